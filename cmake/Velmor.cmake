@@ -1,0 +1,67 @@
+# Build conventions shared by every folder.
+#
+# velmor_add_library(<target> [AREA <label>] [DEPS <libs>...] [TEST_DEPS <libs>...]
+#                    [TEST_LABELS <labels>...] [TEST_ENV <VAR=value>...])
+#   Builds a static library from src/*.cpp with include/ as its public include
+#   folder, and, when tests/*.cpp exist, a GoogleTest executable <target>_tests
+#   whose cases are registered in CTest with the labels AREA and TEST_LABELS.
+
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+include(GoogleTest)
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_AUTOUIC ON)
+
+if(VELMOR_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VELMOR_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT VELMOR_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "Unknown VELMOR_SANITIZER '${VELMOR_SANITIZER}'")
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+function(velmor_add_tests target)
+  cmake_parse_arguments(ARG "" "AREA" "DEPS;LABELS;ENV" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${target}_tests ${test_sources})
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${target}_tests PRIVATE
+      VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      VELMOR_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+  set(env ${ARG_ENV})
+  list(APPEND env "VELMOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_AREA};${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
+
+function(velmor_add_library target)
+  cmake_parse_arguments(ARG "" "AREA" "DEPS;TEST_DEPS;TEST_LABELS;TEST_ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/*/*.h)
+  if(sources)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE ${headers})
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  if(NOT ARG_AREA)
+    set(ARG_AREA ${target})
+  endif()
+  velmor_add_tests(${target} AREA ${ARG_AREA} DEPS ${ARG_TEST_DEPS}
+                   LABELS ${ARG_TEST_LABELS} ENV ${ARG_TEST_ENV})
+endfunction()
