@@ -1,0 +1,39 @@
+// Writes a synthetic oblique-photography tile set in OSGB form with its XML cache
+// profile, for tests and benchmarks of the converters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testdata {
+
+struct OsgbTileSetOptions
+{
+    std::string folder;                   // output folder, created when missing
+    std::string profileName = "Tileset.scp";
+    int folderCount = 1;                  // tile folders Data/Tile_+00i_+00j
+    int depth = 2;                        // levels of finer files below each root file
+    int childrenPerTile = 4;              // finer files per file (quadrants, 1 to 4)
+    int trianglesPerFile = 128;           // triangles of the terrain mesh of one file
+    bool largeTile = true;                // one root file gets a mesh of more than 65535 vertices
+    double tileSize = 100.0;              // metres along one side of a tile folder
+    double position[3] = {116.3, 39.9, 50.0};
+    std::string coordinateSystem;         // e.g. "EPSG:4547"; empty: none in the profile
+    int textureSize = 16;                 // pixels along one side of every texture
+};
+
+struct OsgbTileSet
+{
+    std::string profilePath;
+    std::vector<std::string> rootFiles;   // absolute path of the root file of each folder
+    std::vector<std::string> files;       // every .osgb written, absolute, root files first per folder
+    std::string largeTile;                // the file holding the 32-bit indexed mesh, or empty
+};
+
+// Writes the tile set; false with a message when a file cannot be written.
+bool WriteOsgbTileSet(const OsgbTileSetOptions& options, OsgbTileSet& result, std::string& error);
+
+// Name of tile folder k of a tile set of n folders: "Tile_+000_+000" and so on.
+std::string TileFolderName(int k, int n);
+
+} // namespace testdata

@@ -1,0 +1,142 @@
+#include <testdata/ObjTileSet.h>
+
+#include "SampleData.h"
+
+#include <osgDB/WriteFile>
+
+#include <rapidjson/ostreamwrapper.h>
+#include <rapidjson/prettywriter.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace testdata {
+
+namespace {
+
+std::string TileTitle(int level, int x, int y)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "tile_%d_%d_%d_tex", level, y, x);
+    return name;
+}
+
+// One tile: a textured grid over [x0, x0 + size] x [y0, y0 + size], in offsets from the origin.
+bool WriteTile(const ObjTileSetOptions& options, const std::string& title, double x0, double y0, double size,
+               int seed, std::string& error)
+{
+    const std::string folder = options.folder;
+    const std::string image = title + "_0.jpg";
+    if (!osgDB::writeImageFile(*MakePatternImage(options.textureSize, 3, seed), JoinPath(folder, image))) {
+        error = "cannot write " + image;
+        return false;
+    }
+    std::ofstream mtl(JoinPath(folder, title + ".mtl"));
+    mtl << "newmtl material_0\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\nmap_Kd " << image << "\n";
+    std::ofstream obj(JoinPath(folder, title + ".obj"));
+    obj.precision(9);
+    obj << "mtllib " << title << ".mtl\n";
+    const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(options.trianglesPerTile / 2.0))));
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const double x = x0 + size * i / n, y = y0 + size * j / n;
+            obj << "v " << x << ' ' << y << ' ' << TerrainHeight(x, y) << '\n';
+        }
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            obj << "vt " << double(i) / n << ' ' << double(j) / n << '\n';
+    obj << "vn 0 0 1\nusemtl material_0\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+            obj << "f " << a << '/' << a << "/1 " << b << '/' << b << "/1 " << c << '/' << c << "/1\n";
+            obj << "f " << a << '/' << a << "/1 " << c << '/' << c << "/1 " << d << '/' << d << "/1\n";
+        }
+    if (!mtl || !obj) {
+        error = "cannot write " + title;
+        return false;
+    }
+    return true;
+}
+
+bool WriteMetadata(const ObjTileSetOptions& options, const std::string& path)
+{
+    std::ofstream file(path);
+    rapidjson::OStreamWrapper stream(file);
+    rapidjson::PrettyWriter<rapidjson::OStreamWrapper> writer(stream);
+    writer.StartObject();
+    writer.Key("version");
+    writer.String("1.0");
+    if (!options.latitudeZone.empty()) {
+        writer.Key("utm_zone");
+        writer.StartObject();
+        writer.Key("latitude_zone");
+        writer.String(options.latitudeZone.c_str());
+        writer.Key("longitude_zone");
+        writer.Int(options.longitudeZone);
+        writer.EndObject();
+    }
+    writer.Key("model_transform");
+    writer.StartArray();
+    for (int row = 0; row < 4; ++row) {
+        writer.StartArray();
+        for (int column = 0; column < 4; ++column) {
+            if (column == 3 && row < 3)
+                writer.Double(options.origin[row]);
+            else
+                writer.Int(row == column ? 1 : 0);
+        }
+        writer.EndArray();
+    }
+    writer.EndArray();
+    writer.Key("tile");
+    writer.StartArray();
+    writer.Int(options.tilesPerSide);
+    writer.Int(options.tilesPerSide);
+    writer.EndArray();
+    writer.EndObject();
+    file << '\n';
+    return static_cast<bool>(file);
+}
+
+} // namespace
+
+bool WriteObjTileSet(const ObjTileSetOptions& options, ObjTileSet& result, std::string& error)
+{
+    result = ObjTileSet();
+    const int n = options.tilesPerSide;
+    if (n < 1 || (n & (n - 1)) != 0) {
+        error = "the number of tiles per side must be a power of two";
+        return false;
+    }
+    if (!MakeFolder(options.folder)) {
+        error = "cannot create " + options.folder;
+        return false;
+    }
+    int levels = 0;
+    while ((1 << levels) < n)
+        ++levels;
+    // Levels 0 to the finest; a single-tile set still has the level-1 tile its root refers to.
+    const int lastLevel = std::max(levels, 1);
+    int seed = 0;
+    for (int level = 0; level <= lastLevel; ++level) {
+        const int step = std::max(1, n >> level);
+        const double size = options.tileSize * n / double(1 << level);
+        for (int x = 0; x < n; x += step)
+            for (int y = 0; y < n; y += step) {
+                const std::string title = TileTitle(level, x, y);
+                if (!WriteTile(options, title, x * options.tileSize, y * options.tileSize, size, seed++, error))
+                    return false;
+                result.tiles.push_back(JoinPath(options.folder, title + ".obj"));
+            }
+    }
+    result.metadataPath = JoinPath(options.folder, options.metadataName);
+    if (!WriteMetadata(options, result.metadataPath)) {
+        error = "cannot write " + result.metadataPath;
+        return false;
+    }
+    return true;
+}
+
+} // namespace testdata
