@@ -1,0 +1,66 @@
+// Conversion-wide and per-tile batch-id tables.
+#include <tiles3d/BatchIdTables.h>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+
+#include <algorithm>
+
+std::map<uint32_t, uint32_t> BatchIdToIndex;
+std::map<uint32_t, uint32_t> BatchIndexToId;
+
+void CollectGeometryBatchIds(const osg::Node* node)
+{
+    if (!node)
+        return;
+    if (const osg::Group* group = node->asGroup()) {
+        const bool isGeode = dynamic_cast<const osg::Geode*>(group) != nullptr;
+        for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+            const osg::Node* child = group->getChild(i);
+            const osg::Geometry* geometry = child ? child->asGeometry() : nullptr;
+            if (!isGeode || !geometry) {
+                CollectGeometryBatchIds(child);
+                continue;
+            }
+            const osg::Array* ids = geometry->getSecondaryColorArray();
+            if (!ids || ids->getType() != osg::Array::UIntArrayType)
+                continue;
+            const auto* values = static_cast<const osg::UIntArray*>(ids);
+            for (uint32_t id : *values) {
+                if (id == 0 || BatchIdToIndex.count(id))
+                    continue;
+                const uint32_t index = static_cast<uint32_t>(BatchIdToIndex.size()) + 1;
+                BatchIdToIndex[id] = index;
+                BatchIndexToId[index] = id;
+            }
+        }
+    }
+}
+
+void TileBatchTable::Collect(const uint32_t* ids, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (mIndexOfId.emplace(ids[i], static_cast<uint32_t>(mIds.size())).second)
+            mIds.push_back(ids[i]);
+    }
+}
+
+void TileBatchTable::Finish()
+{
+    // Ids of the conversion-wide table first, by their rank there; the rest keep
+    // the order in which this tile met them.
+    const auto rank = [](uint32_t id) {
+        const auto it = BatchIdToIndex.find(id);
+        return it == BatchIdToIndex.end() ? UINT32_MAX : it->second;
+    };
+    std::stable_sort(mIds.begin(), mIds.end(),
+                     [&](uint32_t a, uint32_t b) { return rank(a) < rank(b); });
+    for (size_t i = 0; i < mIds.size(); ++i)
+        mIndexOfId[mIds[i]] = static_cast<uint32_t>(i);
+}
+
+uint32_t TileBatchTable::IndexOf(uint32_t id) const
+{
+    const auto it = mIndexOfId.find(id);
+    return it == mIndexOfId.end() ? 0 : it->second;
+}

@@ -1,0 +1,87 @@
+#include <tiles3d/BatchIdTables.h>
+
+#include "OsgArrays.h"
+
+#include <gtest/gtest.h>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osg/PagedLOD>
+
+namespace {
+
+osg::ref_ptr<osg::Geode> GeodeWithIds(const std::vector<uint32_t>& ids)
+{
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setVertexArray(new osg::Vec3Array(ids.size()));
+    osg::ref_ptr<osg::UIntArray> values = new osg::UIntArray;
+    values->assign(ids.begin(), ids.end());
+    geometry->setSecondaryColorArray(values, osg::Array::BIND_PER_VERTEX);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(geometry);
+    return geode;
+}
+
+struct BatchIdTablesTest : ::testing::Test
+{
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+    static void Clear()
+    {
+        BatchIdToIndex.clear();
+        BatchIndexToId.clear();
+    }
+};
+
+TEST_F(BatchIdTablesTest, NumbersIdsByFirstMeeting)
+{
+    CollectGeometryBatchIds(GeodeWithIds({5, 5, 0, 3, 5}));
+    EXPECT_EQ(BatchIdToIndex, (std::map<uint32_t, uint32_t>{{3, 2}, {5, 1}}));
+    EXPECT_EQ(BatchIndexToId, (std::map<uint32_t, uint32_t>{{1, 5}, {2, 3}}));
+    // A later tile keeps the index of the first occurrence.
+    CollectGeometryBatchIds(GeodeWithIds({3, 8}));
+    EXPECT_EQ(BatchIndexToId, (std::map<uint32_t, uint32_t>{{1, 5}, {2, 3}, {3, 8}}));
+}
+
+TEST_F(BatchIdTablesTest, FindsIdsBelowTransformsAndPagedLods)
+{
+    osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
+    osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
+    transform->addChild(GeodeWithIds({11}));
+    lod->addChild(transform, 0, 100, "child.osgb");
+    CollectGeometryBatchIds(lod);
+    EXPECT_EQ(BatchIdToIndex.count(11), 1u);
+}
+
+TEST_F(BatchIdTablesTest, IgnoresOtherArrayKindsAndLooseGeometries)
+{
+    osg::ref_ptr<osg::Geometry> floats = new osg::Geometry;
+    floats->setSecondaryColorArray(Filled<osg::FloatArray>(3, 1.0f), osg::Array::BIND_PER_VERTEX);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(floats);
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    group->addChild(geode);
+    // A geometry straight under a group is not a geode's geometry.
+    group->addChild(GeodeWithIds({4})->getDrawable(0));
+    CollectGeometryBatchIds(group);
+    EXPECT_TRUE(BatchIdToIndex.empty());
+}
+
+TEST_F(BatchIdTablesTest, TileTableFollowsTheConversionOrder)
+{
+    CollectGeometryBatchIds(GeodeWithIds({5, 3, 9}));
+    TileBatchTable table;
+    const uint32_t first[] = {9, 42, 9};
+    const uint32_t second[] = {0, 5};
+    table.Collect(first, 3);
+    table.Collect(second, 2);
+    table.Finish();
+    // Known ids by their conversion-wide rank, then unknown ones as met.
+    EXPECT_EQ(table.Ids(), (std::vector<uint32_t>{5, 9, 42, 0}));
+    EXPECT_EQ(table.IndexOf(5), 0u);
+    EXPECT_EQ(table.IndexOf(9), 1u);
+    EXPECT_EQ(table.IndexOf(0), 3u);
+    EXPECT_TRUE(TileBatchTable().IsEmpty());
+}
+
+} // namespace
