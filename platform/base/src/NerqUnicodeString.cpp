@@ -16,11 +16,22 @@ char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-// Formats in the C locale: uselocale switches only the calling thread, so
-// other threads and the global locale stay as they are.
+// Switches the calling thread to the C locale for its lifetime; uselocale
+// touches neither other threads nor the global locale.
+class CLocaleScope {
+public:
+    CLocaleScope() : m_previous(uselocale(CLocale())) {}
+    ~CLocaleScope() { uselocale(m_previous); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
 std::string FormatInCLocale(const char* format, va_list args)
 {
-    const locale_t previous = uselocale(CLocale());
+    const CLocaleScope scope;
     va_list measure;
     va_copy(measure, args);
     const int length = std::vsnprintf(nullptr, 0, format, measure);
@@ -30,7 +41,6 @@ std::string FormatInCLocale(const char* format, va_list args)
         text.resize(static_cast<std::size_t>(length));
         std::vsnprintf(text.data(), text.size() + 1, format, args);
     }
-    uselocale(previous);
     return text;
 }
 
@@ -113,7 +123,8 @@ int NerqUnicodeString::Find(const NerqUnicodeString& text, int start) const
 
 int NerqUnicodeString::Find(char16_t ch, int start) const
 {
-    return Find(NerqUnicodeString(std::u16string(1, ch)), start);
+    const std::size_t found = m_text.find(ch, static_cast<std::size_t>(start < 0 ? 0 : start));
+    return found == std::u16string::npos ? -1 : static_cast<int>(found);
 }
 
 int NerqUnicodeString::ReverseFind(char16_t ch) const

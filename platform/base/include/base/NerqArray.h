@@ -140,8 +140,13 @@ public:
     // Shrinks the storage to exactly the elements held (none when empty).
     void FreeExtra()
     {
-        if (m_data.size() < m_data.capacity())
-            std::vector<T>(std::make_move_iterator(m_data.begin()), std::make_move_iterator(m_data.end())).swap(m_data);
+        if (m_data.size() == m_data.capacity())
+            return;
+        std::vector<T> fresh;
+        fresh.reserve(m_data.size());
+        for (T& element : m_data)
+            fresh.push_back(std::move_if_noexcept(element));
+        fresh.swap(m_data);
     }
 
     T& operator[](std::uint64_t index)
