@@ -23,10 +23,15 @@ TEST(IntegerLog2Test, IndexOfTheHighestSetBit)
         EXPECT_EQ(IntegerLog2(value), expected) << value;
 }
 
-TEST(StdStringToUnicodeTest, ReadsUtf8)
+TEST(StdStringToUnicodeTest, AgreesWithQtUtf8)
 {
-    EXPECT_EQ(StdStringToUnicode("Data/瓦片_+000.osgb").Utf16(), std::u16string(u"Data/瓦片_+000.osgb"));
-    EXPECT_TRUE(StdStringToUnicode("").IsEmpty());
+    const char* texts[] = {"", "Data/Tile_+000_+000.osgb", "瓦片/倾斜.osgb", "Zürich ÅØ", "\xF0\x9F\x98\x80 \xF0\x90\x80\x80",
+                           "\xEF\xBF\xBF\xE0\xA0\x80\xC2\x80\x7F"};
+    for (const char* text : texts) {
+        const NerqUnicodeString wide = StdStringToUnicode(text);
+        EXPECT_EQ(wide.Utf16(), QString::fromUtf8(text).toStdU16String()) << text;
+        EXPECT_EQ(wide.ToStd(), QString::fromStdU16String(wide.Utf16()).toUtf8().toStdString()) << text;
+    }
 }
 
 TEST(ColorConversionTest, PackedLayoutIsRedInTheLowByte)
