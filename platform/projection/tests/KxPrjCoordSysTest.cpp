@@ -238,12 +238,13 @@ TEST(KxPrjCoordSys, CopiesAndClonesStandOnTheirOwn)
 
 namespace {
 
+constexpr int kThreads = 6;
+
 // Runs round trips on several threads, each on the system that pick() hands it,
 // and counts the results that differ from a single-threaded run.
 template <typename Pick>
 int CountConcurrentMismatches(const KxPrjCoordSys& reference, Pick pick)
 {
-    constexpr int kThreads = 6;
     constexpr int kPoints = 400;
     std::vector<NerqPoint3D> projected(kPoints);
     std::vector<NerqPoint3D> expected(kPoints);
@@ -279,11 +280,15 @@ int CountConcurrentMismatches(const KxPrjCoordSys& reference, Pick pick)
 
 TEST(KxPrjCoordSys, ClonesProjectOnSeveralThreadsAtOnce)
 {
+    // Each worker clones the shared system on its own thread, as the converters' workers may.
     const KxPrjCoordSys shared(32650);
-    std::vector<std::unique_ptr<KxPrjCoordSys>> clones;
-    for (int t = 0; t < 6; ++t)
-        clones.push_back(shared.Clone());
-    EXPECT_EQ(CountConcurrentMismatches(shared, [&](int t) -> const KxPrjCoordSys& { return *clones[t]; }), 0);
+    std::vector<std::unique_ptr<KxPrjCoordSys>> clones(kThreads);
+    EXPECT_EQ(CountConcurrentMismatches(shared,
+                                        [&](int t) -> const KxPrjCoordSys& {
+                                            clones[t] = shared.Clone();
+                                            return *clones[t];
+                                        }),
+              0);
 }
 
 TEST(KxPrjCoordSys, OneSharedObjectBearsConcurrentCalls)
