@@ -10,7 +10,7 @@
 
 namespace GLTF {
 
-Asset::Asset() : globalSampler(create<Sampler>()) {}
+Asset::Asset() { globalSampler = create<Sampler>(); }
 
 Scene* Asset::getDefaultScene() {
   if (defaultScene == nullptr) defaultScene = create<Scene>();

@@ -85,7 +85,7 @@ class Asset {
                  const COLLADA2GLTF::Options& options, std::string* error = nullptr);
 
   // Shared by every texture of the asset.
-  Sampler* globalSampler;
+  Sampler* globalSampler = nullptr;
 
  private:
   Buffer* buffer();
