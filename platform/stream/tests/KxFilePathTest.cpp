@@ -10,6 +10,17 @@ std::string Utf8(const NerqUnicodeString& text)
     return text.ToStd();
 }
 
+// Checks op(first, second) against the expected text of every row.
+template <std::size_t N>
+void ExpectRows(const char* const (&rows)[N][3],
+                NerqUnicodeString (*op)(const NerqUnicodeString&, const NerqUnicodeString&))
+{
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row[0]) + " | " + row[1]);
+        EXPECT_EQ(Utf8(op(row[0], row[1])), row[2]);
+    }
+}
+
 struct PartsCase {
     const char* path;
     const char* dir;
@@ -57,7 +68,7 @@ TEST(KxFilePath, GetDirOfAFolderIsThatFolder)
 
 TEST(KxFilePath, ChangesExtensionsGivenWithOrWithoutDot)
 {
-    const char* cases[][3] = {
+    const char* const cases[][3] = {
         {"Data/Tile_1/Tile_1.osgb", "b3dm", "Data/Tile_1/Tile_1.b3dm"},
         {"Data/Tile_1/Tile_1.osgb", ".b3dm", "Data/Tile_1/Tile_1.b3dm"},
         {"Data\\Tile_1.osgb", "json", "Data/Tile_1.json"},
@@ -68,15 +79,12 @@ TEST(KxFilePath, ChangesExtensionsGivenWithOrWithoutDot)
         {"a/.hidden", "txt", "a/.hidden.txt"},
         {"a/b/", "b3dm", "a/b/"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c[0]) + " + " + c[1]);
-        EXPECT_EQ(Utf8(KxFile::ChangeExt(c[0], c[1])), c[2]);
-    }
+    ExpectRows(cases, &KxFile::ChangeExt);
 }
 
 TEST(KxFilePath, AbsolutePathsJoinFoldAndKeepFolderForm)
 {
-    const char* cases[][3] = {
+    const char* const cases[][3] = {
         {"/out", "./tileset.json", "/out/tileset.json"},
         {"/out/", "Data/Tile_1/Tile_1.json", "/out/Data/Tile_1/Tile_1.json"},
         {"/out", "./", "/out/"},
@@ -90,10 +98,7 @@ TEST(KxFilePath, AbsolutePathsJoinFoldAndKeepFolderForm)
         {"/out", "/elsewhere/file", "/elsewhere/file"},
         {"/", "../../a", "/a"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c[0]) + " + " + c[1]);
-        EXPECT_EQ(Utf8(KxFile::GetAbsolutePath(c[0], c[1])), c[2]);
-    }
+    ExpectRows(cases, &KxFile::GetAbsolutePath);
 }
 
 TEST(KxFilePath, RelativeFolderIsResolvedAgainstTheCurrentFolder)
@@ -106,7 +111,7 @@ TEST(KxFilePath, RelativeFolderIsResolvedAgainstTheCurrentFolder)
 
 TEST(KxFilePath, RelativePathsComeBackInFolderForm)
 {
-    const char* cases[][3] = {
+    const char* const cases[][3] = {
         {"/in", "/in/Data/Tile_1/", "Data/Tile_1/"},
         {"/in/", "/in/Data/Tile_1", "Data/Tile_1/"},
         {"/in", "/in/Data/Tile_1/Tile_1_L20_0.b3dm", "Data/Tile_1/Tile_1_L20_0.b3dm/"},
@@ -116,10 +121,7 @@ TEST(KxFilePath, RelativePathsComeBackInFolderForm)
         {"C:\\in", "C:\\in\\sub\\t.b3dm", "sub/t.b3dm/"},
         {"/in/a/b", "/in", "../../"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c[0]) + " -> " + c[1]);
-        EXPECT_EQ(Utf8(KxFile::GetRelativePath(c[0], c[1])), c[2]);
-    }
+    ExpectRows(cases, &KxFile::GetRelativePath);
 }
 
 // The b3dm worker builds its output name from these helpers and cuts the
