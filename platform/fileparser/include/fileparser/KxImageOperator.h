@@ -1,0 +1,43 @@
+// Pixel helpers of the image road: expanding stored texture pixels to four bytes
+// per pixel, swapping red and blue, and encoding images in memory.
+#pragma once
+
+#include <model/KxTextureData.h>
+
+#include <cstdint>
+#include <vector>
+
+// An image to be saved: width × height pixels of nBitsPerPixel / 8 bytes each
+// (3 or 4), nWidthBytes per row, top row first, in B,G,R(,A) order as the
+// maker's image blocks hold them. Texture data (R,G,B order) therefore passes
+// KxImageOperator::ImageSwapRB on its way to SaveImageData.
+struct KxImageData {
+    int nWidth = 0;
+    int nHeight = 0;
+    int nWidthBytes = 0;
+    int nBitsPerPixel = 0;
+    std::vector<unsigned char> Pixels;
+};
+
+class KxImageOperator {
+public:
+    // Expands the stored pixels of a texture (nComponents bytes per pixel, 3 or
+    // 4, in the texture's R,G,B(,A) order) to four bytes per pixel R,G,B,A in
+    // output (alpha 255 for 3 components). False, with output empty, when the
+    // input holds fewer than width × height pixels or the sizes are bad. The
+    // two trailing arguments are kept for callers and ignored.
+    static bool Decode(int nComponents, int nWidth, int nHeight, std::vector<unsigned char>& output,
+                       const unsigned char* pInput, std::uint64_t nInputSize, int = 0, int = 0);
+
+    // Swaps the first and third byte of every pixel of an image.
+    static void ImageSwapRB(KxImageData& image);
+    // The same on a bare pixel buffer of nBytesPerPixel (3 or 4) bytes per pixel.
+    static void ImageSwapRB(unsigned char* pPixels, std::uint64_t nPixelCount, int nBytesPerPixel);
+
+    // PNG or JPEG file bytes of texture data (R,G,B or R,G,B,A rows, top first).
+    // Empty on failure.
+    static std::vector<unsigned char> EncodePng(const KxTextureData& data);
+    static std::vector<unsigned char> EncodeJpeg(const KxTextureData& data, int quality = 90);
+    // Decodes PNG, JPEG or any other image file bytes Qt reads into texture data.
+    static bool DecodeImageFile(const unsigned char* pBytes, std::uint64_t nSize, KxTextureData& data);
+};

@@ -1,0 +1,68 @@
+#include "ModelFileParsers.h"
+
+#include "OsgModelBuilder.h"
+
+#include <model/KxModelNode.h>
+
+#include <osgDB/ReadFile>
+#include <osgDB/Registry>
+
+namespace {
+
+NerqUnicodeString FileNameOf(const NerqUnicodeString& path)
+{
+    const std::string text = path.ToStd();
+    const size_t slash = text.find_last_of("/\\");
+    return NerqUnicodeString().FromStd(slash == std::string::npos ? text : text.substr(slash + 1));
+}
+
+// Reads the scene of one file and builds the parser's model from it.
+bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options,
+              bool geometryInFirstLevel, std::unique_ptr<KxModelNode>& result, std::string& error)
+{
+    osg::ref_ptr<osg::Node> scene = osgDB::readRefNodeFile(path.ToStd(), options);
+    if (!scene) {
+        error = "cannot read " + path.ToStd();
+        return false;
+    }
+    OsgModelBuildOptions build;
+    build.fileName = FileNameOf(path);
+    build.geometryInFirstLevel = geometryInFirstLevel;
+    auto node = std::make_unique<KxModelNode>();
+    if (!BuildModelFromOsg(*scene, build, *node, error)) {
+        error = path.ToStd() + ": " + error;
+        return false;
+    }
+    result = std::move(node);
+    return true;
+}
+
+} // namespace
+
+bool KxOSGBFileParser::Open(const KxModelImportParams& params)
+{
+    Close();
+    KxFileParseManager::Initialize();
+    std::unique_ptr<KxModelNode> node;
+    std::string error;
+    if (!ReadInto(params.GetFilePathName(), osgDB::Registry::instance()->getOptions(), false, node, error))
+        return Fail(NerqUnicodeString().FromStd(error));
+    SetModelNode(std::move(node));
+    return true;
+}
+
+bool KxOBJFileParser::Open(const KxModelImportParams& params)
+{
+    Close();
+    KxFileParseManager::Initialize();
+    // Altizure tiles are Z-up offsets in their zone: keep them as written.
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("noRotation");
+    std::unique_ptr<KxModelNode> node;
+    std::string error;
+    if (!ReadInto(params.GetFilePathName(), options.get(), true, node, error))
+        return Fail(NerqUnicodeString().FromStd(error));
+    if (!node->GetPagedLOD(0))
+        node->AddPagedLOD()->CreatePagedPatch(0.0f)->SetFileName(FileNameOf(params.GetFilePathName()));
+    SetModelNode(std::move(node));
+    return true;
+}

@@ -1,0 +1,29 @@
+// Constants of the model container layout shared by its writer and reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace container {
+
+constexpr unsigned char kMagic[8] = {0x89, 'V', 'S', '3', 'M', '\r', '\n', 0x1A};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kFlagCompressed = 1;
+constexpr size_t kHeaderSize = 36;
+constexpr std::uint64_t kMaxBodySize = std::uint64_t(1) << 32;
+constexpr std::uint64_t kMaxInflateRatio = 1100;
+constexpr int kTextureChannels = 8;
+
+enum ImageEncoding : std::uint32_t { kNoImage = 0, kPng = 1, kJpeg = 2 };
+
+// The least bytes one record of each table takes, for checking counts before
+// anything is allocated.
+constexpr size_t kMinTextureBytes = 4 + 4 * 5;
+constexpr size_t kMinMaterialBytes = 4 + 8 * 17 + 1 + 4;
+constexpr size_t kMinSkeletonBytes = 4 + 4 + 128 + 4 + 2 + 4 + 2 + 4 * 3 + 8 * 6 + 4;
+constexpr size_t kMinIndexPackageBytes = 4 * 3 + 4;
+constexpr size_t kMinGeodeBytes = 128 + 4;
+constexpr size_t kMinPatchBytes = 4 + 4 + 49 + 32 + 4 + 4;
+constexpr size_t kMinLodBytes = 4 + 32 + 4;
+
+} // namespace container

@@ -1,0 +1,23 @@
+// Builds the model tree from a scene graph read by OpenSceneGraph: paged levels
+// of detail with their patches and links, geodes with the transforms above
+// them folded into their position, skeletons, materials and textures.
+#pragma once
+
+#include <model/KxModelNode.h>
+
+#include <osg/Node>
+
+#include <string>
+
+struct OsgModelBuildOptions {
+    // The tile's file name without folder: the file name of the patches that
+    // hold its geometry, and the prefix of every entity name.
+    NerqUnicodeString fileName;
+    // True: geometry outside paged levels goes into the first patch of paged
+    // level 0 (OBJ tiles). False: into one patch of the node's own (OSGB tiles).
+    bool geometryInFirstLevel = false;
+};
+
+// False with a message when the scene holds something that cannot be carried
+// over faithfully (indices past the vertices, vertex arrays of unknown types).
+bool BuildModelFromOsg(osg::Node& scene, const OsgModelBuildOptions& options, KxModelNode& node, std::string& error);
