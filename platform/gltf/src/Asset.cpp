@@ -95,7 +95,11 @@ void computeMinMax(Accessor& accessor) {
 
 Buffer* Asset::packAccessors() {
   Buffer* target = buffer();
-  for (Accessor* accessor : getAllAccessors()) {
+  const std::vector<Accessor*> accessors = getAllAccessors();
+  size_t total = target->data.size();
+  for (const Accessor* accessor : accessors) total += accessor->staged.size() + 3;
+  target->data.reserve(total);
+  for (Accessor* accessor : accessors) {
     if (accessor->bufferView != nullptr || accessor->staged.empty()) continue;
     const size_t length = accessor->staged.size();
     const size_t offset = appendAligned(target->data, accessor->staged);

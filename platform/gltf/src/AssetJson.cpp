@@ -3,6 +3,7 @@
 #include <gltf/GLTFAsset.h>
 
 #include "AssetGraph.h"
+#include "NodeMatrix.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -99,8 +100,8 @@ bool AssetJson::checkNodes(std::string& error) const {
         error = "node \"" + node->name + "\" has a matrix with a value that is not a finite number";
         return false;
       }
-      if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) {
-        error = "node \"" + node->name + "\" has a matrix that is not an affine transform";
+      if (!isTrsDecomposable(m)) {
+        error = "node \"" + node->name + "\" has a matrix that is not a translation, rotation and scale";
         return false;
       }
     }
@@ -175,11 +176,22 @@ bool AssetJson::checkPrimitive(const Primitive* primitive, std::string& error) c
       return false;
     }
     if (!checkAccessor(accessor, error)) return false;
+    // Vertex elements sit on 4-byte boundaries; packed views have no stride.
+    if (accessor->getElementByteLength() % 4 != 0) {
+      error = "attribute " + attribute.first + " has elements of a size that is not a multiple of 4 bytes";
+      return false;
+    }
     if (vertexCount >= 0 && accessor->count != vertexCount) {
       error = "the attributes of a primitive have different counts (" + attribute.first + ")";
       return false;
     }
     vertexCount = accessor->count;
+  }
+  // A texture reads the first texture coordinate set.
+  if (primitive->material != nullptr && primitive->material->values.diffuseTexture != nullptr &&
+      primitive->attributes.count("TEXCOORD_0") == 0) {
+    error = "a textured primitive has no TEXCOORD_0";
+    return false;
   }
   if (const Accessor* indices = primitive->indices) {
     const auto type = indices->componentType;

@@ -40,11 +40,6 @@ const RefusalCase refusalCases[] = {
        asset.getDefaultScene()->nodes[0]->matrix = std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, NAN, 0, 0, 1};
      },
      "not a finite number"},
-    {"node matrix projective",
-     [](GLTF::Asset& asset, GLTF::Primitive*, COLLADA2GLTF::Options&) {
-       asset.getDefaultScene()->nodes[0]->matrix = std::array<float, 16>{1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-     },
-     "not an affine transform"},
     {"diffuse NaN",
      [](GLTF::Asset& asset, GLTF::Primitive* p, COLLADA2GLTF::Options&) {
        p->material = asset.create<GLTF::MaterialCommon>();
@@ -65,6 +60,13 @@ const RefusalCase refusalCases[] = {
                                            reinterpret_cast<const unsigned char*>(indices), 3, WebGL::ELEMENT_ARRAY_BUFFER);
      },
      "not unsigned scalar index data"},
+    {"vertex elements off the 4-byte grid",
+     [](GLTF::Asset& asset, GLTF::Primitive* p, COLLADA2GLTF::Options&) {
+       const uint8_t colours[12] = {};
+       p->attributes["COLOR_0"] = asset.create<Accessor>(Accessor::Type::VEC3, WebGL::UNSIGNED_BYTE, colours, 4,
+                                                         WebGL::ARRAY_BUFFER);
+     },
+     "multiple of 4 bytes"},
     {"attributes of different counts",
      [](GLTF::Asset& asset, GLTF::Primitive* p, COLLADA2GLTF::Options&) {
        p->attributes["TEXCOORD_0"] = floatAccessor(asset, Accessor::Type::VEC2, {0, 0, 1, 0, 1, 1});
@@ -87,6 +89,7 @@ const RefusalCase refusalCases[] = {
      [](GLTF::Asset& asset, GLTF::Primitive* p, COLLADA2GLTF::Options&) {
        auto* texture = asset.create<GLTF::Texture>();
        texture->source = asset.create<GLTF::Image>(std::vector<unsigned char>{'G', 'I', 'F', '8', '9', 'a'});
+       p->attributes["TEXCOORD_0"] = floatAccessor(asset, Accessor::Type::VEC2, {0, 0, 1, 0, 1, 1, 0, 1});
        p->material = asset.create<GLTF::MaterialCommon>();
        p->material->values.diffuseTexture = texture;
      },
@@ -102,6 +105,14 @@ const RefusalCase refusalCases[] = {
        }
      },
      "more than one parent"},
+    {"texture without texture coordinates",
+     [](GLTF::Asset& asset, GLTF::Primitive* p, COLLADA2GLTF::Options&) {
+       auto* texture = asset.create<GLTF::Texture>();
+       texture->source = asset.create<GLTF::Image>(gltftest::makePng(1, 1));
+       p->material = asset.create<GLTF::MaterialCommon>();
+       p->material->values.diffuseTexture = texture;
+     },
+     "no TEXCOORD_0"},
     {"glTF 1.0 asked for",
      [](GLTF::Asset&, GLTF::Primitive*, COLLADA2GLTF::Options& options) { options.version = "1.0"; },
      "only binary glTF 2.0"},
@@ -118,6 +129,37 @@ TEST(AssetRefusal, InvalidAssetsAreRefusedWithAReason) {
     EXPECT_FALSE(gltftest::writeAssetJson(asset, options, json, text, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(text, "{");
+  }
+}
+
+// glTF takes a node matrix only when it is translation, rotation and scale.
+TEST(AssetRefusal, NodeMatricesMustBeTranslationRotationScale) {
+  const float c = std::cos(0.3f), s = std::sin(0.3f);
+  const struct {
+    const char* name;
+    std::array<float, 16> matrix;
+    bool accepted;
+  } cases[] = {
+      {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, true},
+      {"up axis", {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}, true},
+      {"mirror", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, true},
+      {"rotation, uneven scale, far translation",
+       {2 * c, 2 * s, 0, 0, -3 * s, 3 * c, 0, 0, 0, 0, 0.5f, 0, -2.4e6f, 4.7e6f, 3.5e6f, 1}, true},
+      {"shear", {1, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
+      {"zero scale", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 1}, false},
+      {"projective", {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
+  };
+  for (const auto& m : cases) {
+    SCOPED_TRACE(m.name);
+    GLTF::Asset asset;
+    gltftest::addQuad(asset);
+    asset.getDefaultScene()->nodes[0]->matrix = m.matrix;
+    rapidjson::Document json;
+    std::string text, error;
+    EXPECT_EQ(gltftest::writeAssetJson(asset, COLLADA2GLTF::Options(), json, text, error), m.accepted) << error;
+    if (!m.accepted) {
+      EXPECT_NE(error.find("translation, rotation and scale"), std::string::npos) << error;
+    }
   }
 }
 
