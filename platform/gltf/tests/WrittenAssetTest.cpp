@@ -289,6 +289,47 @@ TEST(ValidatorHarness, ReportsErrorsOfABrokenFile) {
   std::filesystem::remove_all(folder);
 }
 
+// The validator finds the glb inside a b3dm from the header's table lengths,
+// and refuses a header that does not match the file.
+TEST(ValidatorHarness, ValidatesTheGlbInsideAB3dm) {
+  REQUIRE_GLTF_VALIDATOR(script);
+  GLTF::Asset asset;
+  gltftest::addQuad(asset);
+  const std::vector<unsigned char> glb = gltftest::writeAssetGlb(asset);
+  const std::string featureTable = R"({"BATCH_LENGTH":0}      )";  // 24 bytes: the glb starts at 52
+  auto b3dm = [&](uint32_t byteLength) {
+    std::vector<unsigned char> bytes = {'b', '3', 'd', 'm'};
+    for (uint32_t field : {1u, byteLength, uint32_t(featureTable.size()), 0u, 0u, 0u}) {
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(field >> shift));
+    }
+    bytes.insert(bytes.end(), featureTable.begin(), featureTable.end());
+    bytes.insert(bytes.end(), glb.begin(), glb.end());
+    return bytes;
+  };
+  const uint32_t length = static_cast<uint32_t>(28 + featureTable.size() + glb.size());
+  const std::vector<unsigned char> whole = b3dm(length);
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    int exitCode;
+  } cases[] = {
+      {"whole.b3dm", whole, 0},
+      {"wrong-length.b3dm", b3dm(length + 8), 2},
+      {"header-only.b3dm", std::vector<unsigned char>(whole.begin(), whole.begin() + 20), 2},
+  };
+  const std::string folder = gltftest::makeTempFolder();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gltftest::writeFile(folder + "/" + c.name, c.bytes);
+    const gltftest::ValidatorRun run = gltftest::runValidator(script, folder + "/" + c.name);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.report;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(run.numErrors, 0) << run.report;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(Assets, WrittenAsset, testing::ValuesIn(assetCases),
                          [](const testing::TestParamInfo<AssetCase>& info) { return std::string(info.param.name); });
 
