@@ -25,6 +25,14 @@ bool KxFileStream::Open(const NerqUnicodeString& path, int mode, std::uint64_t b
     }
     m_mode = mode;
     m_failed = false;
+    // A file opened for reading keeps its size, so the bounds check of every
+    // read costs no system call.
+    m_readLength = 0;
+    if (mode == Read) {
+        struct stat info;
+        if (fstat(fileno(m_file), &info) == 0)
+            m_readLength = static_cast<std::uint64_t>(info.st_size);
+    }
     return true;
 }
 
@@ -84,10 +92,11 @@ std::uint64_t KxFileStream::GetLength() const
 {
     if (m_file == nullptr)
         return 0;
-    // Written bytes may still sit in the buffer; the file's size on disk
-    // alone would be short, so the end is where the position can go.
-    if (m_mode == Write)
-        std::fflush(m_file);
+    if (m_mode == Read)
+        return m_readLength;
+    // Written bytes may still sit in the buffer: flush them, so that the
+    // size on disk counts them.
+    std::fflush(m_file);
     struct stat info;
     if (fstat(fileno(m_file), &info) != 0)
         return 0;

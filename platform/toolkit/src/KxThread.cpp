@@ -8,8 +8,6 @@
 
 KxThread::~KxThread()
 {
-    if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();  // deleted from its own body: nobody is left to join it
     wait();
 }
 

@@ -42,5 +42,6 @@ private:
     std::FILE* m_file = nullptr;
     std::vector<char> m_buffer;
     int m_mode = 0;
+    std::uint64_t m_readLength = 0;
     bool m_failed = false;
 };

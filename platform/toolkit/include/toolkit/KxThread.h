@@ -6,7 +6,8 @@
 // running() turn false. The destructor waits for run to end, but by then
 // the subclass's part of the object is already gone: a subclass whose run
 // uses its own members must call wait() first thing in its destructor (or
-// be deleted only after running() turned false, as the converters do).
+// be deleted only after running() turned false, as the converters do). A
+// worker never deletes itself from run.
 #pragma once
 
 #include <atomic>
