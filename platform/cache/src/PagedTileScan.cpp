@@ -1,0 +1,115 @@
+#include "PagedTileScan.h"
+
+#include <fileparser/KxExchangeParams.h>
+#include <fileparser/KxFileParser.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What one tile file contributes to the tree.
+struct TileFile {
+    KxBoundingBox box;
+    std::vector<fs::path> links;
+};
+
+void AddLinks(const std::vector<KxModelPagedPatch*>& patches, const fs::path& folder, std::vector<fs::path>& links)
+{
+    for (const KxModelPagedPatch* patch : patches) {
+        for (const KxModelPagedPatch* child : patch->GetChildren()) {
+            if (!child->GetFileName().IsEmpty())
+                links.push_back((folder / FilePathOf(child->GetFileName())).lexically_normal());
+        }
+    }
+}
+
+// False when the file is missing or no parser reads it.
+bool ReadTileFile(const fs::path& file, TileFile& tile)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return false;
+    KxModelImportParams params;
+    params.SetFilePathName(NerqUnicodeString(file.string().c_str()));
+    KxFileParseModel* parser = KxFileParseManager::CreateFileParser(params.GetFileType(), false);
+    if (!parser)
+        return false;
+    parser->SetParseModelNode(true);
+    parser->SetIgnoreLod(true);
+    const bool read = parser->Open(params) && parser->GetModelNode();
+    if (read) {
+        KxModelNode& node = *parser->GetModelNode();
+        const fs::path folder = file.parent_path();
+        for (int level = -1; level < node.GetPagedLODCount(); ++level) {
+            for (KxModelPagedPatch* patch : node.GetDataPatches(level))
+                tile.box.Merge(patch->ComputeBoudingBox());
+            AddLinks(node.GetDataPatches(level), folder, tile.links);
+        }
+    }
+    parser->Close();
+    parser->Release();
+    return read;
+}
+
+class Scan {
+public:
+    Scan(KxModelNode& node, const fs::path& rootFolder, int maxDepth)
+        : m_Node(node), m_RootFolder(rootFolder), m_nMaxDepth(maxDepth)
+    {
+    }
+
+    // The patch of file with its subtree, or null when the file is not read.
+    KxModelPagedPatch* Visit(const fs::path& file, int depth, KxModelPagedLOD* rootLevel)
+    {
+        // One patch per file: a cycle or a second link to a file ends there.
+        if (depth > m_nMaxDepth || !m_Seen.insert(file).second)
+            return nullptr;
+        TileFile tile;
+        if (!ReadTileFile(file, tile))
+            return nullptr;
+        KxModelPagedPatch* patch = rootLevel ? rootLevel->CreatePagedPatch() : m_Node.CreatePatch();
+        patch->SetFileName(NerqUnicodeString(file.lexically_relative(m_RootFolder).generic_string().c_str()));
+        for (const fs::path& link : tile.links) {
+            if (KxModelPagedPatch* child = Visit(link, depth + 1, nullptr)) {
+                tile.box.Merge(child->GetBoundingBox());
+                patch->AddChild(child);
+            }
+        }
+        patch->SetBoundingBox(tile.box);
+        return patch;
+    }
+
+private:
+    KxModelNode& m_Node;
+    fs::path m_RootFolder;
+    int m_nMaxDepth;
+    std::set<fs::path> m_Seen;
+};
+
+} // namespace
+
+fs::path FilePathOf(const NerqUnicodeString& text)
+{
+    std::string utf8 = text.ToStd();
+    for (char& c : utf8) {
+        if (c == '\\')
+            c = '/';
+    }
+    return fs::path(utf8);
+}
+
+std::unique_ptr<KxModelNode> ScanPagedTiles(const fs::path& rootFile, int maxDepth)
+{
+    auto node = std::make_unique<KxModelNode>();
+    const fs::path root = rootFile.lexically_normal();
+    Scan scan(*node, root.parent_path(), maxDepth);
+    if (!scan.Visit(root, 0, node->AddPagedLOD()))
+        return nullptr;
+    // Children hang below their parents; the node's own list stays empty.
+    node->GetDataPatches(-1).clear();
+    return node;
+}

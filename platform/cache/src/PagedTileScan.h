@@ -1,0 +1,16 @@
+// Walks the tile files of one folder, from its root file down the links of
+// the files' paged levels of detail, and builds the tree KxFilePagedInfo keeps.
+#pragma once
+
+#include <model/KxModelNode.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <base/NerqUnicodeString.h>
+
+// A path from program text; '\\' counts as a separator.
+std::filesystem::path FilePathOf(const NerqUnicodeString& text);
+
+// Null when the root file cannot be read.
+std::unique_ptr<KxModelNode> ScanPagedTiles(const std::filesystem::path& rootFile, int maxDepth);
