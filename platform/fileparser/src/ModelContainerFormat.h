@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace container {
 
@@ -25,5 +26,10 @@ constexpr size_t kMinIndexPackageBytes = 4 * 3 + 4;
 constexpr size_t kMinGeodeBytes = 128 + 4;
 constexpr size_t kMinPatchBytes = 4 + 4 + 49 + 32 + 4 + 4;
 constexpr size_t kMinLodBytes = 4 + 32 + 4;
+
+// True when the child links (children[i]: the children of patch i, each below
+// children.size()) contain a cycle. Walkers of the level-of-detail tree recurse
+// through the links, so neither side of the container accepts one.
+bool HasCycle(const std::vector<std::vector<std::uint32_t>>& children);
 
 } // namespace container

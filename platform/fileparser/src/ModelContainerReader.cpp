@@ -343,35 +343,9 @@ private:
         return true;
     }
 
-    // Child links must form a tree (or a forest sharing subtrees): walkers of the
-    // level-of-detail tree recurse through them.
     bool CheckLinks()
     {
-        enum : char { kNew, kOpen, kDone };
-        std::vector<char> state(m_Patches.size(), kNew);
-        std::vector<std::pair<std::uint32_t, size_t>> stack;
-        for (std::uint32_t start = 0; start < m_Patches.size(); ++start) {
-            if (state[start] != kNew)
-                continue;
-            stack.push_back({start, 0});
-            state[start] = kOpen;
-            while (!stack.empty()) {
-                auto& [patch, next] = stack.back();
-                if (next == m_Children[patch].size()) {
-                    state[patch] = kDone;
-                    stack.pop_back();
-                    continue;
-                }
-                const std::uint32_t child = m_Children[patch][next++];
-                if (state[child] == kOpen)
-                    return Refuse("the child links of the patches form a cycle");
-                if (state[child] == kNew) {
-                    state[child] = kOpen;
-                    stack.push_back({child, 0});
-                }
-            }
-        }
-        return true;
+        return !HasCycle(m_Children) || Refuse("the child links of the patches form a cycle");
     }
 
     struct GeodeRecord {
@@ -441,6 +415,35 @@ bool ReadHeader(const unsigned char* data, size_t size, std::vector<unsigned cha
 }
 
 } // namespace
+
+bool container::HasCycle(const std::vector<std::vector<std::uint32_t>>& children)
+{
+    enum : char { kNew, kOpen, kDone };
+    std::vector<char> state(children.size(), kNew);
+    std::vector<std::pair<std::uint32_t, size_t>> stack;
+    for (std::uint32_t start = 0; start < children.size(); ++start) {
+        if (state[start] != kNew)
+            continue;
+        stack.push_back({start, 0});
+        state[start] = kOpen;
+        while (!stack.empty()) {
+            auto& [patch, next] = stack.back();
+            if (next == children[patch].size()) {
+                state[patch] = kDone;
+                stack.pop_back();
+                continue;
+            }
+            const std::uint32_t child = children[patch][next++];
+            if (state[child] == kOpen)
+                return true;
+            if (state[child] == kNew) {
+                state[child] = kOpen;
+                stack.push_back({child, 0});
+            }
+        }
+    }
+    return false;
+}
 
 std::unique_ptr<KxModelNode> ReadModelContainer(const unsigned char* data, size_t size, std::string& error)
 {

@@ -77,6 +77,15 @@ public:
                 if (patch)
                     t.AddPatch(patch);
 
+        std::vector<std::vector<std::uint32_t>> children(t.patches.size());
+        for (size_t i = 0; i < t.patches.size(); ++i)
+            for (KxModelPagedPatch* child : t.patches[i]->GetChildren())
+                if (child)
+                    children[i].push_back(t.patchIndex.at(child));
+        if (HasCycle(children)) {
+            error = "the child links of the patches form a cycle";
+            return false;
+        }
         WriteTextures(t);
         WriteMaterials(t);
         WriteSkeletons(t);

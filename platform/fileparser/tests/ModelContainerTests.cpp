@@ -1,0 +1,258 @@
+// The S3M/S3MB container: a damaged file is refused cleanly, whatever is cut or
+// changed, and models it cannot store faithfully are refused on writing.
+#include "TestSupport.h"
+
+#include <testdata/OsgbTileSet.h>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+template <class T>
+T At(const std::vector<unsigned char>& bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+template <class T>
+void Put(std::vector<unsigned char>& bytes, size_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// The body of a container file, inflated with zlib directly (as the layout
+// document describes it, independently of the reader).
+std::vector<unsigned char> InflateBody(const std::vector<unsigned char>& file)
+{
+    std::vector<unsigned char> body(At<std::uint64_t>(file, 16));
+    uLongf size = body.size();
+    EXPECT_EQ(uncompress(body.data(), &size, file.data() + 36, At<std::uint64_t>(file, 24)), Z_OK);
+    return body;
+}
+
+// A valid header around an uncompressed body.
+std::vector<unsigned char> StoreUncompressed(const std::vector<unsigned char>& original, const std::vector<unsigned char>& body)
+{
+    std::vector<unsigned char> file(original.begin(), original.begin() + 36);
+    Put<std::uint32_t>(file, 12, 0);
+    Put<std::uint64_t>(file, 16, body.size());
+    Put<std::uint64_t>(file, 24, body.size());
+    Put<std::uint32_t>(file, 32, crc32(crc32(0, nullptr, 0), body.data(), body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+class ModelContainer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new TempFolder;
+        testdata::OsgbTileSetOptions options;
+        options.folder = s_folder->path;
+        options.depth = 1;
+        options.childrenPerTile = 1;
+        options.largeTile = false;
+        options.trianglesPerFile = 8;
+        options.textureSize = 4;
+        testdata::OsgbTileSet set;
+        std::string error;
+        ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+        std::unique_ptr<KxModelNode> model = ReadModel(set.rootFiles[0]);
+        ASSERT_TRUE(model);
+        s_path = s_folder->path + "/tile.s3mb";
+        ASSERT_TRUE(WriteModel(*model, s_path, &error)) << error;
+        s_bytes = ReadBytes(s_path);
+    }
+    static void TearDownTestSuite() { delete s_folder; }
+
+    // Opens bytes as a file; the reader must either accept them or refuse them
+    // with a message, never crash.
+    bool Accepts(const std::vector<unsigned char>& bytes, std::string* error = nullptr)
+    {
+        const std::string path = s_folder->path + "/damaged.s3mb";
+        WriteBytes(path, bytes);
+        std::string message;
+        const bool ok = ReadModel(path, FT_S3MB, &message) != nullptr;
+        if (!ok) {
+            EXPECT_FALSE(message.empty());
+        }
+        if (error)
+            *error = message;
+        return ok;
+    }
+
+    static TempFolder* s_folder;
+    static std::string s_path;
+    static std::vector<unsigned char> s_bytes;
+};
+TempFolder* ModelContainer::s_folder = nullptr;
+std::string ModelContainer::s_path;
+std::vector<unsigned char> ModelContainer::s_bytes;
+
+TEST_F(ModelContainer, HeaderFollowsTheDocumentedLayout)
+{
+    ASSERT_GT(s_bytes.size(), 36u);
+    EXPECT_EQ(std::memcmp(s_bytes.data(), "\x89VS3M\r\n\x1a", 8), 0);
+    EXPECT_EQ(At<std::uint32_t>(s_bytes, 8), 1u);
+    EXPECT_EQ(At<std::uint32_t>(s_bytes, 12), 1u);
+    EXPECT_EQ(At<std::uint64_t>(s_bytes, 24), s_bytes.size() - 36);
+    EXPECT_EQ(At<std::uint32_t>(s_bytes, 32), crc32(crc32(0, nullptr, 0), s_bytes.data() + 36, s_bytes.size() - 36));
+    const std::vector<unsigned char> body = InflateBody(s_bytes);
+    ASSERT_EQ(body.size(), At<std::uint64_t>(s_bytes, 16));
+    // The first table holds the tile's two textures, the first named after the file.
+    EXPECT_EQ(At<std::uint32_t>(body, 0), 2u);
+    const std::uint32_t nameLength = At<std::uint32_t>(body, 4);
+    EXPECT_EQ(std::string(body.begin() + 8, body.begin() + 8 + nameLength), "Tile_+000_+000.osgb_t000000");
+    // An uncompressed body with a correct header reads as well.
+    EXPECT_TRUE(Accepts(StoreUncompressed(s_bytes, body)));
+}
+
+TEST_F(ModelContainer, RefusesBrokenHeaders)
+{
+    struct Case {
+        const char* what;
+        size_t offset;
+        std::uint32_t value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"magic", 1, 0x4d33534f, "magic"},
+        {"version", 8, 2, "version"},
+        {"flags", 12, 3, "flags"},
+        {"stored size", 24, 5, "bytes follow"},
+        {"checksum", 32, 0, "checksum"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes = s_bytes;
+        Put<std::uint32_t>(bytes, c.offset, c.value);
+        std::string error;
+        EXPECT_FALSE(Accepts(bytes, &error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+    std::string error;
+    EXPECT_FALSE(Accepts({}, &error));
+}
+
+TEST_F(ModelContainer, RefusesEveryTruncation)
+{
+    const size_t step = std::max<size_t>(1, s_bytes.size() / 400);
+    for (size_t cut = 0; cut < s_bytes.size(); cut += cut < 64 ? 1 : step)
+        EXPECT_FALSE(Accepts(std::vector<unsigned char>(s_bytes.begin(), s_bytes.begin() + cut))) << "cut at " << cut;
+}
+
+TEST_F(ModelContainer, RefusesFlippedBytes)
+{
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<unsigned char> bytes = s_bytes;
+        const size_t at = random() % bytes.size();
+        bytes[at] ^= static_cast<unsigned char>(1 + random() % 255);
+        EXPECT_FALSE(Accepts(bytes)) << "byte " << at;
+    }
+}
+
+// Damage behind a valid checksum reaches the table reader: every count, index
+// and length it meets must be checked before use.
+TEST_F(ModelContainer, SurvivesDamagedBodiesBehindAValidChecksum)
+{
+    const std::vector<unsigned char> body = InflateBody(s_bytes);
+    std::mt19937 random(11);
+    int refused = 0;
+    for (int i = 0; i < 600; ++i) {
+        std::vector<unsigned char> damaged = body;
+        const size_t at = random() % (damaged.size() - 4);
+        switch (i % 3) {
+        case 0: damaged[at] ^= static_cast<unsigned char>(1 + random() % 255); break;
+        case 1: Put<std::uint32_t>(damaged, at, 0xFFFFFFFFu); break;
+        default: Put<std::uint32_t>(damaged, at, static_cast<std::uint32_t>(random() % 64)); break;
+        }
+        refused += Accepts(StoreUncompressed(s_bytes, damaged)) ? 0 : 1;
+    }
+    EXPECT_GT(refused, 100);
+    // A body cut anywhere is refused too.
+    for (size_t cut = 0; cut < body.size(); cut += std::max<size_t>(1, body.size() / 200))
+        EXPECT_FALSE(Accepts(StoreUncompressed(s_bytes, std::vector<unsigned char>(body.begin(), body.begin() + cut))));
+    // An announced body far beyond what the stored bytes can inflate to is refused before allocation.
+    std::vector<unsigned char> huge = s_bytes;
+    Put<std::uint64_t>(huge, 16, std::uint64_t(1) << 31);
+    std::string error;
+    EXPECT_FALSE(Accepts(huge, &error));
+    EXPECT_NE(error.find("impossible"), std::string::npos) << error;
+}
+
+TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(KxModelNode&, KxModelSkeleton&);
+    };
+    const Case cases[] = {
+        {"NaN position", [](KxModelNode&, KxModelSkeleton& s) {
+             s.GetRenderDataPack().m_VertexDataPackage.m_Vertices[4] = std::nanf("");
+         }},
+        {"infinite geode position", [](KxModelNode& n, KxModelSkeleton&) {
+             KxMatrix4d m;
+             m[3][0] = INFINITY;
+             AllGeodes(n)[0]->SetPosition(m);
+         }},
+        {"index past the vertices", [](KxModelNode&, KxModelSkeleton& s) {
+             s.GetRenderDataPack().m_arrIndexPackage[0].m_Indexes[0] = 1000000;
+         }},
+        {"partial vertex", [](KxModelNode&, KxModelSkeleton& s) {
+             s.GetRenderDataPack().m_VertexDataPackage.m_Vertices.push_back(1.0f);
+         }},
+        {"cyclic links", [](KxModelNode& n, KxModelSkeleton&) {
+             KxModelPagedPatch* patch = n.GetPagedLOD(0)->GetPagedPatch(0);
+             patch->GetChildren()[0]->AddChild(patch);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<KxModelNode> model = ReadModel(s_path);
+        ASSERT_TRUE(model);
+        KxSharedPtr<KxModelSkeleton> skeleton = AllGeodes(*model)[0]->GetEMapPack().m_mapSkeleton.begin()->second;
+        c.spoil(*model, *skeleton);
+        const std::string path = s_folder->path + "/spoilt.s3mb";
+        std::string error;
+        EXPECT_FALSE(WriteModel(*model, path, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+    }
+}
+
+TEST_F(ModelContainer, TypeComesFromTheMagicNotTheExtension)
+{
+    const std::string renamed = s_folder->path + "/tile.s3m";
+    std::filesystem::copy_file(s_path, renamed, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(ReadModel(renamed));
+    // An OSGB file named .s3mb is refused by its content.
+    std::string error;
+    const std::string osgb = s_folder->path + "/Data/Tile_+000_+000/Tile_+000_+000.osgb";
+    const std::string misnamed = s_folder->path + "/misnamed.s3mb";
+    std::filesystem::copy_file(osgb, misnamed, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(ReadModel(misnamed, 0, &error));
+    EXPECT_NE(error.find("magic"), std::string::npos) << error;
+    EXPECT_FALSE(ReadModel(s_folder->path + "/missing.s3mb", 0, &error));
+    EXPECT_NE(error.find("missing.s3mb"), std::string::npos) << error;
+}
+
+} // namespace
