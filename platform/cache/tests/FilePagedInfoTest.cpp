@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <map>
 #include <string>
 
@@ -273,6 +274,35 @@ TEST_F(FilePagedInfoTest, GeneratedTileFolderMatchesOpenSceneGraph)
     EXPECT_EQ(RootOf(back)->GetChildren()[0]->GetBoundingBox().GetMax(), root->GetChildren()[0]->GetBoundingBox().GetMax());
     back.Close();
     EXPECT_EQ(back.GetModelNode(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FilePagedInfoTest, EightThreadsReadTheirTreesAtOnce)
+{
+    WriteTile("root.osgb", 0, {"a.osgb", "b.osgb"});
+    WriteTile("a.osgb", 10, {"c.osgb"});
+    WriteTile("b.osgb", 20, {});
+    WriteTile("c.osgb", 30, {});
+    KxFileParseManager::Initialize();
+
+    std::vector<std::string> shapes(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([this, &shapes, t] {
+            for (int round = 0; round < 10; ++round) {
+                KxFilePagedInfo info;
+                if (info.OpenTile(Dir(), u"root.osgb"))
+                    shapes[t] = Shape(RootOf(info));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& shape : shapes)
+        EXPECT_EQ(shape, "root.osgb(a.osgb(c.osgb),b.osgb)");
 }
 
 } // namespace
