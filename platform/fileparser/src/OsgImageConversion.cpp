@@ -80,9 +80,14 @@ bool OsgImageToTextureData(const osg::Image& image, KxTextureData& data)
         return false;
     }
     const unsigned sourceBytes = IsByteFormat(image) ? osg::Image::computeNumComponents(format) : 0;
+    const bool sameLayout = (format == GL_RGB || format == GL_RGBA) && sourceBytes == bytes;
     for (int row = 0; row < height; ++row) {
         unsigned char* out = data.m_Pixels.data() + size_t(flip ? height - 1 - row : row) * width * bytes;
         const unsigned char* in = sourceBytes ? image.data(0, row) : nullptr;
+        if (sameLayout) {
+            std::memcpy(out, in, size_t(width) * bytes);
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             unsigned char rgba[4];
             if (!decoded.empty()) {

@@ -54,6 +54,11 @@ bool ToFloats(const osg::Array* array, unsigned vertexCount, std::vector<float>&
     const bool overall = array->getBinding() == osg::Array::BIND_OVERALL;
     const unsigned outCount = overall ? (count ? vertexCount : 0) : count;
     values.resize(size_t(outCount) * components);
+    if (type == GL_FLOAT && !overall) {
+        std::copy_n(static_cast<const float*>(array->getDataPointer()), values.size(), values.begin());
+        dimension = static_cast<unsigned short>(components);
+        return true;
+    }
     for (unsigned i = 0; i < outCount; ++i) {
         const unsigned source = overall ? 0 : i;
         for (unsigned k = 0; k < components; ++k) {
@@ -109,7 +114,7 @@ KxPrimitiveType KindOf(GLenum mode)
 // One run of indices of one mode as an index package. Kinds the model's readers
 // all draw (points, lines, strips, fans, triangles) stay as they are; quads,
 // quad strips and polygons become triangles and a line loop a closed strip.
-KxIndexPackage MakePackage(GLenum mode, const std::vector<unsigned>& run)
+KxIndexPackage MakePackage(GLenum mode, std::vector<unsigned>&& run)
 {
     KxIndexPackage package;
     package.m_enOperationType = KindOf(mode);
@@ -134,7 +139,7 @@ KxIndexPackage MakePackage(GLenum mode, const std::vector<unsigned>& run)
         package.m_enOperationType = PT_LINE_STRIP;
         break;
     default:
-        out = run;
+        out = std::move(run);
         break;
     }
     package.FitIndexType();
@@ -151,9 +156,9 @@ public:
     bool Build(osg::Node& scene, std::string& error)
     {
         std::vector<const osg::StateSet*> states;
+        // Patch boxes are left to GetBoundingBox, which derives them from the
+        // geometry when asked: most readers of a tile never do.
         Visit(scene, osg::Matrixd::identity(), states, nullptr);
-        if (m_pTopLevel)
-            m_pTopLevel->ComputeBoudingBox();
         error = m_strError;
         return m_strError.empty();
     }
@@ -211,7 +216,6 @@ private:
             last = level->CreatePagedPatch(distance);
             last->SetFileName(m_Options.fileName);
             Visit(*lod.getChild(i), matrix, states, last);
-            last->ComputeBoudingBox();
         }
         // The finer files stay links below the last patch of the file.
         for (unsigned i = lod.getNumChildren(); i < lod.getNumFileNames(); ++i) {
@@ -325,18 +329,23 @@ private:
             }
         } else {
             runs.emplace_back(set.getNumIndices());
-            for (unsigned k = 0; k < set.getNumIndices(); ++k)
-                runs.back()[k] = set.index(k);
+            std::vector<unsigned>& run = runs.back();
+            if (auto* u16 = dynamic_cast<const osg::DrawElementsUShort*>(&set))
+                std::copy(u16->begin(), u16->end(), run.begin());
+            else if (auto* u32 = dynamic_cast<const osg::DrawElementsUInt*>(&set))
+                std::copy(u32->begin(), u32->end(), run.begin());
+            else
+                for (unsigned k = 0; k < set.getNumIndices(); ++k)
+                    run[k] = set.index(k);
         }
-        for (const std::vector<unsigned>& run : runs) {
-            for (unsigned index : run)
-                if (index >= vertexCount) {
-                    m_strError = "a primitive set has an index past its vertices";
-                    return false;
-                }
+        for (std::vector<unsigned>& run : runs) {
             if (run.empty())
                 continue;
-            packages.push_back(MakePackage(set.getMode(), run));
+            if (*std::max_element(run.begin(), run.end()) >= vertexCount) {
+                m_strError = "a primitive set has an index past its vertices";
+                return false;
+            }
+            packages.push_back(MakePackage(set.getMode(), std::move(run)));
             packages.back().m_strPassName.push_back(pass);
         }
         return true;

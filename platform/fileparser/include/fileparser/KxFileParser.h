@@ -58,9 +58,9 @@ public:
     // Whether Open builds the model tree (true for every caller).
     void SetParseModelNode(bool bParse) { m_bParseModelNode = bParse; }
     bool GetParseModelNode() const { return m_bParseModelNode; }
-    // True: read the file's own geometry only; the finer files its levels of
-    // detail name stay links. False: those files are read too, recursively,
-    // into the link patches.
+    // Every parser reads the file's own geometry only: the finer files its
+    // levels of detail name stay link patches (file name, no geometry), which
+    // callers open one by one. The flag is kept for callers.
     void SetIgnoreLod(bool bIgnore) { m_bIgnoreLod = bIgnore; }
     bool GetIgnoreLod() const { return m_bIgnoreLod; }
 
