@@ -1,8 +1,9 @@
 // Gathering the points of an OSGB tile and writing them as a pnts file.
 #include <tiles3d/PointCloudExport.h>
 
-#include <tiles3d/PackedColor.h>
 #include <tiles3d/TileContainers.h>
+
+#include <base/NerqColor.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -49,10 +50,8 @@ void AppendColours(const osg::Array* array, std::vector<uint8_t>& out)
         return;
     switch (array->getType()) {
     case osg::Array::UIntArrayType:
-        for (uint32_t c : *static_cast<const osg::UIntArray*>(array)) {
-            const PackedColor colour = UnpackColor(c);
-            out.insert(out.end(), {colour.red, colour.green, colour.blue, colour.alpha});
-        }
+        for (uint32_t c : *static_cast<const osg::UIntArray*>(array))
+            out.insert(out.end(), {NERQREDVAL(c), NERQGREENVAL(c), NERQBLUEVAL(c), NERQALPHAVAL(c)});
         break;
     case osg::Array::Vec4ArrayType:
         for (const osg::Vec4& c : *static_cast<const osg::Vec4Array*>(array))

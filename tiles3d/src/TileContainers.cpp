@@ -40,31 +40,7 @@ constexpr size_t kHeaderLength = 28;
 
 } // namespace
 
-std::string EncodeGlb(const std::string& gltfJson, const std::vector<uint8_t>& buffer)
-{
-    std::string json = gltfJson;
-    PadTo8(json, 20, ' ');
-    std::string bin(reinterpret_cast<const char*>(buffer.data()), buffer.size());
-    PadTo8(bin, 0, '\0');
-
-    const size_t length = 12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size());
-    std::string out;
-    out.reserve(length);
-    out.append("glTF", 4);
-    AppendU32(out, 2);
-    AppendU32(out, static_cast<uint32_t>(length));
-    AppendU32(out, static_cast<uint32_t>(json.size()));
-    AppendU32(out, 0x4E4F534A);
-    out += json;
-    if (!bin.empty()) {
-        AppendU32(out, static_cast<uint32_t>(bin.size()));
-        AppendU32(out, 0x004E4942);
-        out += bin;
-    }
-    return out;
-}
-
-std::string EncodeB3dm(const std::string& glb, const std::vector<uint32_t>& batchIds)
+std::string EncodeB3dm(const std::vector<unsigned char>& glb, const std::vector<uint32_t>& batchIds)
 {
     rapidjson::StringBuffer featureBuffer;
     {
@@ -92,7 +68,7 @@ std::string EncodeB3dm(const std::string& glb, const std::vector<uint32_t>& batc
         PadTo8(batchJson, kHeaderLength + featureJson.size(), ' ');
     }
 
-    std::string glbPadded = glb;
+    std::string glbPadded(reinterpret_cast<const char*>(glb.data()), glb.size());
     PadTo8(glbPadded, 0, '\0');
     const size_t length = kHeaderLength + featureJson.size() + batchJson.size() + glbPadded.size();
     std::string out;

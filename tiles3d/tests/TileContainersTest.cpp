@@ -2,6 +2,8 @@
 
 #include "TileBytes.h"
 
+#include <gltf/GLB.h>
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -27,38 +29,9 @@ std::string CheckTileLayout(const std::string& bytes, const char* magic)
     return bytes.substr(28, U32At(bytes, 12));
 }
 
-TEST(TileContainers, GlbChunksAreAlignedAndPadded)
-{
-    struct Case { size_t jsonLength; size_t bufferLength; };
-    for (const Case& c : {Case{1001, 10}, Case{2, 0}, Case{4, 8}, Case{13, 1}}) {
-        const std::string json = "{" + std::string(c.jsonLength - 2, ' ') + "}";
-        const std::vector<uint8_t> buffer(c.bufferLength, 0xab);
-        const std::string glb = EncodeGlb(json, buffer);
-        SCOPED_TRACE(c.jsonLength);
-        EXPECT_EQ(glb.substr(0, 4), "glTF");
-        EXPECT_EQ(U32At(glb, 4), 2u);
-        EXPECT_EQ(U32At(glb, 8), glb.size());
-        EXPECT_EQ(glb.size() % 8, 0u);
-        const uint32_t jsonChunk = U32At(glb, 12);
-        EXPECT_EQ(U32At(glb, 16), 0x4E4F534Au);
-        EXPECT_GE(jsonChunk, c.jsonLength);
-        EXPECT_EQ(glb.substr(20, c.jsonLength), json);
-        EXPECT_EQ(glb.substr(20 + c.jsonLength, jsonChunk - c.jsonLength), std::string(jsonChunk - c.jsonLength, ' '));
-        const size_t binStart = 20 + jsonChunk;
-        if (c.bufferLength == 0) {
-            EXPECT_EQ(glb.size(), binStart) << "an empty buffer gives no BIN chunk";
-            continue;
-        }
-        EXPECT_EQ(U32At(glb, binStart + 4), 0x004E4942u);
-        EXPECT_EQ((binStart + 8) % 8, 0u) << "BIN data starts 8-aligned";
-        EXPECT_EQ(binStart + 8 + U32At(glb, binStart), glb.size());
-        EXPECT_EQ(glb.substr(binStart + 8, c.bufferLength), std::string(c.bufferLength, '\xab'));
-    }
-}
-
 TEST(TileContainers, B3dmTablesFollowTheIds)
 {
-    const std::string glb = EncodeGlb("{\"asset\":{\"version\":\"2.0\"}}", {1, 2, 3});
+    const std::vector<unsigned char> glb = GLTF::packGLB("{\"asset\":{\"version\":\"2.0\"}}", nullptr);
     struct Case { std::vector<uint32_t> ids; const char* feature; const char* batch; };
     const Case cases[] = {
         {{}, "{\"BATCH_LENGTH\":0}", ""},
@@ -74,7 +47,7 @@ TEST(TileContainers, B3dmTablesFollowTheIds)
         EXPECT_EQ(batch.substr(0, strlen(c.batch)), c.batch);
         EXPECT_EQ(U32At(b3dm, 16), 0u);
         EXPECT_EQ(U32At(b3dm, 24), 0u);
-        EXPECT_EQ(b3dm.substr(28 + feature.size() + batchLength), glb);
+        EXPECT_EQ(b3dm.substr(28 + feature.size() + batchLength), std::string(glb.begin(), glb.end()));
     }
 }
 

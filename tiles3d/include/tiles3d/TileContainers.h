@@ -1,5 +1,5 @@
 // Byte layout of the tile containers the export writes: b3dm around a binary
-// glTF (glb), and pnts point clouds. Every section starts and ends on an 8-byte
+// glTF (glb, made by the glTF layer), and pnts point clouds. Every section starts and ends on an 8-byte
 // boundary, as 3D Tiles 1.0 asks.
 #pragma once
 
@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
-// The glb container of a glTF JSON text and its binary buffer. The JSON chunk
-// is padded with blanks so the BIN data starts 8-aligned; the BIN chunk is
-// padded with zeros so the whole container is a multiple of 8 bytes. An empty
-// buffer gives no BIN chunk at all.
-std::string EncodeGlb(const std::string& gltfJson, const std::vector<uint8_t>& buffer);
-
-// The b3dm file around a glb. The feature table always holds BATCH_LENGTH
+// The b3dm file around a glb (padded with zeros to a multiple of 8 bytes). The feature table always holds BATCH_LENGTH
 // (the number of ids); the batch table {"id": [...]} is present only when
 // there are ids.
-std::string EncodeB3dm(const std::string& glb, const std::vector<uint32_t>& batchIds);
+std::string EncodeB3dm(const std::vector<unsigned char>& glb, const std::vector<uint32_t>& batchIds);
 
 // The pnts file of N points: positions (3N floats), optional colours (4N bytes,
 // RGBA) and optional normals (3N floats). Colours or normals whose count does

@@ -1,0 +1,67 @@
+// Worker of the b3dm export: converts its own list of model files, one after
+// the other, into .b3dm tiles. The driver fills the fields, starts it and
+// polls it; the per-file tables are shared by the glTF builders of one file.
+#pragma once
+
+#include <tiles3d/BatchIdTables.h>
+
+#include <base/NerqArray.h>
+#include <base/NerqUnicodeString.h>
+#include <model/KxModelMaterial.h>
+#include <model/KxModelTexture.h>
+#include <model/KxSharedPtr.h>
+#include <toolkit/KxThread.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace GLTF {
+class Image;
+}
+
+class B3DMThread : public KxThread
+{
+public:
+    B3DMThread() = default;
+    ~B3DMThread() override;
+
+    // Set by the driver before start.
+    NerqArray<NerqUnicodeString> mFiles; // absolute paths of the model files
+    NerqUnicodeString mInputFolder;      // folder of the source profile
+    NerqUnicodeString mOutputFolder;     // output folder of the conversion
+    NerqUnicodeString mExtension;        // "b3dm"
+    // Set from the GUI thread; the worker stops after its current file.
+    std::atomic<bool>* mCancel = nullptr;
+
+    // Per-file tables, emptied at the start of every file.
+    std::map<NerqUnicodeString, KxSharedPtr<KxModelMaterial>> mMaterialsByName;
+    std::map<NerqUnicodeString, KxSharedPtr<KxModelTexture>> mTexturesByName;
+    std::map<NerqUnicodeString, GLTF::Image*> mImagesByName;
+    TileBatchTable mTileBatch;
+
+    // Outcome, read by the driver once the worker has ended.
+    int mFilesWritten = 0;
+    std::vector<std::string> mFailures;
+
+    // Converts one model file into one .b3dm; false (with a reason in
+    // mFailures) when the file could not be read or written.
+    bool ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);
+
+    // The thread body: converts every file of mFiles; returns 0.
+    int run() override;
+
+private:
+    void ClearFileTables();
+};
+
+// Text handed to the glTF layer: UTF-8.
+std::string UnicodeToStdString(const NerqUnicodeString& text);
+
+// The output path of a source file: the output folder, the source's folder
+// relative to the input folder, and the source's title with `extension`.
+// False when the result would lie outside the output folder.
+bool B3dmOutputPath(const NerqUnicodeString& source, const NerqUnicodeString& inputFolder,
+                    const NerqUnicodeString& outputFolder, const NerqUnicodeString& extension,
+                    NerqUnicodeString& outputPath);

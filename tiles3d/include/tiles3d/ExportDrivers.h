@@ -1,0 +1,41 @@
+// Entry points of the 3D Tiles export: OSGB tile sets and S3M/S3MB caches to
+// b3dm tiles on eight workers, and OSGB tile sets to pnts point clouds. Each
+// reads the source description, writes tileset.json and one JSON per tile
+// folder, converts the tiles under a modal progress dialog (when the program
+// has a GUI) and reports what happened.
+#pragma once
+
+#include <tiles3d/CacheProfileInfo.h>
+
+#include <string>
+#include <vector>
+
+struct ExportResult
+{
+    // False when the description could not be read, a JSON file or a tile
+    // could not be written, or the user cancelled.
+    bool ok = false;
+    bool cancelled = false;
+    int filesWritten = 0; // tiles and JSON files
+    int filesFailed = 0;
+    std::vector<std::string> failures; // one line per failed file or refused name
+};
+
+// Number of b3dm workers.
+constexpr int kB3dmWorkerCount = 8;
+
+ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
+ExportResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder);
+ExportResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
+
+// Writes every tile folder's JSON and converts all tiles of kind "osgb",
+// "s3m" or "s3mb" into b3dm files on the workers; adds to `result`.
+void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
+                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result);
+// The pnts road's per-folder conversion, on the calling thread.
+void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
+                       CacheProfileInfo& info, ExportResult& result);
+
+// Reads the root tile of every OSGB tile folder and fills the conversion-wide
+// batch-id tables; false when the profile names no OSGB root file.
+bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInfo& info);

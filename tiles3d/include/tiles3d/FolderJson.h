@@ -1,0 +1,36 @@
+// The JSON tile set of one tile folder, mirroring the folder's level-of-detail
+// tree: one tile per paged patch, with a geometric error that halves from
+// level to level.
+#pragma once
+
+#include <tiles3d/TilesetJson.h>
+
+#include <math/KxMatrix4d.h>
+
+#include <map>
+#include <vector>
+
+class KxModelNode;
+class KxModelPagedPatch;
+
+// The sphere of every patch of a tree, each grown to hold the spheres of its
+// children, so that every tile's volume encloses those below it.
+using PatchSpheres = std::map<const KxModelPagedPatch*, KxBoundingSphere>;
+KxBoundingSphere ComputePatchSpheres(const KxModelPagedPatch& patch, PatchSpheres& spheres);
+
+// The patches of the node's first paged level of detail (empty for null).
+std::vector<KxModelPagedPatch*> GetRootPatches(KxModelNode* node);
+
+// One tile object per patch into the array the caller opened; children at
+// half the error. False when a number is not finite.
+bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPatch*>& patches, double error,
+                     KxMatrix4d matrix, const NerqUnicodeString& extension, const PatchSpheres& spheres);
+
+// Writes the JSON of the tile folder whose root file is `rootFile` (relative to
+// the source folder) as ChangeExt(outputFolder/rootFile, "json"). Returns false
+// when the tree could not be read, a number is not finite, the path leaves the
+// output folder or the file cannot be written. `rootSphere` gets the volume of
+// the folder's root tile.
+bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicodeString& outputFolder,
+                         const NerqUnicodeString& rootFile, const NerqUnicodeString& extension,
+                         KxBoundingSphere* rootSphere = nullptr);

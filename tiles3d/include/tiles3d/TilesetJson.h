@@ -1,0 +1,37 @@
+// The JSON of the export: the top-level tileset.json and the building blocks
+// that the tile-folder JSON shares. Every file is built compactly, then
+// written again with four blanks of indentation.
+#pragma once
+
+#include <tiles3d/CacheProfileInfo.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string>
+
+using TilesetJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+// Each block writes a key and its value into the object the caller opened and
+// returns false when a number is not finite (the text is then unusable).
+bool WriteRegionProperty(TilesetJsonWriter& writer, const KxBoundingBox& box);
+bool WriteBoundingSphere(TilesetJsonWriter& writer, const KxBoundingSphere& sphere);
+bool WriteContentUrl(TilesetJsonWriter& writer, const std::string& url);
+bool WriteTransform(TilesetJsonWriter& writer, const KxMatrix4d& matrix);
+// "root" with one child per tile folder whose root-file name stays inside the
+// output folder; `extension` replaces the root file's extension in the url.
+bool WriteTilesetRoot(TilesetJsonWriter& writer, const CacheProfileInfo& info, const NerqUnicodeString& outputFolder,
+                      const NerqUnicodeString& extension);
+
+// Writes <outputFolder>/tileset.json. False when a number is not finite or the
+// file cannot be written; nothing is left behind then.
+bool WriteTilesetJson(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
+                      const CacheProfileInfo& info);
+
+// Rewrites compact JSON text with indentation into a file, ending with a line
+// end. False when the text does not parse or the file cannot be written.
+bool WritePrettyJsonFile(const NerqUnicodeString& path, const std::string& compactJson);
+
+// The root-file names a tileset lists, one per tile folder: the OSGB root
+// files when there are any, else the other profile names, else the tile files.
+const NerqArray<NerqUnicodeString>& ChosenRootFiles(const CacheProfileInfo& info);

@@ -1,0 +1,120 @@
+// The b3dm worker: thread body and the conversion of one model file.
+#include <tiles3d/B3DMThread.h>
+
+#include <tiles3d/ExportGlobals.h>
+#include <tiles3d/ExportPaths.h>
+#include <tiles3d/GltfBuild.h>
+#include <tiles3d/TileContainers.h>
+
+#include <gltf/COLLADA2GLTFOptions.h>
+#include <gltf/GLB.h>
+#include <gltf/GLTFAsset.h>
+#include <gltf/GLTFMaterial.h>
+#include <stream/KxFile.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+B3DMThread::~B3DMThread()
+{
+    wait();
+    ClearFileTables();
+    mFiles.RemoveAll();
+}
+
+void B3DMThread::ClearFileTables()
+{
+    mMaterialsByName.clear();
+    mTexturesByName.clear();
+    mImagesByName.clear();
+    mTileBatch = TileBatchTable();
+}
+
+std::string UnicodeToStdString(const NerqUnicodeString& text)
+{
+    return text.ToStd();
+}
+
+bool B3dmOutputPath(const NerqUnicodeString& source, const NerqUnicodeString& inputFolder,
+                    const NerqUnicodeString& outputFolder, const NerqUnicodeString& extension,
+                    NerqUnicodeString& outputPath)
+{
+    const NerqUnicodeString relativeFolder = KxFile::GetRelativePath(inputFolder, KxFile::GetDir(source));
+    const NerqUnicodeString name = KxFile::ChangeExt(KxFile::GetName(source), extension);
+    return ResolveOutputPath(outputFolder, relativeFolder + name, outputPath);
+}
+
+int B3DMThread::run()
+{
+    for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {
+        if (mCancel && mCancel->load())
+            break;
+        NerqUnicodeString outputPath;
+        if (!B3dmOutputPath(mFiles[i], mInputFolder, mOutputFolder, mExtension, outputPath))
+            mFailures.push_back("output outside the output folder for " + mFiles[i].ToStd());
+        else if (ConvertModelFileToB3DM(mFiles[i], outputPath))
+            ++mFilesWritten;
+        ConvertedFileCount.fetch_add(1);
+    }
+    return 0;
+}
+
+bool B3DMThread::ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath)
+{
+    ClearFileTables();
+    GLTF::Asset asset;
+    asset.globalSampler->minFilter = GLTF::Constants::WebGL::LINEAR;
+    COLLADA2GLTF::Options options;
+    options.name = (KxFile::GetDir(outputPath) + KxFile::GetName(sourcePath)).ToStd();
+    options.outputPath = outputPath.ToStd();
+    options.version = "2.0";
+    options.binary = true;
+    options.doubleSided = true;
+    COLLADA2GLTF::Writer writer(&asset, &options);
+
+    // An unreadable source still gets its tile (an asset without meshes), so
+    // the tile tree stays whole; it is counted as failed all the same.
+    std::string readError;
+    const bool read = ReadModelFile(*this, sourcePath, &asset, &writer, &readError);
+
+    std::string error;
+    const bool written = WriteAssetB3dm(asset, options, mTileBatch.Ids(), &error);
+    ClearFileTables();
+    if (!written) {
+        mFailures.push_back(sourcePath.ToStd() + ": " + error);
+        RecordExportLog("no b3dm for " + sourcePath.ToStd() + ": " + error, __FILE__, __LINE__);
+        return false;
+    }
+    if (!read) {
+        mFailures.push_back(readError);
+        RecordExportLog(readError, __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool WriteAssetB3dm(GLTF::Asset& asset, const COLLADA2GLTF::Options& options, const std::vector<uint32_t>& batchIds,
+                    std::string* error)
+{
+    GLTF::Buffer* buffer = asset.packAccessors();
+    asset.packImages();
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> json(text);
+    json.StartObject();
+    const bool valid = asset.writeJSON(json, options, error);
+    json.EndObject();
+    if (!valid)
+        return false;
+    const std::vector<unsigned char> glb = GLTF::packGLB(text.GetString(), buffer);
+    if (glb.empty()) {
+        if (error)
+            *error = "the tile is too large for a glb";
+        return false;
+    }
+    if (!WriteFileBytes(options.outputPath, EncodeB3dm(glb, batchIds))) {
+        if (error)
+            *error = "cannot write " + options.outputPath;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,326 @@
+// The 3D Tiles export drivers.
+#include <tiles3d/ExportDrivers.h>
+
+#include <tiles3d/B3DMThread.h>
+#include <tiles3d/BatchIdTables.h>
+#include <tiles3d/ExportGlobals.h>
+#include <tiles3d/ExportPaths.h>
+#include <tiles3d/FolderJson.h>
+#include <tiles3d/PointCloudExport.h>
+#include <tiles3d/ProfileReaders.h>
+#include <tiles3d/TilesetJson.h>
+
+#include <common/ListDirectoryFiles.h>
+#include <fileparser/KxFileParser.h>
+#include <stream/KxFile.h>
+#include <toolkit/KxMarkup.h>
+
+#include <QApplication>
+#include <QProgressDialog>
+
+#include <osgDB/ReadFile>
+#include <osgDB/Registry>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace {
+
+// The progress dialog exists only in a program with widgets; converters run
+// from tools and tests without one work the same, unseen.
+QProgressDialog* ShowProgressDialog(const char* title)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    if (!ExportProgressDialog)
+        ExportProgressDialog = new QProgressDialog;
+    ExportProgressDialog->setWindowTitle(QString::fromLocal8Bit(title));
+    ExportProgressDialog->setWindowModality(Qt::ApplicationModal);
+    ExportProgressDialog->show();
+    return ExportProgressDialog;
+}
+
+void SetProgress(const QString& label, int maximum)
+{
+    if (!ExportProgressDialog)
+        return;
+    ExportProgressDialog->setLabelText(label);
+    ExportProgressDialog->setRange(0, maximum);
+    ExportProgressDialog->show();
+}
+
+void SetProgressValue(int value)
+{
+    if (ExportProgressDialog)
+        ExportProgressDialog->setValue(value);
+}
+
+bool CancelRequested()
+{
+    return ExportProgressDialog && ExportProgressDialog->wasCanceled();
+}
+
+void Fail(ExportResult& result, const std::string& why)
+{
+    ++result.filesFailed;
+    result.failures.push_back(why);
+}
+
+void FinishConversion(CacheProfileInfo& info, ExportResult& result)
+{
+    if (ExportProgressDialog) {
+        ExportProgressDialog->hide();
+        ExportProgressDialog->reset();
+    }
+    ClearCacheProfileInfo(info);
+    ClearExportGlobals();
+    result.ok = result.filesFailed == 0 && !result.cancelled && result.failures.empty();
+}
+
+// One tile folder of the description: its root file and the source and output
+// tile folders. False (and a failure) when the folder would leave the output
+// folder or was listed before.
+struct TileFolder
+{
+    NerqUnicodeString rootFile;
+    NerqUnicodeString sourceFolder;
+    NerqUnicodeString outputFolder;
+};
+
+bool ResolveTileFolder(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& outputRoot,
+                       const NerqUnicodeString& rootFile, std::set<NerqUnicodeString>& seen, TileFolder& folder,
+                       ExportResult& result)
+{
+    const NerqUnicodeString relative = KxFile::GetDir(rootFile);
+    folder.rootFile = rootFile;
+    folder.sourceFolder = KxFile::GetAbsolutePath(sourceRoot, relative);
+    if (!ResolveOutputPath(outputRoot, relative, folder.outputFolder)) {
+        Fail(result, "tile folder outside the output folder: " + rootFile.ToStd());
+        return false;
+    }
+    // A folder listed twice is converted once, so no two workers write one file.
+    if (!seen.insert(folder.sourceFolder).second) {
+        RecordExportLog("tile folder listed twice, converted once: " + rootFile.ToStd(), __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+// Writes the folder's JSON; the folder's volume in tileset.json grows to hold
+// the volume of the folder's root tile.
+void WriteFolderJson(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& outputRoot,
+                     const TileFolder& folder, uint64_t index, const NerqUnicodeString& extension,
+                     CacheProfileInfo& info, ExportResult& result)
+{
+    KxBoundingSphere rootSphere;
+    if (!WriteTileFolderJson(sourceRoot, outputRoot, folder.rootFile, extension, &rootSphere)) {
+        Fail(result, "no tile-folder JSON for " + folder.rootFile.ToStd());
+        return;
+    }
+    ++result.filesWritten;
+    if (index < info.folderSpheres.GetSize()) {
+        info.folderSpheres[index].ExpandBy(rootSphere);
+        info.boundingSphere.ExpandBy(info.folderSpheres[index]);
+    }
+}
+
+// tileset.json comes last, once the folders' volumes are known.
+bool WriteTopLevelJson(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
+                       const CacheProfileInfo& info, ExportResult& result)
+{
+    KxFile::MkDirEx(outputFolder);
+    if (!WriteTilesetJson(sourcePath, outputFolder, info)) {
+        Fail(result, "tileset.json could not be written");
+        return false;
+    }
+    ++result.filesWritten;
+    return true;
+}
+
+// Waits for the workers on the GUI thread, keeping the dialog alive; a cancel
+// asks every worker to stop after its current file.
+void WaitForWorkers(const std::vector<std::unique_ptr<B3DMThread>>& workers, std::atomic<bool>& cancel)
+{
+    for (;;) {
+        bool anyRunning = false;
+        for (const auto& worker : workers)
+            anyRunning = anyRunning || worker->running();
+        if (!anyRunning)
+            return;
+        SetProgressValue(ConvertedFileCount.load());
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (CancelRequested())
+            cancel = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInfo& info)
+{
+    const int count = static_cast<int>(info.osgbRootFiles.GetSize());
+    if (count == 0)
+        return false;
+    SetProgress(QString::asprintf("Create Batch Table.... (%d/%d)", 0, count), count);
+    const NerqUnicodeString folder = KxFile::GetDir(profilePath);
+    for (int i = 0; i < count; ++i) {
+        const std::string path = KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]).ToStd();
+        osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(path, osgDB::Registry::instance()->getOptions());
+        if (node)
+            CollectGeometryBatchIds(node.get());
+        SetProgressValue(i);
+    }
+    return true;
+}
+
+ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
+{
+    ExportResult result;
+    KxMarkup profile;
+    if (!profile.Load(profilePath)) {
+        result.failures.push_back("cannot read the profile " + profilePath.ToStd());
+        return result;
+    }
+    ShowProgressDialog("OSGB TO 3D-Tiles...");
+    CacheProfileInfo info;
+    ReadOSGBProfile(profile, info);
+    KxFileParseManager::Initialize();
+    CollectBatchIds(profilePath, info);
+    ExportTileFolders(profilePath, outputFolder, info, u"osgb", result);
+    FinishConversion(info, result);
+    return result;
+}
+
+ExportResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder)
+{
+    ExportResult result;
+    ShowProgressDialog("S3MB TO 3D-Tiles...");
+    CacheProfileInfo info;
+    bool isXml = false;
+    if (!ReadS3MProfile(descriptionPath, info, isXml)) {
+        result.failures.push_back("cannot read the description " + descriptionPath.ToStd());
+        FinishConversion(info, result);
+        return result;
+    }
+    KxFileParseManager::Initialize();
+    ExportTileFolders(descriptionPath, outputFolder, info, isXml ? u"s3m" : u"s3mb", result);
+    FinishConversion(info, result);
+    return result;
+}
+
+void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
+                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result)
+{
+    const NerqUnicodeString sourceRoot = KxFile::GetDir(sourcePath);
+    const bool osgb = kind == NerqUnicodeString(u"osgb");
+    const NerqArray<NerqUnicodeString>& roots = osgb ? info.osgbRootFiles : info.tileFiles;
+    const int count = static_cast<int>(roots.GetSize());
+    if (count == 0) {
+        WriteTopLevelJson(sourcePath, outputFolder, info, result);
+        return;
+    }
+    NerqArray<NerqUnicodeString> filters;
+    filters.Add(osgb ? u"*.osgb" : (kind == NerqUnicodeString(u"s3m") ? u"*.s3m" : u"*.s3mb"));
+
+    SetProgress(QStringLiteral("Creating JSON...."), count);
+    if (ExportProgressDialog)
+        ExportProgressDialog->setWindowTitle(QStringLiteral("Convertering..."));
+    NerqArray<NerqUnicodeString> files;
+    std::set<NerqUnicodeString> seen;
+    for (int i = 0; i < count; ++i) {
+        SetProgressValue(i);
+        TileFolder folder;
+        if (!ResolveTileFolder(sourceRoot, outputFolder, roots[i], seen, folder, result))
+            continue;
+        ListDirectoryFiles(files, folder.sourceFolder, filters, true);
+        if (!KxFile::IsExist(folder.outputFolder))
+            KxFile::MkDirEx(folder.outputFolder);
+        WriteFolderJson(sourceRoot, outputFolder, folder, uint64_t(i), u"b3dm", info, result);
+    }
+    if (!WriteTopLevelJson(sourcePath, outputFolder, info, result))
+        return;
+
+    ConvertedFileCount = 0;
+    const int total = static_cast<int>(files.GetSize());
+    SetProgress(QString::asprintf("Convertering to B3DM.... (%d/%d)", 1, 1), total);
+    std::atomic<bool> cancel{false};
+    std::vector<std::unique_ptr<B3DMThread>> workers;
+    for (int w = 0; w < kB3dmWorkerCount; ++w) {
+        auto worker = std::make_unique<B3DMThread>();
+        for (int k = w; k < total; k += kB3dmWorkerCount)
+            worker->mFiles.Add(files[k]);
+        worker->mInputFolder = sourceRoot;
+        worker->mOutputFolder = outputFolder;
+        worker->mExtension = u"b3dm";
+        worker->mCancel = &cancel;
+        worker->start(0);
+        workers.push_back(std::move(worker));
+    }
+    WaitForWorkers(workers, cancel);
+
+    int handled = 0;
+    for (const auto& worker : workers) {
+        handled += worker->mFilesWritten + static_cast<int>(worker->mFailures.size());
+        result.filesWritten += worker->mFilesWritten;
+        result.filesFailed += static_cast<int>(worker->mFailures.size());
+        result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
+    }
+    if (cancel && handled < total)
+        result.cancelled = true;
+}
+
+ExportResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
+{
+    ExportResult result;
+    KxMarkup profile;
+    if (!profile.Load(profilePath)) {
+        result.failures.push_back("cannot read the profile " + profilePath.ToStd());
+        return result;
+    }
+    ShowProgressDialog("OSGB TO PNTS...");
+    CacheProfileInfo info;
+    ReadOSGBProfile(profile, info);
+    KxFileParseManager::Initialize();
+    ExportPntsFolders(profilePath, outputFolder, info, result);
+    FinishConversion(info, result);
+    return result;
+}
+
+void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
+                       CacheProfileInfo& info, ExportResult& result)
+{
+    const NerqUnicodeString sourceRoot = KxFile::GetDir(profilePath);
+    NerqArray<NerqUnicodeString> filters;
+    filters.Add(u"*.osgb");
+    std::set<NerqUnicodeString> seen;
+    for (uint64_t j = 0; j < info.osgbRootFiles.GetSize() && !result.cancelled; ++j) {
+        TileFolder folder;
+        if (!ResolveTileFolder(sourceRoot, outputFolder, info.osgbRootFiles[j], seen, folder, result))
+            continue;
+        NerqArray<NerqUnicodeString> names;
+        ListDirectoryFiles(names, folder.sourceFolder, filters, false);
+        const int count = static_cast<int>(names.GetSize());
+        SetProgress(QString::asprintf("OSGB Convertering to PNTS.... (%d/%d)", int(j) + 1, count), count);
+        for (int i = 0; i < count; ++i) {
+            if (CancelRequested()) {
+                result.cancelled = true;
+                break;
+            }
+            const NerqUnicodeString source = KxFile::GetAbsolutePath(folder.sourceFolder, names[i]);
+            const NerqUnicodeString target =
+                KxFile::GetAbsolutePath(folder.outputFolder, KxFile::ChangeExt(names[i], u"pnts"));
+            std::string error;
+            if (WritePntsFile(source.ToStd(), target.ToStd(), &error))
+                ++result.filesWritten;
+            else
+                Fail(result, error);
+            SetProgressValue(i);
+        }
+        WriteFolderJson(sourceRoot, outputFolder, folder, j, u"pnts", info, result);
+    }
+    WriteTopLevelJson(profilePath, outputFolder, info, result);
+}

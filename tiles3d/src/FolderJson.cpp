@@ -1,0 +1,126 @@
+// Tile-folder JSON from the level-of-detail tree.
+#include <tiles3d/FolderJson.h>
+
+#include <tiles3d/ExportPaths.h>
+#include <tiles3d/TilesetFrame.h>
+
+#include <cache/KxFilePagedInfo.h>
+#include <model/KxModelNode.h>
+#include <model/KxModelPagedLOD.h>
+#include <model/KxModelPagedPatch.h>
+#include <stream/KxFile.h>
+
+namespace {
+
+// Invalid for a patch without a box (its file could not be read).
+KxBoundingSphere PatchSphere(const KxModelPagedPatch& patch)
+{
+    KxBoundingBox box = patch.GetBoundingBox();
+    if (box.IsEmpty())
+        return KxBoundingSphere();
+    KxBoundingSphere sphere;
+    BoxToBoundingSphere(box, sphere, KxMatrix4d::IDENTITY);
+    return sphere;
+}
+
+std::string ContentUrl(const KxModelPagedPatch& patch, const NerqUnicodeString& extension)
+{
+    return KxFile::ChangeExt(patch.GetFileName(), extension).ToStd();
+}
+
+} // namespace
+
+KxBoundingSphere ComputePatchSpheres(const KxModelPagedPatch& patch, PatchSpheres& spheres)
+{
+    KxBoundingSphere sphere = PatchSphere(patch);
+    for (const KxModelPagedPatch* child : patch.GetChildren())
+        if (child)
+            sphere.ExpandBy(ComputePatchSpheres(*child, spheres));
+    spheres[&patch] = sphere;
+    return sphere;
+}
+
+std::vector<KxModelPagedPatch*> GetRootPatches(KxModelNode* node)
+{
+    if (!node || node->GetPagedLODCount() == 0)
+        return {};
+    const KxModelPagedLOD* lod = node->GetPagedLOD(0);
+    std::vector<KxModelPagedPatch*> patches;
+    for (int i = 0; lod && i < lod->GetPagedPatchCount(); ++i)
+        patches.push_back(lod->GetPagedPatch(i));
+    return patches;
+}
+
+bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPatch*>& patches, double error,
+                     KxMatrix4d matrix, const NerqUnicodeString& extension, const PatchSpheres& spheres)
+{
+    bool ok = true;
+    for (const KxModelPagedPatch* patch : patches) {
+        if (!patch)
+            continue;
+        const auto found = spheres.find(patch);
+        const KxBoundingSphere sphere = found != spheres.end() ? found->second : PatchSphere(*patch);
+        if (!sphere.IsValid()) {
+            RecordExportLog("tile without volume left out: " + patch->GetFileName().ToStd(), __FILE__, __LINE__);
+            continue;
+        }
+        ok = ok && writer.StartObject() && WriteBoundingSphere(writer, sphere) &&
+             WriteContentUrl(writer, ContentUrl(*patch, extension)) && writer.Key("geometricError") &&
+             writer.Double(error);
+        if (!patch->GetChildren().empty()) {
+            ok = ok && writer.Key("children") && writer.StartArray() &&
+                 WriteChildTiles(writer, patch->GetChildren(), error * 0.5, matrix, extension, spheres) &&
+                 writer.EndArray();
+        }
+        ok = ok && writer.EndObject();
+    }
+    return ok;
+}
+
+bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicodeString& outputFolder,
+                         const NerqUnicodeString& rootFile, const NerqUnicodeString& extension,
+                         KxBoundingSphere* rootSphere)
+{
+    NerqUnicodeString jsonPath;
+    if (!ResolveOutputPath(outputFolder, KxFile::ChangeExt(rootFile, u"json"), jsonPath))
+        return false;
+
+    // The tree is taken straight from the paged-tile reader: no tree file is
+    // written into the user's output folder.
+    KxFilePagedInfo tree;
+    if (!tree.OpenTile(sourceFolder, rootFile)) {
+        RecordExportLog("no level-of-detail tree for " + rootFile.ToStd(), __FILE__, __LINE__);
+        return false;
+    }
+    const std::vector<KxModelPagedPatch*> patches = GetRootPatches(tree.GetModelNode());
+    if (patches.empty() || !patches.front()) {
+        tree.Close();
+        RecordExportLog("empty level-of-detail tree for " + rootFile.ToStd(), __FILE__, __LINE__);
+        return false;
+    }
+    const KxModelPagedPatch& root = *patches.front();
+    PatchSpheres spheres;
+    const KxBoundingSphere sphere = ComputePatchSpheres(root, spheres);
+    // The geometric error stays the root patch's own radius.
+    const double error = PatchSphere(root).IsValid() ? PatchSphere(root).GetRadius() : sphere.GetRadius();
+
+    rapidjson::StringBuffer buffer;
+    TilesetJsonWriter writer(buffer);
+    bool ok = writer.StartObject() && writer.Key("asset") && writer.StartObject() && writer.Key("version") &&
+              writer.String("0.0") && writer.EndObject() && writer.Key("geometricError") && writer.Double(error);
+    ok = ok && writer.Key("root") && writer.StartObject() && WriteBoundingSphere(writer, sphere);
+    ok = ok && writer.Key("children") && writer.StartArray() &&
+         WriteChildTiles(writer, root.GetChildren(), error * 0.5, KxMatrix4d::IDENTITY, extension, spheres) &&
+         writer.EndArray();
+    ok = ok && WriteContentUrl(writer, ContentUrl(root, extension)) && writer.Key("geometricError") &&
+         writer.Double(error) && writer.Key("refine") && writer.String("REPLACE") && writer.EndObject() &&
+         writer.EndObject();
+    tree.Close();
+    if (!ok) {
+        RecordExportLog(jsonPath.ToStd() + " not written: a volume or error is not finite", __FILE__, __LINE__);
+        return false;
+    }
+    if (rootSphere)
+        *rootSphere = sphere;
+    return WritePrettyJsonFile(jsonPath, buffer.GetString());
+}

@@ -1,0 +1,175 @@
+// Model tree to glTF asset: one scene, a Z-up root, a node per geode.
+#include <tiles3d/GltfBuild.h>
+
+#include <tiles3d/B3DMThread.h>
+
+#include <fileparser/KxExchangeParams.h>
+#include <fileparser/KxFileParser.h>
+#include <fileparser/KxFileParseToolkit.h>
+#include <gltf/GLTFAsset.h>
+#include <gltf/GLTFNode.h>
+#include <model/KxModelGeode.h>
+#include <model/KxModelNode.h>
+#include <model/KxModelPagedLOD.h>
+#include <stream/KxFile.h>
+
+namespace {
+
+std::array<float, 16> GltfMatrix(const KxMatrix4d& m)
+{
+    // Row a, column b of the row-vector matrix is element 4a + b of glTF's
+    // column-major array: the same numbers, the translation in 12 to 14.
+    std::array<float, 16> out;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            out[4 * a + b] = static_cast<float>(m[a][b]);
+    return out;
+}
+
+// Every id array of the model decides the tile's batch table; skeletons
+// without ids (or with too few) count as carrying the id 0.
+void CollectTileBatchIds(B3DMThread& worker, const KxModelNode& node)
+{
+    KxModelEntityMap<KxModelSkeleton> skeletons;
+    node.GetMapSkeleton(skeletons);
+    bool anyIds = false;
+    for (const auto& entry : skeletons)
+        anyIds = anyIds || (entry.second && entry.second->GetRenderDataPack().m_VertexDataPackage.GetSecondVertexColorCount() > 0);
+    if (!anyIds)
+        return;
+    const uint32_t none = 0;
+    for (const auto& entry : skeletons) {
+        if (!entry.second)
+            continue;
+        const KxVertexDataPackage& vertices = entry.second->GetRenderDataPack().m_VertexDataPackage;
+        worker.mTileBatch.Collect(vertices.m_SecondVertexColor.data(), vertices.m_SecondVertexColor.size());
+        if (vertices.GetSecondVertexColorCount() < vertices.GetVertexCount())
+            worker.mTileBatch.Collect(&none, 1);
+    }
+    worker.mTileBatch.Finish();
+}
+
+} // namespace
+
+bool ReadModelFile(B3DMThread& worker, const NerqUnicodeString& path, GLTF::Asset* asset,
+                   COLLADA2GLTF::Writer* writer, std::string* error)
+{
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!asset || !writer)
+        return fail("no asset");
+    KxModelImportParams params;
+    params.SetFilePathName(path);
+    const int type = params.GetFileType();
+    if (type != FT_OSGB && type != FT_S3M && type != FT_S3MB)
+        return fail("not a model file of a supported type: " + path.ToStd());
+    if (!KxFile::IsExist(path))
+        return fail("missing model file: " + path.ToStd());
+    KxFileParseModel* parser = KxFileParseManager::CreateFileParser(type, false);
+    if (!parser)
+        return fail("no parser for " + path.ToStd());
+    parser->SetParseModelNode(true);
+    parser->SetIgnoreLod(true);
+    bool ok = false;
+    if (!parser->Open(params))
+        fail("cannot read " + path.ToStd() + ": " + parser->GetLastError().ToStd());
+    else if (!parser->GetModelNode())
+        fail("no model in " + path.ToStd());
+    else
+        ok = BuildAssetFromModel(worker, parser->GetModelNode(), asset, writer);
+    parser->Close();
+    parser->Release();
+    return ok;
+}
+
+bool BuildAssetFromModel(B3DMThread& worker, KxModelNode* node, GLTF::Asset* asset, COLLADA2GLTF::Writer* writer)
+{
+    if (!node || !asset)
+        return false;
+    worker.mImagesByName.clear();
+    worker.mMaterialsByName.clear();
+    worker.mTexturesByName.clear();
+    worker.mTileBatch = TileBatchTable();
+    node->GetMapMaterial3D(worker.mMaterialsByName);
+    node->GetMapTextureData(worker.mTexturesByName);
+    CollectTileBatchIds(worker, *node);
+
+    CreateUpAxisRoot(worker, writer);
+    AddModelToScene(worker, writer, node);
+    asset->removeUnusedNodes();
+    asset->removeUnusedSemantics();
+    return true;
+}
+
+void CreateUpAxisRoot(B3DMThread&, COLLADA2GLTF::Writer* writer)
+{
+    writer->assetScale = 1.0f;
+    GLTF::Node* root = writer->asset->create<GLTF::Node>();
+    root->name = "Z_UP";
+    // (x, y, z) of the model becomes (x, z, -y) in glTF's Y-up frame.
+    root->matrix = std::array<float, 16>{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    writer->rootNode = root;
+}
+
+void AddModelToScene(B3DMThread& worker, COLLADA2GLTF::Writer* writer, KxModelNode* node)
+{
+    writer->asset->getDefaultScene()->nodes.push_back(writer->rootNode);
+    AddGeodeNodes(worker, writer, writer->rootNode->children, node, 0);
+}
+
+void AddGeodeNodes(B3DMThread& worker, COLLADA2GLTF::Writer* writer, std::vector<GLTF::Node*>& nodes,
+                   KxModelNode* node, int firstId)
+{
+    std::vector<KxModelGeode*> geodes = node->GetGeodes();
+    for (KxModelPagedLOD* lod : node->GetPagedLODs())
+        for (KxModelGeode* geode : lod->GetGeodes())
+            geodes.push_back(geode);
+    for (KxModelGeode* geode : geodes) {
+        if (!geode)
+            continue;
+        GLTF::Node* geodeNode = writer->asset->create<GLTF::Node>();
+        geodeNode->matrix = GltfMatrix(geode->GetPosition());
+        nodes.push_back(geodeNode);
+        AddGeodeMeshes(worker, geode, writer, firstId, geodeNode, nodes);
+    }
+}
+
+void AddGeodeMeshes(B3DMThread& worker, const KxModelGeode* geode, COLLADA2GLTF::Writer* writer, int firstId,
+                    GLTF::Node* geodeNode, std::vector<GLTF::Node*>& nodes)
+{
+    const KxModelEntityMap<KxModelSkeleton> skeletons = geode->GetEMapPack().m_mapSkeleton;
+    int k = 0;
+    for (const auto& entry : skeletons) {
+        const int n = firstId + k++;
+        const KxSharedPtr<KxModelSkeleton>& skeleton = entry.second;
+        if (!skeleton)
+            continue;
+        // A material the node does not hold falls back to the default one.
+        KxSharedPtr<KxModelMaterial> material;
+        const auto found = worker.mMaterialsByName.find(skeleton->GetMaterialName());
+        if (found != worker.mMaterialsByName.end() && found->second)
+            material = found->second;
+        else {
+            material.reset(new KxModelMaterial(skeleton->GetMaterialName()));
+            material->MakeDefault();
+        }
+        BuildGltfMaterial(worker, writer, material, n);
+        const COLLADA2GLTF::UniqueId materialId{kMaterialIdKind, static_cast<unsigned long long>(n)};
+        if (!BuildSkeletonMesh(worker, writer, skeleton, materialId, n))
+            continue;
+        GLTF::Mesh* mesh = writer->meshInstances[{kMeshIdKind, static_cast<unsigned long long>(n)}];
+        // The skeleton's own matrix applies before the geode's position.
+        const KxMatrix4d placement = skeleton->GetMatrix() * geode->GetPosition();
+        if (!geodeNode->mesh && placement == geode->GetPosition()) {
+            geodeNode->mesh = mesh;
+            continue;
+        }
+        GLTF::Node* sibling = writer->asset->create<GLTF::Node>();
+        sibling->matrix = GltfMatrix(placement);
+        sibling->mesh = mesh;
+        nodes.push_back(sibling);
+    }
+}

@@ -1,0 +1,321 @@
+// The three roads of the export on a generated OSGB tile set: every file is
+// checked by readers that are not the writers' twins, every glb by the Khronos
+// validator, every volume against its children, the placement against PROJ.
+#include <tiles3d/ExportDrivers.h>
+#include <tiles3d/ExportGlobals.h>
+
+#include "TestFolder.h"
+#include "TileBytes.h"
+
+#include <fileparser/KxExchangeParams.h>
+#include <fileparser/KxFileParser.h>
+#include <model/KxModelNode.h>
+#include <model/KxModelPagedLOD.h>
+#include <model/KxModelPagedPatch.h>
+#include <stream/KxFile.h>
+#include <testdata/OsgbTileSet.h>
+
+#include <gtest/gtest.h>
+#include <proj.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <QApplication>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+constexpr double kLon = 116.3, kLat = 39.9, kHeight = 50.0;
+
+struct TreeStats
+{
+    int tiles = 0;
+    int b3dm = 0;
+    int pnts = 0;
+    int withBatchTable = 0;
+    int with32BitIndices = 0;
+    std::set<std::string> imageTypes;
+};
+
+struct Sphere
+{
+    double x, y, z, r;
+};
+
+Sphere ReadSphere(const rapidjson::Value& tile)
+{
+    const auto& s = tile["boundingVolume"]["sphere"];
+    return {s[0].GetDouble(), s[1].GetDouble(), s[2].GetDouble(), s[3].GetDouble()};
+}
+
+void ExpectEncloses(const Sphere& parent, const Sphere& child, const std::string& where)
+{
+    const double distance = std::sqrt((parent.x - child.x) * (parent.x - child.x) +
+                                      (parent.y - child.y) * (parent.y - child.y) +
+                                      (parent.z - child.z) * (parent.z - child.z));
+    EXPECT_LE(distance + child.r, parent.r * (1 + 1e-9) + 1e-6) << where;
+}
+
+void CheckPnts(const std::string& bytes, const std::string& where)
+{
+    ASSERT_GE(bytes.size(), 28u) << where;
+    EXPECT_EQ(bytes.substr(0, 4), "pnts");
+    EXPECT_EQ(U32At(bytes, 8), bytes.size());
+    EXPECT_EQ(bytes.size() % 8, 0u);
+    const uint32_t json = U32At(bytes, 12), body = U32At(bytes, 16);
+    EXPECT_EQ((28 + json) % 8, 0u);
+    EXPECT_EQ(28 + json + body, bytes.size());
+    rapidjson::Document table;
+    table.Parse(bytes.substr(28, json).c_str());
+    ASSERT_FALSE(table.HasParseError()) << where;
+    const uint32_t points = table["POINTS_LENGTH"].GetUint();
+    EXPECT_GT(points, 0u);
+    size_t needed = 12 * points;
+    if (table.HasMember("RGBA"))
+        needed = std::max<size_t>(needed, table["RGBA"]["byteOffset"].GetUint() + 4 * points);
+    if (table.HasMember("NORMAL"))
+        needed = std::max<size_t>(needed, table["NORMAL"]["byteOffset"].GetUint() + 12 * points);
+    EXPECT_LE(needed, body) << where;
+}
+
+void CheckTileset(const std::string& path, const Sphere* parent, TreeStats& stats);
+
+void CheckTile(const rapidjson::Value& tile, const std::string& folder, const Sphere* parent, TreeStats& stats)
+{
+    ++stats.tiles;
+    const Sphere sphere = ReadSphere(tile);
+    const std::string url = tile.HasMember("content") ? tile["content"]["url"].GetString() : "";
+    if (parent)
+        ExpectEncloses(*parent, sphere, url);
+    EXPECT_GE(tile["geometricError"].GetDouble(), 0.0);
+    if (!url.empty()) {
+        const std::string file = folder + url;
+        ASSERT_TRUE(std::filesystem::exists(file)) << "missing content " << file;
+        const std::string extension = std::filesystem::path(file).extension().string();
+        if (extension == ".json") {
+            CheckTileset(file, &sphere, stats);
+        } else if (extension == ".b3dm") {
+            ++stats.b3dm;
+            B3dmParts parts;
+            ReadB3dm(ReadBytes(file), parts);
+            std::string report;
+            EXPECT_TRUE(ValidateWithKhronos(file, &report)) << file << "\n" << report;
+            stats.withBatchTable += !parts.batchTable.IsNull();
+            if (parts.gltf.HasMember("accessors"))
+                for (const auto& accessor : parts.gltf["accessors"].GetArray())
+                    stats.with32BitIndices += accessor["componentType"].GetInt() == 5125;
+            if (parts.gltf.HasMember("images"))
+                for (const auto& image : parts.gltf["images"].GetArray())
+                    stats.imageTypes.insert(image["mimeType"].GetString());
+        } else if (extension == ".pnts") {
+            ++stats.pnts;
+            CheckPnts(ReadBytes(file), file);
+        }
+    }
+    if (tile.HasMember("children"))
+        for (const auto& child : tile["children"].GetArray())
+            CheckTile(child, folder, &sphere, stats);
+}
+
+void CheckTileset(const std::string& path, const Sphere* parent, TreeStats& stats)
+{
+    rapidjson::Document doc;
+    doc.Parse(ReadBytes(path).c_str());
+    ASSERT_FALSE(doc.HasParseError()) << path;
+    EXPECT_STREQ(doc["asset"]["version"].GetString(), "0.0");
+    CheckTile(doc["root"], std::filesystem::path(path).parent_path().string() + "/", parent, stats);
+}
+
+// Earth-centred position of the tile set's local origin by PROJ (ellipsoid)
+// or by hand (sphere, Z polar).
+std::array<double, 3> ExpectedOrigin(bool wgs84)
+{
+    if (!wgs84) {
+        const double r = 6378137.0 + kHeight, l = kLon * M_PI / 180, p = kLat * M_PI / 180;
+        return {r * std::cos(p) * std::cos(l), r * std::cos(p) * std::sin(l), r * std::sin(p)};
+    }
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* transform = proj_create_crs_to_crs(context, "EPSG:4979", "EPSG:4978", nullptr);
+    PJ* normalized = proj_normalize_for_visualization(context, transform);
+    const PJ_COORD out = proj_trans(normalized, PJ_FWD, proj_coord(kLon, kLat, kHeight, 0));
+    proj_destroy(normalized);
+    proj_destroy(transform);
+    proj_context_destroy(context);
+    return {out.xyz.x, out.xyz.y, out.xyz.z};
+}
+
+TreeStats CheckOutput(const TestFolder& out, bool wgs84)
+{
+    TreeStats stats;
+    const std::string tileset = out.Path("tileset.json");
+    rapidjson::Document doc;
+    doc.Parse(ReadBytes(tileset).c_str());
+    EXPECT_FALSE(doc.HasParseError());
+    if (doc.HasParseError())
+        return stats;
+    const auto& transform = doc["root"]["transform"];
+    const std::array<double, 3> origin = ExpectedOrigin(wgs84);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(transform[12 + k].GetDouble(), origin[k], 1e-3);
+    CheckTileset(tileset, nullptr, stats);
+    return stats;
+}
+
+class ExportEndToEnd : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "tiles3d_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+        sSource = new TestFolder;
+        testdata::OsgbTileSetOptions options;
+        options.folder = sSource->Path();
+        options.folderCount = 3;
+        options.depth = 2;
+        options.childrenPerTile = 2;
+        options.trianglesPerFile = 32;
+        options.largeTile = true;
+        options.position[0] = kLon;
+        options.position[1] = kLat;
+        options.position[2] = kHeight;
+        std::string error;
+        ASSERT_TRUE(testdata::WriteOsgbTileSet(options, sTileSet, error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete sSource;
+        sSource = nullptr;
+    }
+    void TearDown() override { UseWGS84Ellipsoid = false; }
+
+    static TestFolder* sSource;
+    static testdata::OsgbTileSet sTileSet;
+};
+
+TestFolder* ExportEndToEnd::sSource = nullptr;
+testdata::OsgbTileSet ExportEndToEnd::sTileSet;
+
+TEST_F(ExportEndToEnd, OsgbToB3dm)
+{
+    UseWGS84Ellipsoid = true;
+    TestFolder out;
+    const ExportResult result = ConvertOSGBTo3DTiles(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
+    EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+    EXPECT_EQ(result.filesFailed, 0);
+    const TreeStats stats = CheckOutput(out, true);
+    EXPECT_EQ(stats.b3dm, static_cast<int>(sTileSet.files.size()));
+    EXPECT_EQ(stats.withBatchTable, stats.b3dm);
+    EXPECT_GE(stats.with32BitIndices, 1);
+    EXPECT_EQ(stats.imageTypes, (std::set<std::string>{"image/jpeg", "image/png"}));
+    // Nothing else is left in the output: no tree files, no images.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path())) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file()) {
+            EXPECT_TRUE(extension == ".json" || extension == ".b3dm") << entry.path();
+        }
+    }
+    // The globals are back to their start.
+    EXPECT_EQ(ProfileCoordSys, nullptr);
+    EXPECT_EQ(TilesetFrameMatrix, KxMatrix4d::IDENTITY);
+    EXPECT_EQ(ExportProgressDialog, nullptr);
+}
+
+TEST_F(ExportEndToEnd, OsgbToPnts)
+{
+    TestFolder out;
+    const ExportResult result = ConvertOSGBToPnts(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
+    EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+    const TreeStats stats = CheckOutput(out, false);
+    EXPECT_EQ(stats.pnts, static_cast<int>(sTileSet.files.size()));
+}
+
+// The S3MB cache is written through the model layer: every OSGB tile read by
+// the OSGB parser and saved by the S3MB one, with its links renamed.
+TEST_F(ExportEndToEnd, S3mbToB3dm)
+{
+    TestFolder cache;
+    const std::filesystem::path sourceRoot = std::filesystem::path(sTileSet.profilePath).parent_path();
+    for (const std::string& file : sTileSet.files) {
+        KxModelImportParams params;
+        params.SetFilePathName(NerqUnicodeString(file.c_str()));
+        KxFileParseModel* reader = KxFileParseManager::CreateFileParser(505);
+        ASSERT_TRUE(reader->Open(params)) << reader->GetLastError().ToStd();
+        KxModelNode* node = reader->GetModelNode();
+        for (KxModelPagedLOD* lod : node->GetPagedLODs())
+            for (KxModelPagedPatch* patch : lod->GetPatches())
+                patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
+        const std::filesystem::path relative = std::filesystem::relative(file, sourceRoot);
+        std::filesystem::path target = std::filesystem::path(cache.Path()) / relative;
+        target.replace_extension(".s3mb");
+        std::filesystem::create_directories(target.parent_path());
+        auto params2 = KxExchangeParamsManager::MakeExportParams(515);
+        params2->SetFilePathName(NerqUnicodeString(target.string().c_str()));
+        KxFileParseModel* writer = KxFileParseManager::CreateFileParser(515);
+        ASSERT_TRUE(writer->ExportModelNode(*params2, node)) << writer->GetLastError().ToStd();
+        writer->Release();
+        reader->Close();
+        reader->Release();
+    }
+    // The JSON description: one tile per folder with its box.
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> json(text);
+    json.StartObject();
+    json.Key("position");
+    json.StartObject();
+    json.Key("x"); json.Double(kLon);
+    json.Key("y"); json.Double(kLat);
+    json.Key("z"); json.Double(kHeight);
+    json.EndObject();
+    json.Key("tiles");
+    json.StartArray();
+    for (const std::string& root : sTileSet.rootFiles) {
+        std::filesystem::path relative = std::filesystem::relative(root, sourceRoot);
+        relative.replace_extension(".s3mb");
+        json.StartObject();
+        json.Key("url"); json.String(relative.generic_string().c_str());
+        json.Key("boundingbox");
+        json.StartObject();
+        for (const char* corner : {"min", "max"}) {
+            const double sign = corner[1] == 'i' ? -1 : 1;
+            json.Key(corner);
+            json.StartObject();
+            json.Key("x"); json.Double(sign * 5000);
+            json.Key("y"); json.Double(sign * 5000);
+            json.Key("z"); json.Double(sign * 500);
+            json.EndObject();
+        }
+        json.EndObject();
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    cache.Write("cache.scp", text.GetString());
+
+    TestFolder out;
+    const ExportResult result = ConvertS3MBTo3DTiles(cache.Unicode("cache.scp"), out.Unicode());
+    EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+    const TreeStats stats = CheckOutput(out, false);
+    EXPECT_EQ(stats.b3dm, static_cast<int>(sTileSet.files.size()));
+    // The S3MB tiles keep the feature ids of their vertices, so each gets its batch table.
+    EXPECT_EQ(stats.withBatchTable, stats.b3dm);
+}
+
+TEST_F(ExportEndToEnd, UnreadableProfileIsAFailure)
+{
+    TestFolder out;
+    for (const ExportResult& result : {ConvertOSGBTo3DTiles(out.Unicode("none.scp"), out.Unicode()),
+                                       ConvertOSGBToPnts(out.Unicode("none.scp"), out.Unicode()),
+                                       ConvertS3MBTo3DTiles(out.Unicode("none.scp"), out.Unicode())}) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.failures.empty());
+    }
+}
+
+} // namespace

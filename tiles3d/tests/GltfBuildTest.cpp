@@ -1,0 +1,287 @@
+// The glTF built from in-memory model trees, written as b3dm and checked by
+// the Khronos validator and an independent reader.
+#include <tiles3d/B3DMThread.h>
+#include <tiles3d/GltfBuild.h>
+
+#include "TestFolder.h"
+#include "TileBytes.h"
+
+#include <base/NerqColor.h>
+#include <gltf/GLTFAsset.h>
+#include <model/KxModelGeode.h>
+#include <model/KxModelNode.h>
+#include <model/KxModelPagedPatch.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// A grid mesh of n × n quads as a triangle list, with texture coordinates.
+void FillGrid(KxModelSkeleton& skeleton, int n, const NerqUnicodeString& material)
+{
+    KxVertexDataPackage vertices;
+    vertices.m_TexCoords[0].clear();
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            vertices.m_Vertices.insert(vertices.m_Vertices.end(), {float(x), float(y), 0.0f});
+            vertices.m_Normals.insert(vertices.m_Normals.end(), {0.0f, 0.0f, 1.0f});
+            vertices.m_TexCoords[0].insert(vertices.m_TexCoords[0].end(), {float(x) / n, float(y) / n});
+        }
+    KxIndexPackage indices;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const unsigned a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            indices.m_Indexes.insert(indices.m_Indexes.end(), {a, b, d, a, d, c});
+        }
+    indices.FitIndexType();
+    skeleton.GetRenderDataPack().m_VertexDataPackage = vertices;
+    skeleton.GetRenderDataPack().m_arrIndexPackage = {indices};
+    skeleton.SetMaterialName(material);
+}
+
+KxSharedPtr<KxModelTexture> MakeTexture(const NerqUnicodeString& name, KxPixelFormat format)
+{
+    auto* data = new KxTextureData;
+    data->m_nWidth = data->m_nHeight = 4;
+    data->m_enFormat = format;
+    data->m_Pixels.assign(16 * KxTextureData::BytesPerPixel(format), 200);
+    return KxSharedPtr<KxModelTexture>(new KxModelTexture(name, data));
+}
+
+struct BuiltTile
+{
+    bool written = false;
+    std::string error;
+    std::string path;
+    B3dmParts parts;
+};
+
+// Builds a model with `fill`, converts it as a worker would, writes the b3dm
+// and reads it back.
+BuiltTile Build(const TestFolder& folder, const std::function<void(KxModelNode&)>& fill)
+{
+    KxModelNode node;
+    fill(node);
+    B3DMThread worker;
+    GLTF::Asset asset;
+    COLLADA2GLTF::Options options;
+    options.outputPath = folder.Path("tile.b3dm");
+    options.doubleSided = true;
+    COLLADA2GLTF::Writer writer(&asset, &options);
+    BuiltTile tile;
+    tile.path = options.outputPath;
+    EXPECT_TRUE(BuildAssetFromModel(worker, &node, &asset, &writer));
+    tile.written = WriteAssetB3dm(asset, options, worker.mTileBatch.Ids(), &tile.error);
+    if (tile.written)
+        ReadB3dm(ReadBytes(tile.path), tile.parts);
+    return tile;
+}
+
+KxModelGeode* AddGeode(KxModelNode& node, const KxMatrix4d& position = KxMatrix4d())
+{
+    auto* geode = new KxModelGeode;
+    geode->SetPosition(position);
+    node.CreatePatch()->AddGeode(geode);
+    return geode;
+}
+
+void ExpectValid(const BuiltTile& tile)
+{
+    ASSERT_TRUE(tile.written) << tile.error;
+    std::string report;
+    EXPECT_TRUE(ValidateWithKhronos(tile.path, &report)) << report;
+}
+
+const rapidjson::Value& Accessor(const BuiltTile& tile, int index)
+{
+    return tile.parts.gltf["accessors"][index];
+}
+
+TEST(GltfBuild, GeodeOfThreeSkeletonsGivesThreeNodesBelowTheRoot)
+{
+    TestFolder folder;
+    const BuiltTile tile = Build(folder, [](KxModelNode& node) {
+        KxModelGeode* geode = AddGeode(node, KxMatrix4d::Translation(5, 6, 7));
+        auto* material = new KxModelMaterial(u"m");
+        material->MakeDefault();
+        geode->GetEMapPack().AddMaterial(material);
+        for (const char16_t* name : {u"c", u"a", u"b"})
+            FillGrid(*geode->CreateSkeleton(name), 2, u"m");
+        AddGeode(node); // no skeletons: its node goes away
+    });
+    ExpectValid(tile);
+    const auto& doc = tile.parts.gltf;
+    const auto& root = doc["nodes"][doc["scenes"][0]["nodes"][0].GetInt()];
+    EXPECT_STREQ(root["name"].GetString(), "Z_UP");
+    const float zUp[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(root["matrix"][i].GetDouble(), zUp[i]);
+    ASSERT_EQ(root["children"].Size(), 3u);
+    const char* meshNames[] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) {
+        const auto& child = doc["nodes"][root["children"][k].GetInt()];
+        EXPECT_EQ(child["matrix"][12].GetDouble(), 5.0);
+        EXPECT_EQ(child["matrix"][14].GetDouble(), 7.0);
+        EXPECT_STREQ(doc["meshes"][child["mesh"].GetInt()]["name"].GetString(), meshNames[k]);
+    }
+    EXPECT_EQ(tile.parts.featureTable["BATCH_LENGTH"].GetInt(), 0);
+    EXPECT_TRUE(tile.parts.batchTable.IsNull());
+}
+
+TEST(GltfBuild, MergedVerticesFlippedTexturesAndIndexWidth)
+{
+    struct Case { int grid; const char* indexType; int componentType; };
+    // 255 × 255 quads merge to 65536 vertices: the first size with 32-bit indices.
+    const Case cases[] = {{2, "SCALAR", 5123}, {254, "SCALAR", 5123}, {255, "SCALAR", 5125}};
+    for (const Case& c : cases) {
+        TestFolder folder;
+        const BuiltTile tile = Build(folder, [&](KxModelNode& node) {
+            FillGrid(*AddGeode(node)->CreateSkeleton(u"grid"), c.grid, u"missing material");
+        });
+        ExpectValid(tile);
+        const auto& primitive = tile.parts.gltf["meshes"][0]["primitives"][0];
+        const int vertices = (c.grid + 1) * (c.grid + 1);
+        EXPECT_EQ(Accessor(tile, primitive["attributes"]["POSITION"].GetInt())["count"].GetInt(), vertices);
+        EXPECT_FALSE(primitive["attributes"].HasMember("NORMAL"));
+        const auto& indices = Accessor(tile, primitive["indices"].GetInt());
+        EXPECT_EQ(indices["componentType"].GetInt(), c.componentType) << c.grid;
+        EXPECT_EQ(indices["count"].GetInt(), 6 * c.grid * c.grid);
+        // A missing material falls back to a default one.
+        EXPECT_TRUE(primitive.HasMember("material"));
+    }
+}
+
+TEST(GltfBuild, BadIndicesAndNumbersAreDropped)
+{
+    TestFolder folder;
+    const BuiltTile tile = Build(folder, [](KxModelNode& node) {
+        KxModelSkeleton& skeleton = *AddGeode(node)->CreateSkeleton(u"s");
+        FillGrid(skeleton, 2, u"m");
+        KxRenderDataPackage& pack = skeleton.GetRenderDataPack();
+        pack.m_VertexDataPackage.m_Vertices[0] = NAN;             // vertex 0 unusable
+        pack.m_VertexDataPackage.m_Normals.resize(3);             // too few normals: left out
+        pack.m_VertexDataPackage.m_TexCoords[0].resize(4);        // too few texture coordinates
+        pack.m_arrIndexPackage[0].m_Indexes.insert(pack.m_arrIndexPackage[0].m_Indexes.end(), {1, 2, 999});
+        KxIndexPackage quads;
+        quads.m_enOperationType = PT_QUAD_LIST;
+        quads.m_Indexes = {1, 2, 5, 4};
+        KxIndexPackage unknown;
+        unknown.m_enOperationType = static_cast<KxPrimitiveType>(42);
+        unknown.m_Indexes = {1, 2, 3};
+        KxIndexPackage lines;
+        lines.m_enOperationType = PT_LINE_LIST;
+        lines.m_Indexes = {1, 2};
+        pack.m_arrIndexPackage.insert(pack.m_arrIndexPackage.end(), {quads, unknown, lines});
+    });
+    ExpectValid(tile);
+    const auto& primitives = tile.parts.gltf["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.Size(), 3u); // triangles, the quads as triangles, the lines
+    // The 8 grid triangles lose the two that use vertex 0 and the one naming 999.
+    EXPECT_EQ(Accessor(tile, primitives[0]["indices"].GetInt())["count"].GetInt(), 18);
+    EXPECT_EQ(primitives[1]["mode"].GetInt(), 4);
+    EXPECT_EQ(Accessor(tile, primitives[1]["indices"].GetInt())["count"].GetInt(), 6);
+    EXPECT_EQ(primitives[2]["mode"].GetInt(), 1);
+    EXPECT_FALSE(primitives[0]["attributes"].HasMember("TEXCOORD_0"));
+    // All primitives share the merged vertices.
+    EXPECT_EQ(primitives[0]["attributes"]["POSITION"].GetInt(), primitives[2]["attributes"]["POSITION"].GetInt());
+}
+
+TEST(GltfBuild, TexturesAreSharedPerNameAndKeepTheirAlpha)
+{
+    TestFolder folder;
+    const BuiltTile tile = Build(folder, [](KxModelNode& node) {
+        KxModelGeode* geode = AddGeode(node);
+        KxModelEMapPack& pack = geode->GetEMapPack();
+        pack.AddTexture(MakeTexture(u"rgba", PF_RGBA8));
+        pack.AddTexture(MakeTexture(u"rgb", PF_RGB8));
+        const std::pair<const char16_t*, const char16_t*> materials[] = {
+            {u"m1", u"rgba"}, {u"m2", u"rgba"}, {u"m3", u"rgb"}, {u"m4", u"gone"}};
+        for (const auto& [material, texture] : materials) {
+            auto* m = new KxModelMaterial(material);
+            m->MakeDefault();
+            m->SetTextureName({texture});
+            pack.AddMaterial(m);
+            FillGrid(*geode->CreateSkeleton(material), 1, material);
+        }
+    });
+    ExpectValid(tile);
+    const auto& doc = tile.parts.gltf;
+    ASSERT_EQ(doc["images"].Size(), 2u);
+    ASSERT_EQ(doc["textures"].Size(), 3u);
+    std::set<std::string> mimeTypes;
+    for (const auto& image : doc["images"].GetArray())
+        mimeTypes.insert(image["mimeType"].GetString());
+    EXPECT_EQ(mimeTypes, (std::set<std::string>{"image/png", "image/jpeg"}));
+    EXPECT_EQ(doc["samplers"][0]["minFilter"].GetInt(), 9729);
+    // The material whose texture is missing is drawn with its colour instead.
+    int untextured = 0;
+    for (const auto& material : doc["materials"].GetArray())
+        untextured += !material["pbrMetallicRoughness"].HasMember("baseColorTexture");
+    EXPECT_EQ(untextured, 1);
+}
+
+TEST(GltfBuild, BatchIdsAreTileBatchIndices)
+{
+    TestFolder folder;
+    const BuiltTile tile = Build(folder, [](KxModelNode& node) {
+        KxModelGeode* geode = AddGeode(node);
+        KxModelSkeleton& withIds = *geode->CreateSkeleton(u"a");
+        FillGrid(withIds, 1, u"m");
+        withIds.GetRenderDataPack().m_VertexDataPackage.m_SecondVertexColor = {70, 70, 90, 90};
+        FillGrid(*geode->CreateSkeleton(u"b"), 1, u"m"); // no ids: counts as id 0
+        KxModelSkeleton& black = *geode->CreateSkeleton(u"c");
+        FillGrid(black, 1, u"m");
+        black.GetRenderDataPack().m_VertexDataPackage.m_TexCoords[0].clear();
+        black.GetRenderDataPack().m_VertexDataPackage.m_VertexColor.assign(4, NERQRGBA(0, 0, 0, 255));
+    });
+    ExpectValid(tile);
+    EXPECT_EQ(tile.parts.featureTable["BATCH_LENGTH"].GetInt(), 3);
+    const auto& ids = tile.parts.batchTable["id"];
+    ASSERT_EQ(ids.Size(), 3u);
+    EXPECT_EQ(ids[0].GetInt(), 70);
+    EXPECT_EQ(ids[1].GetInt(), 90);
+    EXPECT_EQ(ids[2].GetInt(), 0);
+    // Every _BATCHID lies in 0 .. BATCH_LENGTH - 1 (read from the BIN chunk).
+    const auto& doc = tile.parts.gltf;
+    for (const auto& mesh : doc["meshes"].GetArray()) {
+        const auto& accessor = Accessor(tile, mesh["primitives"][0]["attributes"]["_BATCHID"].GetInt());
+        const auto& view = doc["bufferViews"][accessor["bufferView"].GetInt()];
+        const size_t offset = view["byteOffset"].GetUint() + (accessor.HasMember("byteOffset") ? accessor["byteOffset"].GetUint() : 0);
+        for (int i = 0; i < accessor["count"].GetInt(); ++i) {
+            float value;
+            std::memcpy(&value, tile.parts.bin.data() + offset + 4 * i, 4);
+            EXPECT_GE(value, 0.0f);
+            EXPECT_LE(value, 2.0f);
+        }
+    }
+    // Black vertex colours of an untextured material turn white, and so does its colour.
+    const auto& material = doc["materials"][doc["meshes"][2]["primitives"][0]["material"].GetInt()];
+    EXPECT_EQ(material["pbrMetallicRoughness"]["baseColorFactor"][0].GetDouble(), 1.0);
+}
+
+TEST(GltfBuild, UnreadableFilesGiveAnEmptyTileAndAFailure)
+{
+    TestFolder folder;
+    folder.Write("in/broken.osgb", "not a model");
+    folder.Write("in/notes.txt", "text");
+    for (const char* name : {"in/broken.osgb", "in/notes.txt", "in/missing.s3mb"}) {
+        B3DMThread worker;
+        const NerqUnicodeString out = folder.Unicode(std::string(name) + ".b3dm");
+        EXPECT_FALSE(worker.ConvertModelFileToB3DM(folder.Unicode(name), out)) << name;
+        EXPECT_EQ(worker.mFailures.size(), 1u);
+        ExpectValid({true, "", out.ToStd(), {}});
+    }
+}
+
+TEST(B3dmOutputPath, FollowsTheSourceFolder)
+{
+    NerqUnicodeString out;
+    ASSERT_TRUE(B3dmOutputPath(u"/in/Data/Tile_1/Tile_1_L20_0.osgb", u"/in/", u"/out/", u"b3dm", out));
+    EXPECT_EQ(out, NerqUnicodeString(u"/out/Data/Tile_1/Tile_1_L20_0.b3dm"));
+    EXPECT_FALSE(B3dmOutputPath(u"/elsewhere/x.osgb", u"/in/deep/", u"/out/", u"b3dm", out));
+}
+
+} // namespace
