@@ -107,6 +107,11 @@ void CheckTile(const rapidjson::Value& tile, const std::string& folder, const Sp
             if (parts.gltf.HasMember("accessors"))
                 for (const auto& accessor : parts.gltf["accessors"].GetArray())
                     stats.with32BitIndices += accessor["componentType"].GetInt() == 5125;
+            if (parts.gltf.HasMember("samplers")) {
+                for (const auto& sampler : parts.gltf["samplers"].GetArray()) {
+                    EXPECT_EQ(sampler["minFilter"].GetInt(), 9729);
+                }
+            }
             if (parts.gltf.HasMember("images"))
                 for (const auto& image : parts.gltf["images"].GetArray())
                     stats.imageTypes.insert(image["mimeType"].GetString());
@@ -249,8 +254,11 @@ TEST_F(ExportEndToEnd, S3mbToB3dm)
         ASSERT_TRUE(reader->Open(params)) << reader->GetLastError().ToStd();
         KxModelNode* node = reader->GetModelNode();
         for (KxModelPagedLOD* lod : node->GetPagedLODs())
-            for (KxModelPagedPatch* patch : lod->GetPatches())
+            for (KxModelPagedPatch* patch : lod->GetPatches()) {
                 patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
+                for (KxModelPagedPatch* link : patch->GetChildren())
+                    link->SetFileName(KxFile::ChangeExt(link->GetFileName(), u"s3mb"));
+            }
         const std::filesystem::path relative = std::filesystem::relative(file, sourceRoot);
         std::filesystem::path target = std::filesystem::path(cache.Path()) / relative;
         target.replace_extension(".s3mb");

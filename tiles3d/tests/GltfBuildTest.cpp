@@ -215,7 +215,6 @@ TEST(GltfBuild, TexturesAreSharedPerNameAndKeepTheirAlpha)
     for (const auto& image : doc["images"].GetArray())
         mimeTypes.insert(image["mimeType"].GetString());
     EXPECT_EQ(mimeTypes, (std::set<std::string>{"image/png", "image/jpeg"}));
-    EXPECT_EQ(doc["samplers"][0]["minFilter"].GetInt(), 9729);
     // The material whose texture is missing is drawn with its colour instead.
     int untextured = 0;
     for (const auto& material : doc["materials"].GetArray())

@@ -44,7 +44,7 @@ TEST_F(ProfileReadersTest, OsgbProfile)
     ASSERT_EQ(info.folderSpheres.GetSize(), 1u);
     // The profile box (5,15,25)-(15,25,35) gives the overall sphere.
     EXPECT_EQ(info.boundingSphere.GetCenter(), KxVector3d(10, 20, 30));
-    EXPECT_NEAR(info.boundingSphere.GetRadius(), std::sqrt(300.0), 1e-9);
+    EXPECT_NEAR(info.boundingSphere.GetRadius(), std::sqrt(300.0) / 2, 1e-9);
     EXPECT_EQ(ProfileCoordSys, nullptr);
 }
 
