@@ -177,7 +177,12 @@ bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInf
     return true;
 }
 
-ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
+namespace {
+
+// Both OSGB roads: load the profile (an unreadable one ends the conversion
+// before anything is shown or written), read it, then convert.
+template <class Convert>
+ExportResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const char* title, Convert convert)
 {
     ExportResult result;
     KxMarkup profile;
@@ -185,14 +190,23 @@ ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeStri
         result.failures.push_back("cannot read the profile " + profilePath.ToStd());
         return result;
     }
-    ShowProgressDialog("OSGB TO 3D-Tiles...");
+    ShowProgressDialog(title);
     CacheProfileInfo info;
     ReadOSGBProfile(profile, info);
     KxFileParseManager::Initialize();
-    CollectBatchIds(profilePath, info);
-    ExportTileFolders(profilePath, outputFolder, info, u"osgb", result);
+    convert(info, result);
     FinishConversion(info, result);
     return result;
+}
+
+} // namespace
+
+ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
+{
+    return ConvertOSGBProfile(profilePath, "OSGB TO 3D-Tiles...", [&](CacheProfileInfo& info, ExportResult& result) {
+        CollectBatchIds(profilePath, info);
+        ExportTileFolders(profilePath, outputFolder, info, u"osgb", result);
+    });
 }
 
 ExportResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder)
@@ -275,19 +289,9 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
 
 ExportResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
 {
-    ExportResult result;
-    KxMarkup profile;
-    if (!profile.Load(profilePath)) {
-        result.failures.push_back("cannot read the profile " + profilePath.ToStd());
-        return result;
-    }
-    ShowProgressDialog("OSGB TO PNTS...");
-    CacheProfileInfo info;
-    ReadOSGBProfile(profile, info);
-    KxFileParseManager::Initialize();
-    ExportPntsFolders(profilePath, outputFolder, info, result);
-    FinishConversion(info, result);
-    return result;
+    return ConvertOSGBProfile(profilePath, "OSGB TO PNTS...", [&](CacheProfileInfo& info, ExportResult& result) {
+        ExportPntsFolders(profilePath, outputFolder, info, result);
+    });
 }
 
 void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,

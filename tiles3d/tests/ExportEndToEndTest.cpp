@@ -5,6 +5,7 @@
 #include <tiles3d/ExportGlobals.h>
 
 #include "TestFolder.h"
+#include "ProjEcef.h"
 #include "TileBytes.h"
 
 #include <fileparser/KxExchangeParams.h>
@@ -16,7 +17,6 @@
 #include <testdata/OsgbTileSet.h>
 
 #include <gtest/gtest.h>
-#include <proj.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -142,14 +142,7 @@ std::array<double, 3> ExpectedOrigin(bool wgs84)
         const double r = 6378137.0 + kHeight, l = kLon * M_PI / 180, p = kLat * M_PI / 180;
         return {r * std::cos(p) * std::cos(l), r * std::cos(p) * std::sin(l), r * std::sin(p)};
     }
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* transform = proj_create_crs_to_crs(context, "EPSG:4979", "EPSG:4978", nullptr);
-    PJ* normalized = proj_normalize_for_visualization(context, transform);
-    const PJ_COORD out = proj_trans(normalized, PJ_FWD, proj_coord(kLon, kLat, kHeight, 0));
-    proj_destroy(normalized);
-    proj_destroy(transform);
-    proj_context_destroy(context);
-    return {out.xyz.x, out.xyz.y, out.xyz.z};
+    return ProjEcef(kLon, kLat, kHeight);
 }
 
 TreeStats CheckOutput(const TestFolder& out, bool wgs84)

@@ -78,9 +78,9 @@ inline void ReadB3dm(const std::string& bytes, B3dmParts& parts)
 // reports no errors. The report goes to `report`.
 inline bool ValidateWithKhronos(const std::string& path, std::string* report = nullptr)
 {
-    const char* validator = std::getenv("VELMOR_GLTF_VALIDATOR");
-    if (!validator)
-        return false;
+    const char* fromEnvironment = std::getenv("VELMOR_GLTF_VALIDATOR");
+    const std::string validator =
+        fromEnvironment ? fromEnvironment : std::string(VELMOR_SOURCE_DIR) + "/tools/validator/validate.js";
     const std::string command = std::string("node '") + validator + "' '" + path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

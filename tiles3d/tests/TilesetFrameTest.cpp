@@ -3,8 +3,9 @@
 
 #include <projection/KxPrjCoordSys.h>
 
+#include "ProjEcef.h"
+
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <cmath>
 
@@ -19,17 +20,10 @@ struct FrameTest : ::testing::Test
     }
 };
 
-// Earth-centred coordinates of a WGS84 position, by PROJ.
-KxVector3d ProjEcef(double lon, double lat, double height)
+KxVector3d ProjPoint(double lon, double lat, double height)
 {
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* transform = proj_create_crs_to_crs(context, "EPSG:4979", "EPSG:4978", nullptr);
-    PJ* normalized = proj_normalize_for_visualization(context, transform);
-    const PJ_COORD out = proj_trans(normalized, PJ_FWD, proj_coord(lon, lat, height, 0));
-    proj_destroy(normalized);
-    proj_destroy(transform);
-    proj_context_destroy(context);
-    return KxVector3d(out.xyz.x, out.xyz.y, out.xyz.z);
+    const std::array<double, 3> p = ProjEcef(lon, lat, height);
+    return KxVector3d(p[0], p[1], p[2]);
 }
 
 KxVector3d Apply(const KxMatrix4d& m, const KxVector3d& p)
@@ -45,12 +39,12 @@ TEST_F(FrameTest, EllipsoidFramePlacesTheOriginWherePROJDoes)
         SetUpTilesetFrame(info, ProjectedPositionOffset, position,
                           KxBoundingBox(KxVector3d(-10, -10, 0), KxVector3d(10, 10, 20)), nullptr,
                           TilesetFrameMatrix, true);
-        const KxVector3d expected = ProjEcef(where.x, where.y, where.z);
+        const KxVector3d expected = ProjPoint(where.x, where.y, where.z);
         const KxVector3d origin = Apply(info.frameTransform, KxVector3d());
         EXPECT_NEAR((origin - expected).Length(), 0.0, 1e-3) << where.x << "," << where.y;
         // Up is the ellipsoid normal: one metre up is PROJ's position one metre higher.
         const KxVector3d up = Apply(info.frameTransform, KxVector3d(0, 0, 1));
-        EXPECT_NEAR((up - ProjEcef(where.x, where.y, where.z + 1)).Length(), 0.0, 1e-3);
+        EXPECT_NEAR((up - ProjPoint(where.x, where.y, where.z + 1)).Length(), 0.0, 1e-3);
         // The region holds the position, in degrees.
         EXPECT_LE(info.geoBox.GetMin().x, where.x);
         EXPECT_GE(info.geoBox.GetMax().x, where.x);
