@@ -66,13 +66,16 @@ public:
     KxModelPagedPatch* Visit(const fs::path& file, int depth, KxModelPagedLOD* rootLevel)
     {
         // One patch per file: a cycle or a second link to a file ends there.
-        if (depth > m_nMaxDepth || !m_Seen.insert(file).second)
+        // A link out of the root file's folder ends there too: the names the
+        // tree gives are where converters put their output.
+        const fs::path name = file.lexically_relative(m_RootFolder);
+        if (depth > m_nMaxDepth || name.empty() || *name.begin() == ".." || !m_Seen.insert(file).second)
             return nullptr;
         TileFile tile;
         if (!ReadTileFile(file, tile))
             return nullptr;
         KxModelPagedPatch* patch = rootLevel ? rootLevel->CreatePagedPatch() : m_Node.CreatePatch();
-        patch->SetFileName(NerqUnicodeString(file.lexically_relative(m_RootFolder).generic_string().c_str()));
+        patch->SetFileName(NerqUnicodeString(name.generic_string().c_str()));
         for (const fs::path& link : tile.links) {
             if (KxModelPagedPatch* child = Visit(link, depth + 1, nullptr)) {
                 tile.box.Merge(child->GetBoundingBox());

@@ -87,13 +87,14 @@ const KxModelPagedPatch* RootOf(const KxFilePagedInfo& info)
     return node && node->GetPagedLOD(0) ? node->GetPagedLOD(0)->GetPagedPatch(0) : nullptr;
 }
 
-TEST_F(FilePagedInfoTest, MissingFilesCyclesAndSharedChildrenEndTheirBranch)
+TEST_F(FilePagedInfoTest, MissingFilesCyclesAndOutsideLinksEndTheirBranch)
 {
     WriteTile("a.osgb", 0, {"b.osgb", "sub\\c.osgb"});
     WriteTile("b.osgb", 10, {"a.osgb", "missing.osgb", "sub/c.osgb"});
     WriteTile("sub/c.osgb", 20, {"../b.osgb"});
     std::ofstream(m_dir / "sub" / "broken.osgb") << "not a tile";
-    WriteTile("sub/d.osgb", 30, {"broken.osgb"});
+    WriteTile("sub/d.osgb", 30, {"broken.osgb", "../a.osgb", "/etc/passwd", "e.osgb"});
+    WriteTile("sub/e.osgb", 40, {});
 
     KxFilePagedInfo info;
     ASSERT_TRUE(info.OpenTile(Dir(), u"a.osgb"));
@@ -101,7 +102,7 @@ TEST_F(FilePagedInfoTest, MissingFilesCyclesAndSharedChildrenEndTheirBranch)
     EXPECT_EQ(info.GetModelNode()->GetDataPatcheCount(-1), 0);
 
     ASSERT_TRUE(info.OpenTile(Dir() + NerqUnicodeString(u"/sub"), u"d.osgb"));
-    EXPECT_EQ(Shape(RootOf(info)), "d.osgb");
+    EXPECT_EQ(Shape(RootOf(info)), "d.osgb(e.osgb)");
 }
 
 TEST_F(FilePagedInfoTest, BoxesHoldOwnGeometryAndChildren)

@@ -25,6 +25,12 @@ KxSharedPtr<KxModelSkeleton> KxModelGeode::GetSkeleton(const NerqUnicodeString& 
     return found == m_EMapPack.m_mapSkeleton.end() ? KxSharedPtr<KxModelSkeleton>() : found->second;
 }
 
+bool KxModelGeode::IsSkeletonShared(const NerqUnicodeString& name) const
+{
+    const auto found = m_EMapPack.m_mapSkeleton.find(name);
+    return found != m_EMapPack.m_mapSkeleton.end() && found->second.use_count() > 1;
+}
+
 KxSharedPtr<KxModelSkeleton> KxModelGeode::CreateSkeleton(const NerqUnicodeString& name)
 {
     return m_EMapPack.AddSkeleton(new KxModelSkeleton(name));

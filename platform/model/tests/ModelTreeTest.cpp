@@ -158,6 +158,7 @@ TEST(ModelTree, GeodeGetsAPrivateCopyOfASharedSkeleton)
     second.MakeFrom(pack);
     pack.Clear();
 
+    EXPECT_TRUE(first.IsSkeletonShared(u"shared"));
     KxSharedPtr<KxModelSkeleton> old = first.GetSkeleton(u"shared");
     EXPECT_EQ(old.use_count(), 3); // two geodes and this handle
     KxSharedPtr<KxModelSkeleton> copy = first.CreateSkeleton(u"shared#1");
@@ -166,6 +167,11 @@ TEST(ModelTree, GeodeGetsAPrivateCopyOfASharedSkeleton)
     EXPECT_EQ(first.RemoveSkeleton(u"shared"), old);
     copy->SetVertex(0, KxVector3d(7, 7, 7));
 
+    old.reset();
+    copy.reset();
+    EXPECT_FALSE(first.IsSkeletonShared(u"shared#1"));
+    EXPECT_FALSE(second.IsSkeletonShared(u"shared"));
+    EXPECT_FALSE(second.IsSkeletonShared(u"missing"));
     EXPECT_EQ(first.GetEntityNames(), std::vector<NerqUnicodeString>{u"shared#1"});
     EXPECT_EQ(second.GetSkeleton(u"shared")->GetVertex(0), KxVector3d(1, 1, 1));
     EXPECT_EQ(first.GetSkeleton(u"shared#1")->GetVertex(0), KxVector3d(7, 7, 7));

@@ -26,9 +26,10 @@ public:
 
     // Reads the tree of rootFile (relative to folder, or absolute): OSGB,
     // S3M or S3MB files through the model parsers. A link to a file that is
-    // missing or cannot be read ends that branch; a file met a second time
-    // (a cycle or a shared child) keeps its first place only. False when the
-    // root file cannot be read; the tree is then empty.
+    // missing or cannot be read, or that lies outside the root file's folder,
+    // ends that branch; a file met a second time (a cycle or a shared child)
+    // keeps its first place only. False when the root file cannot be read;
+    // the tree is then empty.
     bool OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile);
 
     // Writes the tree as the document of markup (replacing what it held).

@@ -24,12 +24,17 @@ public:
 
     // Empty when there is no skeleton of that name.
     KxSharedPtr<KxModelSkeleton> GetSkeleton(const NerqUnicodeString& name) const;
+    // True when something besides this geode holds the skeleton of that name
+    // (another geode, a pack, a map); such a skeleton must be copied before
+    // its vertices are changed for this geode alone.
+    bool IsSkeletonShared(const NerqUnicodeString& name) const;
     // A new empty skeleton entered under name (replacing one of that name).
     KxSharedPtr<KxModelSkeleton> CreateSkeleton(const NerqUnicodeString& name);
     // Takes the skeleton of that name out of the geode and returns it (empty
     // when there is none). To give a geode a private copy of a skeleton that
     // other geodes share: CreateSkeleton(new name), copy the old skeleton into
-    // it, SetName(new name), then RemoveSkeleton(old name).
+    // it, SetName(new name), then RemoveSkeleton(old name). IsSkeletonShared
+    // says when that is needed.
     KxSharedPtr<KxModelSkeleton> RemoveSkeleton(const NerqUnicodeString& name);
 
     const KxModelEMapPack& GetEMapPack() const { return m_EMapPack; }
