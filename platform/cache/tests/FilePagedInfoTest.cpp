@@ -1,3 +1,5 @@
+#include "TempFolderTest.h"
+
 #include <cache/KxFilePagedInfo.h>
 
 #include <fileparser/KxExchangeParams.h>
@@ -13,7 +15,6 @@
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -39,16 +40,8 @@ osg::ref_ptr<osg::Geode> Triangle(double x, double y, double z)
     return geode;
 }
 
-class FilePagedInfoTest : public ::testing::Test {
+class FilePagedInfoTest : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "velmor-paged-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // A tile file holding one triangle at x and links to the given files.
     void WriteTile(const std::string& name, double x, const std::vector<std::string>& links)
     {
@@ -63,9 +56,6 @@ protected:
         ASSERT_TRUE(osgDB::writeNodeFile(*lod, path.string()));
     }
 
-    NerqUnicodeString Dir() const { return NerqUnicodeString(m_dir.string().c_str()); }
-
-    fs::path m_dir;
 };
 
 // The tree as "name(child,child)" text.

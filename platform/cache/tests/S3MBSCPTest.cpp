@@ -1,3 +1,5 @@
+#include "TempFolderTest.h"
+
 #include <cache/KxS3MBSCP.h>
 
 #include <projection/KxPrjCoordSys.h>
@@ -6,7 +8,6 @@
 #include <rapidjson/document.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,25 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class S3MBSCPTest : public ::testing::Test {
+class S3MBSCPTest : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "velmor-scp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    NerqUnicodeString PathOf(const char* name) const { return NerqUnicodeString((m_dir / name).string().c_str()); }
-
     static std::string ReadFile(const NerqUnicodeString& path)
     {
         std::ifstream in(path.ToStd(), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    fs::path m_dir;
 };
 
 KxS3MBSCP FullProfile()
