@@ -28,7 +28,7 @@ std::string LowerExtension(const NerqUnicodeString& path)
 int KxFileParseToolkit::GetFileTypeByExtName(const NerqUnicodeString& path)
 {
     const std::string ext = LowerExtension(path);
-    if (ext == ".osgb")
+    if (ext == ".osgb" || ext == ".osg")
         return FT_OSGB;
     if (ext == ".s3m")
         return FT_S3M;

@@ -17,7 +17,7 @@ namespace {
 TEST(FileTypes, ByExtensionWithoutCase)
 {
     const std::pair<const char*, int> cases[] = {
-        {"a/Tile.osgb", FT_OSGB}, {"Tile.OSGB", FT_OSGB}, {"x.s3m", FT_S3M},   {"x.S3Mb", FT_S3MB},
+        {"a/Tile.osgb", FT_OSGB}, {"Tile.OSGB", FT_OSGB}, {"old.osg", FT_OSGB}, {"x.s3m", FT_S3M},   {"x.S3Mb", FT_S3MB},
         {"t.obj", FT_OBJ},        {"i.png", FT_PNG},      {"i.JPEG", FT_JPEG}, {"i.jpg", FT_JPEG},
         {"tileset.json", FT_UNKNOWN}, {"noext", FT_UNKNOWN}, {"dir.osgb/file", FT_UNKNOWN},
     };
@@ -47,7 +47,7 @@ TEST(Import, UnreadableFilesFailWithAMessage)
         params.SetFilePathName(NerqUnicodeString().FromStd(path));
         ParserPtr parser = MakeParser(params.GetFileType());
         EXPECT_FALSE(parser->Open(params)) << path;
-        EXPECT_FALSE(parser->GetLastError().IsEmpty());
+        EXPECT_NE(parser->GetLastError().ToStd().find(path), std::string::npos) << parser->GetLastError().ToStd();
         EXPECT_EQ(parser->GetModelNode(), nullptr);
     }
 }

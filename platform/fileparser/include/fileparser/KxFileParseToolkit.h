@@ -21,7 +21,8 @@ enum KxFileType {
 
 class KxFileParseToolkit {
 public:
-    // The type of a path by its extension, compared without case: ".osgb" 505,
+    // The type of a path by its extension, compared without case: ".osgb" and
+    // ".osg" (both read through the scene-graph library) 505,
     // ".s3m" 511, ".s3mb" 515, ".obj" 520, ".png" 123, ".jpg"/".jpeg" 122;
     // FT_UNKNOWN for anything else.
     static int GetFileTypeByExtName(const NerqUnicodeString& path);
