@@ -1,0 +1,25 @@
+// Reads a model cache profile (".scp"): JSON first, and XML when the file is not JSON.
+// Only what placing and paging the cache needs is kept: the position and the root tiles.
+#pragma once
+
+#include <osg/BoundingBox>
+
+#include <string>
+#include <vector>
+
+struct ProfileTile
+{
+    std::string file;          // as written in the profile, '/' separated
+    bool hasBox = false;
+    osg::BoundingBoxd box;     // in the cache's local east-north-up frame
+};
+
+struct CacheProfile
+{
+    bool isXml = false;
+    double x = 0.0, y = 0.0, z = 0.0;   // insert position
+    std::vector<ProfileTile> tiles;
+};
+
+// False with a reason when the file cannot be read or is neither a JSON nor an XML profile.
+bool ReadCacheProfile(const std::string& path, CacheProfile& profile, std::string& error);

@@ -1,0 +1,88 @@
+#include "HttpClient.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace engine {
+
+bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error)
+{
+    body.clear();
+    if (!QCoreApplication::instance()) {
+        error = "no application event loop for network requests";
+        return false;
+    }
+    QUrl target(url);
+    if (!target.isValid() || (target.scheme() != "http" && target.scheme() != "https")) {
+        error = "not an HTTP address: " + LoggableUrl(url).toStdString();
+        return false;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(target);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    // User input stays queued while a request runs; drawing and the timers go on.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished()) {
+        reply->abort();
+        error = "no answer from " + LoggableUrl(url).toStdString() + " within " + std::to_string(timeoutMs) + " ms";
+        return false;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        error = "request to " + LoggableUrl(url).toStdString() + " failed: " + reply->errorString().toStdString();
+        // errorString may quote the full address; keep keys out of the message all the same.
+        if (!target.query().isEmpty())
+            error = "request to " + LoggableUrl(url).toStdString() + " failed";
+        return false;
+    }
+    body = reply->readAll();
+    return true;
+}
+
+QString ServicePath(const std::string& serviceUrl, const QString& path)
+{
+    QString base = QString::fromStdString(serviceUrl).trimmed();
+    while (base.endsWith('/'))
+        base.chop(1);
+    return base + "/" + path;
+}
+
+std::string EncodeUrlPath(const std::string& path)
+{
+    QStringList segments = QString::fromStdString(path).split('/');
+    for (QString& segment : segments)
+        segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return segments.join('/').toStdString();
+}
+
+bool IsConfinedPath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos)
+        return false;
+    for (const QString& segment : QString::fromStdString(path).split(QRegExp("[/\\\\]"))) {
+        if (segment == "..")
+            return false;
+    }
+    return true;
+}
+
+QString LoggableUrl(const QString& url)
+{
+    return QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+} // namespace engine

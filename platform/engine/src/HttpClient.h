@@ -1,0 +1,23 @@
+// Plain HTTP(S) requests for scene services: a bounded wait on a local event loop, so the window
+// keeps drawing and answering while a request runs, and a clear reason when one fails.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+namespace engine {
+
+// GETs url. False with a reason (unreachable host, time-out, HTTP error) when no body came.
+bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error);
+// Joins a service URL and a path below it, dropping a trailing '/' of the URL.
+QString ServicePath(const std::string& serviceUrl, const QString& path);
+// Percent-encodes each segment of a '/' separated relative path.
+std::string EncodeUrlPath(const std::string& path);
+// True for a relative path that stays inside its folder (no "..", no root, no drive).
+bool IsConfinedPath(const std::string& path);
+// The URL without its query and fragment: access keys travel in the query and are never logged.
+QString LoggableUrl(const QString& url);
+
+} // namespace engine

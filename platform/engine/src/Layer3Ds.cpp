@@ -1,0 +1,131 @@
+#include <engine/Layer3Ds.h>
+
+#include "CacheSource.h"
+#include "EngineText.h"
+#include "HttpClient.h"
+#include "SceneContext.h"
+
+#include <engine/Layer3D.h>
+#include <engine/Layer3DURLParam.h>
+
+#include <QDebug>
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+
+namespace {
+
+Layer3DPtr Refused(const std::string& name, const std::string& why)
+{
+    qDebug().noquote() << "layer" << QString::fromStdString(name) << "not loaded:" << QString::fromStdString(why);
+    return boost::make_shared<Layer3D>();
+}
+
+} // namespace
+
+Layer3Ds::Layer3Ds(const std::shared_ptr<SceneContext>& context) : mContext(context) {}
+
+Layer3DPtr Layer3Ds::Append(const Layer3DPtr& layer)
+{
+    mLayers.push_back(layer);
+    if (layer->GetNode())
+        mContext->layers->addChild(layer->GetNode());
+    return layer;
+}
+
+Layer3DPtr Layer3Ds::Add(const std::string& url, const std::string& name, const std::string& dataName, int type)
+{
+    if (type < 0 || type == LT_Terrain)
+        return Refused(name, "not a 3D layer type");
+    const std::string& data = dataName.empty() ? name : dataName;
+    LoadedLayer loaded;
+    std::string error;
+    if (!OpenServiceCache(*mContext, url, data, CacheKindOfType(type), loaded, error))
+        return Refused(name, error);
+    Layer3DPtr layer = boost::make_shared<Layer3D>(name, data, url, type);
+    layer->Attach(loaded.node.get(), loaded.bounds);
+    return Append(layer);
+}
+
+Layer3DPtr Layer3Ds::Add_LocalLayer(const std::string& path, const std::string& name, const std::string& caption)
+{
+    (void)caption;
+    CacheKind kind;
+    if (!CacheKindOfFile(path, kind) || kind == CacheKind::Terrain)
+        return Refused(name, "not a model or image cache");
+    LoadedLayer loaded;
+    std::string error;
+    if (!OpenLocalCache(path, kind, loaded, error))
+        return Refused(name, error);
+    Layer3DPtr layer = boost::make_shared<Layer3D>(name, name, path, kind == CacheKind::Image ? LT_Image : LT_ModelCache);
+    layer->Attach(loaded.node.get(), loaded.bounds);
+    return Append(layer);
+}
+
+Layer3DPtr Layer3Ds::AddOnlineMap(const std::string& name, int type, const std::string& url, const std::string& key,
+                                  bool visible)
+{
+    (void)key;
+    if (type != LT_BingMaps && type != LT_OpenStreetMaps)
+        return Refused(name, "not an online map type");
+    // Map imagery is kept as state: the globe draws its own surface under it.
+    Layer3DPtr layer = boost::make_shared<Layer3D>(name, name, url, type);
+    layer->Attach(nullptr, Rectangle2D(-180.0, 90.0, 180.0, -90.0));
+    layer->SetIsVisible(visible);
+    return Append(layer);
+}
+
+Layer3DPtr Layer3Ds::CreateLayer3D(const Layer3DURLParamPtr& param)
+{
+    if (!param || param->GetLayerURL().empty() || param->GetLayerName().empty())
+        return Refused(param ? param->GetLayerName() : std::string(), "no service endpoint");
+    if (param->GetLayerType() != LT_WMTS)
+        return Refused(param->GetLayerName(), "not a map service type");
+    Layer3DPtr layer = boost::make_shared<Layer3D>(param->GetLayerName() + "_WMTS", param->GetDataName(),
+                                                   param->GetLayerURL(), param->GetLayerType());
+    layer->Attach(nullptr, Rectangle2D(-180.0, 90.0, 180.0, -90.0));
+    return layer;
+}
+
+bool Layer3Ds::Insert(const Layer3DPtr& layer, int index)
+{
+    if (!layer || !layer->IsValid() || std::find(mLayers.begin(), mLayers.end(), layer) != mLayers.end())
+        return false;
+    index = std::max(0, std::min(index, GetCount()));
+    mLayers.insert(mLayers.begin() + index, layer);
+    if (layer->GetNode())
+        mContext->layers->addChild(layer->GetNode());
+    return true;
+}
+
+int Layer3Ds::IndexOf(const NerqVariant& key, bool ignoreCase) const
+{
+    return engine::FindByKey(key, GetCount(), [this](int i) -> const std::string& { return mLayers[i]->GetNameUtf8(); },
+                             ignoreCase);
+}
+
+Layer3DPtr Layer3Ds::GetItem(const NerqVariant& key, bool ignoreCase) const
+{
+    int index = IndexOf(key, ignoreCase);
+    return index < 0 ? boost::make_shared<Layer3D>() : mLayers[index];
+}
+
+bool Layer3Ds::RemoveAt(const NerqVariant& key)
+{
+    int index = IndexOf(key, false);
+    if (index < 0)
+        return false;
+    Layer3DPtr layer = mLayers[index];
+    mLayers.erase(mLayers.begin() + index);
+    if (layer->GetNode())
+        mContext->layers->removeChild(layer->GetNode());
+    layer->Detach();
+    return true;
+}
+
+void Layer3Ds::RemoveAll()
+{
+    while (!mLayers.empty())
+        RemoveAt(NerqVariant(0));
+}

@@ -1,0 +1,98 @@
+// Model caches: every root tile of the profile becomes a paged level of detail placed in the
+// east-north-up frame of the profile's position, so that only tiles near the camera are read.
+#include "LayerLoader.h"
+
+#include "CacheProfile.h"
+#include "GeoFrame.h"
+#include "HttpClient.h"
+
+#include <osg/MatrixTransform>
+#include <osg/PagedLOD>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+// A root tile is read once the eye is closer than this many times its radius.
+const double kLoadRangeFactor = 30.0;
+const double kMinLoadRange = 3000.0;
+
+std::string ProfileFolder(const std::string& profilePath)
+{
+    return QFileInfo(QString::fromStdString(profilePath)).absolutePath().toStdString() + "/";
+}
+
+std::string Normalised(std::string file)
+{
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return file;
+}
+
+// The geographic rectangle of a box in the local frame at a geographic position.
+Rectangle2D GeoBounds(const osg::BoundingBoxd& box, const osg::Matrixd& frame)
+{
+    double left = 180.0, right = -180.0, top = -90.0, bottom = 90.0;
+    for (unsigned i = 0; i < 8; ++i) {
+        double lon, lat, height;
+        engine::WorldToGeo(box.corner(i) * frame, lon, lat, height);
+        left = std::min(left, lon);
+        right = std::max(right, lon);
+        bottom = std::min(bottom, lat);
+        top = std::max(top, lat);
+    }
+    return Rectangle2D(left, top, right, bottom);
+}
+
+} // namespace
+
+bool LoadModelCache(const std::string& profilePath, const std::string& tileFolder, LoadedLayer& layer,
+                    std::string& error)
+{
+    CacheProfile profile;
+    if (!ReadCacheProfile(profilePath, profile, error))
+        return false;
+    // Without a coordinate system the engine cannot place a projected position on the globe.
+    if (!engine::IsGeographic(profile.x, profile.y)) {
+        error = "the cache position is not a longitude and latitude";
+        return false;
+    }
+    osg::Matrixd frame = engine::EastNorthUpFrame(profile.x, profile.y, profile.z);
+    osg::ref_ptr<osg::MatrixTransform> placed = new osg::MatrixTransform(frame);
+    placed->setName(profilePath);
+
+    std::string folder = tileFolder.empty() ? ProfileFolder(profilePath) : tileFolder;
+    osg::BoundingBoxd all;
+    layer.files.clear();
+    for (const ProfileTile& tile : profile.tiles) {
+        std::string file = Normalised(tile.file);
+        if (!tileFolder.empty() && !engine::IsConfinedPath(file)) {
+            error = "the cache names a tile outside its folder";
+            return false;
+        }
+        layer.files.push_back(file);
+        osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
+        lod->setFileName(0, folder + (tileFolder.empty() ? file : engine::EncodeUrlPath(file)));
+        if (tile.hasBox) {
+            all.expandBy(tile.box);
+            osg::Vec3d centre = tile.box.center();
+            double radius = tile.box.radius();
+            lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
+            lod->setCenter(centre);
+            lod->setRadius(radius);
+            lod->setRange(0, 0.0f, float(std::max(kMinLoadRange, radius * kLoadRangeFactor)));
+        } else {
+            lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
+            lod->setRadius(100.0);
+            lod->setRange(0, 0.0f, FLT_MAX);
+        }
+        placed->addChild(lod);
+    }
+    if (!all.valid())
+        all.set(osg::Vec3d(-50, -50, 0), osg::Vec3d(50, 50, 50));
+    layer.node = placed;
+    layer.bounds = GeoBounds(all, frame);
+    return true;
+}

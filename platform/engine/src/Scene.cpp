@@ -1,0 +1,55 @@
+#include <engine/Scene.h>
+
+#include "CameraMath.h"
+#include "EngineText.h"
+#include "SceneContext.h"
+
+#include <engine/FlyManager.h>
+#include <engine/FlyingOperator.h>
+#include <engine/Layer3Ds.h>
+#include <engine/TerrainLayers.h>
+
+#include <boost/make_shared.hpp>
+
+Scene::Scene()
+    : mContext(std::make_shared<SceneContext>()),
+      mLayer3Ds(boost::make_shared<Layer3Ds>(mContext)),
+      mTerrainLayers(boost::make_shared<TerrainLayers>(mContext)),
+      mFlyingOperator(boost::make_shared<FlyingOperator>(mContext)),
+      mFlyManager(boost::make_shared<FlyManager>(mContext)),
+      mSceneOption(mContext->option),
+      mSun(mContext->sun)
+{
+}
+
+Scene::~Scene() = default;
+
+void Scene::SetName(const NerqUnicodeString& name)
+{
+    mContext->name = name.ToStd(250);
+}
+
+NerqUnicodeString Scene::GetName() const
+{
+    return engine::ToUnicode(mContext->name);
+}
+
+void Scene::Refresh()
+{
+    ++mRefreshCount;
+}
+
+void Scene::Update(double seconds)
+{
+    CameraFlight& flight = mContext->flight;
+    if (flight.active) {
+        flight.elapsed += seconds;
+        double t = flight.duration > 0.0 ? flight.elapsed / flight.duration : 1.0;
+        mContext->camera = engine::CameraBetween(flight.from, flight.to, t);
+        if (t >= 1.0) {
+            mContext->camera = flight.to;
+            flight.active = false;
+        }
+    }
+    mFlyManager->Update(seconds);
+}

@@ -1,0 +1,40 @@
+#include "SceneContext.h"
+
+#include "Globe.h"
+
+#include <engine/SceneOption.h>
+#include <engine/Sun.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <boost/make_shared.hpp>
+
+SceneContext::SceneContext()
+    : root(new osg::Group), layers(new osg::Group), terrain(new osg::Group),
+      option(boost::make_shared<SceneOption>()), sun(boost::make_shared<Sun>())
+{
+    globe = CreateGlobeSurface();
+    grid = CreateLatLonGrid();
+    root->addChild(globe);
+    root->addChild(grid);
+    root->addChild(terrain);
+    root->addChild(layers);
+}
+
+SceneContext::~SceneContext() = default;
+
+QString SceneContext::NewDownloadFolder()
+{
+    if (!mDownloads) {
+        mDownloads.reset(new QTemporaryDir(QDir::tempPath() + "/velmor-scene-XXXXXX"));
+        if (!mDownloads->isValid()) {
+            mDownloads.reset();
+            return QString();
+        }
+    }
+    QString folder = mDownloads->path() + "/layer" + QString::number(++mDownloadCount) + "/";
+    if (!QDir().mkpath(folder))
+        return QString();
+    return folder;
+}

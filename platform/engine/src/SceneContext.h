@@ -1,0 +1,52 @@
+// What the parts of one scene share: the scene graph the renderer draws, the camera and its
+// flight, the decoration switches and the settings of service requests.
+#pragma once
+
+#include <engine/CameraState.h>
+#include <engine/EngineTypes.h>
+
+#include <osg/Group>
+#include <osg/ref_ptr>
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QTemporaryDir;
+
+struct CameraFlight
+{
+    bool active = false;
+    CameraState from;
+    CameraState to;
+    double duration = 0.0;   // seconds
+    double elapsed = 0.0;    // seconds
+};
+
+struct SceneContext
+{
+    SceneContext();
+    ~SceneContext();
+
+    // A new folder for the files of one layer fetched from a scene service; it lives in the
+    // system's temporary folder and goes away with the scene. Empty when none can be made.
+    QString NewDownloadFolder();
+
+    std::string name;
+    osg::ref_ptr<osg::Group> root;      // everything drawn
+    osg::ref_ptr<osg::Node> globe;      // the sphere
+    osg::ref_ptr<osg::Node> grid;       // latitude/longitude lines
+    osg::ref_ptr<osg::Group> layers;    // 3D layers, in list order
+    osg::ref_ptr<osg::Group> terrain;   // the terrain layer
+
+    CameraState camera;
+    CameraFlight flight;
+    SceneOptionPtr option;
+    SunPtr sun;
+    int networkTimeoutMs = 5000;
+
+private:
+    std::unique_ptr<QTemporaryDir> mDownloads;
+    int mDownloadCount = 0;
+};

@@ -1,0 +1,161 @@
+#include <engine/SceneControl.h>
+
+#include "CameraNavigator.h"
+#include "SceneContext.h"
+#include "SceneRenderer.h"
+
+#include <engine/Layer3DServicesList.h>
+#include <engine/Scene.h>
+
+#include <osg/Timer>
+
+#include <boost/make_shared.hpp>
+
+SceneControl::SceneControl()
+    : mScene(boost::make_shared<Scene>()),
+      mServices(boost::make_shared<Layer3DServicesList>(mScene->GetContext())),
+      mNavigator(new CameraNavigator)
+{
+}
+
+SceneControl::~SceneControl() = default;
+
+bool SceneControl::Initialize(std::uintptr_t windowHandle)
+{
+    mRenderer.reset();
+    if (!SceneRenderer::DisplayAvailable())
+        return false;
+    std::unique_ptr<SceneRenderer> renderer(new SceneRenderer);
+    if (!renderer->Create(windowHandle, GetWidth(), GetHeight()))
+        return false;
+    mRenderer = std::move(renderer);
+    return true;
+}
+
+bool SceneControl::IsDrawing() const
+{
+    return mRenderer != nullptr;
+}
+
+void SceneControl::Advance()
+{
+    double now = osg::Timer::instance()->time_s();
+    double seconds = mLastFrameTime < 0.0 ? 0.0 : now - mLastFrameTime;
+    mLastFrameTime = now;
+    mScene->Update(seconds);
+    ++mFrameCount;
+}
+
+void SceneControl::Render()
+{
+    Advance();
+    if (mRenderer)
+        mRenderer->Draw(*mScene->GetContext());
+}
+
+QImage SceneControl::ReadPixels()
+{
+    if (!mRenderer)
+        return QImage();
+    Advance();
+    return mRenderer->Capture(*mScene->GetContext());
+}
+
+PV3DCursorShape SceneControl::Get3DCursorShape() const
+{
+    return mNavigator->CursorShape();
+}
+
+void SceneControl::SetNetworkTimeout(int milliseconds)
+{
+    mScene->GetContext()->networkTimeoutMs = milliseconds > 0 ? milliseconds : 1;
+}
+
+bool SceneControl::OnLButtonDown(unsigned int flags, const NerqPoint& point)
+{
+    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Left, flags, point);
+    return true;
+}
+
+bool SceneControl::OnLButtonUp(unsigned int, const NerqPoint&)
+{
+    mNavigator->Release();
+    return true;
+}
+
+bool SceneControl::OnLButtonDblClk(unsigned int, const NerqPoint&)
+{
+    mNavigator->DoubleClick(*mScene->GetContext(), CameraNavigator::Left);
+    return true;
+}
+
+bool SceneControl::OnRButtonDown(unsigned int flags, const NerqPoint& point)
+{
+    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Right, flags, point);
+    return true;
+}
+
+bool SceneControl::OnRButtonUp(unsigned int, const NerqPoint&)
+{
+    mNavigator->Release();
+    return true;
+}
+
+bool SceneControl::OnRButtonDblClk(unsigned int, const NerqPoint&)
+{
+    mNavigator->DoubleClick(*mScene->GetContext(), CameraNavigator::Right);
+    return true;
+}
+
+bool SceneControl::OnMButtonDown(unsigned int flags, const NerqPoint& point)
+{
+    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Middle, flags, point);
+    return true;
+}
+
+bool SceneControl::OnMButtonUp(unsigned int, const NerqPoint&)
+{
+    mNavigator->Release();
+    return true;
+}
+
+bool SceneControl::OnMouseMove(unsigned int, const NerqPoint& point)
+{
+    mNavigator->Move(*mScene->GetContext(), point);
+    return true;
+}
+
+bool SceneControl::OnMouseWheel(unsigned int, short delta, const NerqPoint&)
+{
+    mNavigator->Wheel(*mScene->GetContext(), delta);
+    return true;
+}
+
+bool SceneControl::OnMouseLeave(unsigned int, const NerqPoint&)
+{
+    // A drag that leaves the view ends there; the button's release may never reach us.
+    mNavigator->Release();
+    return true;
+}
+
+bool SceneControl::OnSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    mNavigator->SetViewport(width, height);
+    mWidth = width;
+    mHeight = height;
+    if (mRenderer)
+        mRenderer->Resize(width, height);
+    return true;
+}
+
+int SceneControl::GetWidth() const
+{
+    return mWidth;
+}
+
+int SceneControl::GetHeight() const
+{
+    return mHeight;
+}

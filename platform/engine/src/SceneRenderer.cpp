@@ -1,0 +1,148 @@
+#include "SceneRenderer.h"
+
+#include "CameraMath.h"
+#include "Globe.h"
+#include "SceneContext.h"
+#include "X11Window.h"
+
+#include <osg/GL>
+#include <osg/Image>
+#include <osgViewer/Viewer>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+
+// Reads the drawn picture back before the buffers swap, only when asked to.
+class FrameCapture : public osg::Camera::DrawCallback
+{
+public:
+    void operator()(osg::RenderInfo& renderInfo) const override
+    {
+        if (!requested)
+            return;
+        requested = false;
+        const osg::Viewport* viewport = renderInfo.getCurrentCamera()->getViewport();
+        if (!viewport)
+            return;
+        glReadBuffer(renderInfo.getCurrentCamera()->getReadBuffer());
+        image = new osg::Image;
+        image->readPixels(int(viewport->x()), int(viewport->y()), int(viewport->width()), int(viewport->height()),
+                          GL_RGB, GL_UNSIGNED_BYTE);
+    }
+
+    mutable bool requested = false;
+    mutable osg::ref_ptr<osg::Image> image;
+};
+
+SceneRenderer::SceneRenderer() = default;
+
+SceneRenderer::~SceneRenderer()
+{
+    if (mViewer)
+        mViewer->setDone(true);
+}
+
+bool SceneRenderer::DisplayAvailable()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return false;
+    QString platform;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        platform = QGuiApplication::platformName();
+    else
+        platform = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+    return platform != "offscreen" && platform != "minimal";
+}
+
+bool SceneRenderer::Create(std::uintptr_t window, int width, int height)
+{
+    mWidth = width > 0 ? width : 800;
+    mHeight = height > 0 ? height : 600;
+    osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
+    traits->readDISPLAY();
+    traits->setUndefinedScreenDetailsToDefaultScreen();
+    traits->x = 0;
+    traits->y = 0;
+    traits->width = mWidth;
+    traits->height = mHeight;
+    traits->depth = 24;
+    traits->windowDecoration = false;
+    traits->doubleBuffer = true;
+    traits->sharedContext = nullptr;
+    traits->vsync = false;
+    if (window)
+        traits->inheritedWindowData = MakeInheritedWindowData(window);
+    else
+        traits->pbuffer = true;
+    osg::ref_ptr<osg::GraphicsContext> context = osg::GraphicsContext::createGraphicsContext(traits.get());
+    if (!context && !window) {
+        // Some servers offer no pixel buffers; an unmapped window serves as well.
+        traits->pbuffer = false;
+        context = osg::GraphicsContext::createGraphicsContext(traits.get());
+    }
+    if (!context || !context->valid())
+        return false;
+
+    mViewer = new osgViewer::Viewer;
+    mViewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
+    mViewer->setKeyEventSetsDone(0);
+    mViewer->setQuitEventSetsDone(false);
+    mViewer->setLightingMode(osg::View::HEADLIGHT);
+    osg::Camera* camera = mViewer->getCamera();
+    camera->setGraphicsContext(context.get());
+    camera->setViewport(new osg::Viewport(0, 0, mWidth, mHeight));
+    camera->setClearColor(osg::Vec4(kSpaceColor[0], kSpaceColor[1], kSpaceColor[2], 1.0f));
+    camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+    GLenum buffer = traits->doubleBuffer && !traits->pbuffer ? GL_BACK : GL_FRONT;
+    camera->setDrawBuffer(buffer);
+    camera->setReadBuffer(buffer);
+    mCapture = new FrameCapture;
+    camera->setFinalDrawCallback(mCapture.get());
+    return true;
+}
+
+void SceneRenderer::Resize(int width, int height)
+{
+    if (!mViewer || width <= 0 || height <= 0)
+        return;
+    mWidth = width;
+    mHeight = height;
+    osg::Camera* camera = mViewer->getCamera();
+    camera->getGraphicsContext()->resized(0, 0, width, height);
+    camera->setViewport(0, 0, width, height);
+}
+
+void SceneRenderer::Draw(SceneContext& context)
+{
+    if (!mViewer)
+        return;
+    if (mViewer->getSceneData() != context.root.get())
+        mViewer->setSceneData(context.root.get());
+    ApplySceneOptions(context);
+    osg::Camera* camera = mViewer->getCamera();
+    camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
+    camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight));
+    mViewer->frame();
+}
+
+QImage SceneRenderer::Capture(SceneContext& context)
+{
+    if (!mViewer)
+        return QImage();
+    mCapture->requested = true;
+    mCapture->image = nullptr;
+    Draw(context);
+    osg::ref_ptr<osg::Image> image = mCapture->image;
+    if (!image || !image->data())
+        return QImage();
+    int width = image->s(), height = image->t();
+    QImage picture(width, height, QImage::Format_RGB888);
+    // GL rows run bottom-up; the picture's top-down.
+    for (int row = 0; row < height; ++row)
+        std::memcpy(picture.scanLine(row), image->data(0, height - 1 - row), size_t(width) * 3);
+    return picture;
+}

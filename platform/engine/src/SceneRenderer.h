@@ -1,0 +1,36 @@
+// Draws a scene with OpenSceneGraph into a native X11 window (or an off-screen buffer) on the
+// calling thread, one frame at a time.
+#pragma once
+
+#include <osg/ref_ptr>
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace osgViewer { class Viewer; }
+struct SceneContext;
+class FrameCapture;
+
+class SceneRenderer
+{
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+
+    // True when an X display is there and Qt does not run off-screen.
+    static bool DisplayAvailable();
+    // Binds to the window (0: an off-screen buffer of the given size); false when no graphics
+    // context can be made.
+    bool Create(std::uintptr_t window, int width, int height);
+    void Resize(int width, int height);
+    void Draw(SceneContext& context);
+    // Draws a frame and returns its picture.
+    QImage Capture(SceneContext& context);
+
+private:
+    osg::ref_ptr<osgViewer::Viewer> mViewer;
+    osg::ref_ptr<FrameCapture> mCapture;
+    int mWidth = 0;
+    int mHeight = 0;
+};

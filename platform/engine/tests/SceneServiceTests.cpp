@@ -1,0 +1,153 @@
+// Online scene services over HTTP, served from a folder on 127.0.0.1.
+#include "EngineTestSupport.h"
+
+#include <engine/Layer3D.h>
+#include <engine/Layer3DServiceInfo.h>
+#include <engine/Layer3DServicesList.h>
+#include <engine/Layer3Ds.h>
+#include <engine/Rectangle2D.h>
+#include <engine/Scene.h>
+#include <engine/SceneControl.h>
+#include <engine/TerrainLayer.h>
+#include <engine/TerrainLayers.h>
+
+#include <osg/MatrixTransform>
+#include <osg/PagedLOD>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kServicePath = "/panoverse/services/demo/rest/panoverse";
+
+class SceneServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        QString service = root.path() + kServicePath;
+        ASSERT_TRUE(WriteFile(service + "/scenes/未命名场景.json",
+                              "{\"scene\": \"未命名场景\", \"layers\": ["
+                              "{\"name\": \"park\", \"dataName\": \"park\", \"type\": 15},"
+                              "{\"name\": \"photo\", \"dataName\": \"photo\", \"type\": 1},"
+                              "{\"name\": \"hills\", \"dataName\": \"hills\", \"type\": 8},"
+                              "{\"name\": \"ghost\", \"dataName\": \"ghost\", \"type\": 15},"
+                              "{\"name\": \"broken\", \"type\": -1}]}"));
+        ASSERT_TRUE(WriteJsonModelProfile(service + "/datas/park/park.scp", 113.9, 22.5, 0, "Tile_1/Tile_1.s3mb", 80));
+        ASSERT_TRUE(WriteImageCache(service + "/datas/photo", "photo", 113.0, 23.0, 114.0, 22.0, 0x00ff00));
+        ASSERT_TRUE(WriteTerrainCache(service + "/datas/hills", "hills", 86.0, 28.5, 87.5, 27.5));
+        server.reset(new LocalHttpServer(root.path()));
+        url = (server->Url() + kServicePath).toStdString();
+        control.SetNetworkTimeout(3000);
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<LocalHttpServer> server;
+    std::string url;
+    SceneControl control;
+};
+
+} // namespace
+
+TEST_F(SceneServiceTest, TheSceneListsItsLayers)
+{
+    Layer3DServicesListPtr list = control.GetLayer3DServicesList();
+    ASSERT_TRUE(list->Load(url, "未命名场景")) << list->GetLastError();
+    ASSERT_EQ(list->GetCount(), 5);
+    Layer3DServiceInfoPtr park = list->GetItem(NerqVariant(0));
+    EXPECT_EQ(park->GetName().ToStd(250), "park");
+    EXPECT_EQ(park->GetDataName().ToStd(250), "park");
+    EXPECT_EQ(park->GetType(), 15);
+    EXPECT_EQ(list->GetItem(NameKey("hills"))->GetType(), 8);
+    EXPECT_EQ(list->GetItem(NameKey("broken"))->GetType(), -1);
+    EXPECT_EQ(list->GetItem(NameKey("broken"))->GetDataName().ToStd(250), "broken") << "data name defaults to the name";
+
+    Layer3DServiceInfoPtr unknown = list->GetItem(NameKey("nowhere"));
+    ASSERT_TRUE(unknown);
+    EXPECT_LT(unknown->GetType(), 0);
+    EXPECT_EQ(unknown->GetName().ToStd(250), "nowhere");
+    EXPECT_LT(list->GetItem(NerqVariant(9))->GetType(), 0);
+
+    EXPECT_FALSE(list->Load(url, "no such scene"));
+    EXPECT_EQ(list->GetCount(), 0) << "a failed load leaves no stale list";
+    EXPECT_FALSE(list->Load("", "未命名场景"));
+    EXPECT_FALSE(list->Load(url, ""));
+}
+
+TEST_F(SceneServiceTest, ListedLayersLoadLikeLocalCaches)
+{
+    ScenePtr scene = control.GetScene();
+    Layer3DPtr park = scene->GetLayer3Ds()->Add(url, "park", "park", 15);
+    ASSERT_TRUE(park->IsValid());
+    EXPECT_EQ(park->GetType(), 15);
+    EXPECT_NEAR((park->GetBounds()->GetLeft() + park->GetBounds()->GetRight()) / 2, 113.9, 1e-6);
+    // Tiles are read from the service as the camera needs them.
+    osg::MatrixTransform* placed = dynamic_cast<osg::MatrixTransform*>(park->GetNode());
+    ASSERT_TRUE(placed);
+    osg::PagedLOD* tile = dynamic_cast<osg::PagedLOD*>(placed->getChild(0));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->getFileName(0), url + "/datas/park/Tile_1/Tile_1.s3mb");
+
+    Layer3DPtr photo = scene->GetLayer3Ds()->Add(url, "photo", "photo", 1);
+    ASSERT_TRUE(photo->IsValid());
+    EXPECT_DOUBLE_EQ(photo->GetBounds()->GetTop(), 23.0);
+
+    TerrainLayerPtr hills = scene->GetTerrainLayers()->CreateTerrainLayer(url, "hills", "hills");
+    ASSERT_TRUE(hills->IsValid());
+    EXPECT_DOUBLE_EQ(hills->GetBounds()->GetLeft(), 86.0);
+    EXPECT_EQ(scene->GetLayer3Ds()->GetCount(), 2);
+}
+
+TEST_F(SceneServiceTest, UnknownLayersAreRefused)
+{
+    Layer3DsPtr layers = control.GetScene()->GetLayer3Ds();
+    for (const char* name : {"ghost", "nowhere", "../../scenes/未命名场景", ""}) {
+        Layer3DPtr layer = layers->Add(url, name, name, 15);
+        ASSERT_TRUE(layer) << name;
+        EXPECT_FALSE(layer->IsValid()) << name;
+    }
+    EXPECT_FALSE(layers->Add(url, "park", "park", -1)->IsValid());
+    EXPECT_FALSE(control.GetScene()->GetTerrainLayers()->CreateTerrainLayer(url, "ghost", "ghost")->IsValid());
+    EXPECT_EQ(layers->GetCount(), 0);
+}
+
+TEST_F(SceneServiceTest, UnreachableHostsFailClearlyWithinTheTimeout)
+{
+    control.SetNetworkTimeout(500);
+    QTemporaryDir empty;
+    LocalHttpServer hanging(empty.path(), true);
+    struct Case
+    {
+        const char* what;
+        QString base;
+    } cases[] = {
+        {"nothing listens", QString("http://127.0.0.1:%1").arg(ClosedPort())},
+        {"the host never answers", hanging.Url()},
+        {"not an HTTP address", "ftp://127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        std::string service = (c.base + kServicePath).toStdString();
+        Layer3DServicesListPtr list = control.GetLayer3DServicesList();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(list->Load(service, "未命名场景")) << c.what;
+        EXPECT_FALSE(list->GetLastError().empty()) << c.what;
+        EXPECT_FALSE(control.GetScene()->GetLayer3Ds()->Add(service, "park", "park", 15)->IsValid()) << c.what;
+        EXPECT_LT(clock.elapsed(), 3000) << c.what;
+    }
+}
+
+TEST_F(SceneServiceTest, AccessKeysStayOutOfMessages)
+{
+    control.SetNetworkTimeout(500);
+    Layer3DServicesListPtr list = control.GetLayer3DServicesList();
+    std::string service = QString("http://127.0.0.1:%1/panoverse/services/demo/rest/panoverse?tk=0123456789abcdef")
+                              .arg(ClosedPort())
+                              .toStdString();
+    EXPECT_FALSE(list->Load(service, "未命名场景"));
+    EXPECT_EQ(list->GetLastError().find("0123456789abcdef"), std::string::npos) << list->GetLastError();
+}

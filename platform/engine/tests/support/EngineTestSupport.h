@@ -1,0 +1,57 @@
+// Helpers of the engine tests: an application object for Qt's network classes, a small HTTP
+// server on 127.0.0.1 serving a folder, and writers of small cache files.
+#pragma once
+
+#include <base/NerqVariant.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <string>
+
+// The key by which the engine's lists find a layer of this (UTF-8) name.
+NerqVariant NameKey(const std::string& name);
+
+// Makes sure a QCoreApplication exists (network requests need its event loop).
+void EnsureApplication();
+
+// Serves the files of a folder over HTTP on its own thread. A silent server accepts connections
+// and never answers, like a host that hangs.
+class LocalHttpServer : public QThread
+{
+public:
+    explicit LocalHttpServer(const QString& folder, bool silent = false);
+    ~LocalHttpServer() override;
+    // The base address, "http://127.0.0.1:<port>".
+    QString Url() const;
+    int RequestCount() const { return mRequests; }
+
+protected:
+    void run() override;
+
+private:
+    QString mFolder;
+    bool mSilent;
+    std::atomic<int> mPort{0};
+    std::atomic<int> mRequests{0};
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort();
+
+bool WriteFile(const QString& path, const QByteArray& bytes);
+// An image cache over the bounds, covered by a plain image of one colour.
+bool WriteImageCache(const QString& folder, const QString& name, double left, double top, double right,
+                     double bottom, unsigned rgb);
+// A terrain cache over the bounds with a rising height grid.
+bool WriteTerrainCache(const QString& folder, const QString& name, double left, double top, double right,
+                       double bottom);
+// A JSON model cache profile at a position with one tile box of half-size half around the origin.
+bool WriteJsonModelProfile(const QString& path, double lon, double lat, double height, const QString& tile,
+                           double half);
+// An OSGB tile (a coloured box of half-size half metres, standing on the ground) and an XML
+// profile naming it, placed at the position.
+bool WriteOsgbModelCache(const QString& folder, const QString& name, double lon, double lat, double half,
+                         unsigned rgb);
