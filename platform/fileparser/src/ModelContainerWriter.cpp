@@ -170,20 +170,40 @@ private:
     {
         m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(t.textures.size()));
         for (const auto& [name, texture] : t.textures) {
-            const KxTextureData* data = texture->GetTextureData();
+            const KxTextureData* stored = texture->GetTextureData();
+            const KxTextureData data = stored ? StorableCopy(*stored, name) : KxTextureData();
             std::vector<unsigned char> encoded;
-            if (data && data->IsValid() && data->m_nWidth > 0 && data->m_nHeight > 0) {
-                encoded = KxImageOperator::EncodePng(*data);
+            if (data.m_nWidth > 0 && data.m_nHeight > 0) {
+                encoded = KxImageOperator::EncodePng(data);
                 if (encoded.empty())
                     Refuse("texture " + name.ToStd() + " cannot be encoded");
             }
             m_Out.PutString(name);
-            m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : data->m_nWidth);
-            m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : data->m_nHeight);
-            m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : static_cast<std::uint32_t>(data->m_enFormat));
+            m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : data.m_nWidth);
+            m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : data.m_nHeight);
+            m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : static_cast<std::uint32_t>(data.m_enFormat));
             m_Out.Put<std::uint32_t>(encoded.empty() ? kNoImage : kPng);
             m_Out.PutArray(encoded);
         }
+    }
+
+    // The pixels in a format the container stores (R,G,B or R,G,B,A); blue-first
+    // data are swapped. A texture without pixels stays empty; one whose pixels do
+    // not fill its size, or of a format the program does not know, is refused.
+    KxTextureData StorableCopy(const KxTextureData& data, const NerqUnicodeString& name)
+    {
+        if (data.m_Pixels.empty() && (data.m_nWidth == 0 || data.m_nHeight == 0))
+            return KxTextureData();
+        if (!data.IsValid() || (data.m_enFormat != PF_RGB8 && data.m_enFormat != PF_RGBA8 && data.m_enFormat != PF_BGR8)) {
+            Refuse("texture " + name.ToStd() + " has pixels the container cannot store");
+            return KxTextureData();
+        }
+        KxTextureData copy = data;
+        if (copy.m_enFormat == PF_BGR8) {
+            KxImageOperator::ImageSwapRB(copy.m_Pixels.data(), copy.m_Pixels.size() / 3, 3);
+            copy.m_enFormat = PF_RGB8;
+        }
+        return copy;
     }
 
     void WriteMaterials(const Tables& t)

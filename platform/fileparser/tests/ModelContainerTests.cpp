@@ -221,6 +221,11 @@ TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
         {"partial vertex", [](KxModelNode&, KxModelSkeleton& s) {
              s.GetRenderDataPack().m_VertexDataPackage.m_Vertices.push_back(1.0f);
          }},
+        {"texture pixels short of its size", [](KxModelNode& n, KxModelSkeleton&) {
+             KxModelEntityMap<KxModelTexture> textures;
+             n.GetMapTextureData(textures);
+             textures.begin()->second->GetTextureData()->m_Pixels.pop_back();
+         }},
         {"cyclic links", [](KxModelNode& n, KxModelSkeleton&) {
              KxModelPagedPatch* patch = n.GetPagedLOD(0)->GetPagedPatch(0);
              patch->GetChildren()[0]->AddChild(patch);
@@ -237,6 +242,28 @@ TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
     }
+}
+
+TEST_F(ModelContainer, BlueFirstTexturesAreStoredInTheProgramsOrder)
+{
+    std::unique_ptr<KxModelNode> model = ReadModel(s_path);
+    ASSERT_TRUE(model);
+    KxModelEntityMap<KxModelTexture> textures;
+    model->GetMapTextureData(textures);
+    KxTextureData* data = textures.begin()->second->GetTextureData();
+    ASSERT_EQ(data->m_enFormat, PF_RGB8);
+    std::vector<unsigned char> expected = data->m_Pixels;
+    for (size_t p = 0; p < data->m_Pixels.size(); p += 3)
+        std::swap(data->m_Pixels[p], data->m_Pixels[p + 2]);
+    data->m_enFormat = PF_BGR8;
+    const std::string path = s_folder->path + "/bgr.s3mb";
+    ASSERT_TRUE(WriteModel(*model, path));
+    std::unique_ptr<KxModelNode> reread = ReadModel(path);
+    ASSERT_TRUE(reread);
+    textures.clear();
+    reread->GetMapTextureData(textures);
+    EXPECT_EQ(textures.begin()->second->GetTextureData()->m_enFormat, PF_RGB8);
+    EXPECT_EQ(textures.begin()->second->GetTextureData()->m_Pixels, expected);
 }
 
 TEST_F(ModelContainer, TypeComesFromTheMagicNotTheExtension)
