@@ -1,0 +1,38 @@
+// An independent reader of the S3M/S3MB model container, written from
+// docs/s3mb-container.md alone: it walks every table and sums up what the file
+// holds, for tests and for velmor-dump-s3mb.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testdata {
+
+struct ContainerSummary
+{
+    struct Texture { std::string name; std::uint32_t width = 0, height = 0, format = 0, encoding = 0; };
+    struct Skeleton {
+        std::string name, material;
+        std::uint32_t vertices = 0;       // positions / position dimension
+        std::uint32_t featureIds = 0;     // second colours
+        std::vector<std::uint32_t> kinds; // primitive kind of each index package
+        std::uint64_t indices = 0;        // over all index packages
+    };
+    struct Patch { std::string file; float distance = 0; std::uint32_t geodes = 0; std::vector<std::uint32_t> children; };
+    struct Level { std::uint32_t rangeMode = 0; std::vector<std::uint32_t> patches; };
+
+    std::uint32_t version = 0;
+    std::vector<Texture> textures;
+    std::vector<std::string> materials;
+    std::vector<Skeleton> skeletons;
+    std::vector<std::vector<std::uint32_t>> geodes;  // skeleton indices of each geode
+    std::vector<Patch> patches;
+    std::vector<Level> levels;
+    std::vector<std::uint32_t> ownPatches;
+};
+
+// False with a message when the file is not a complete container.
+bool ReadContainerSummary(const std::string& path, ContainerSummary& summary, std::string& error);
+
+} // namespace testdata
