@@ -14,6 +14,7 @@
 #include <fileparser/KxFileParser.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
+#include <toolkit/KxThread.h>
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -108,14 +110,12 @@ bool ResolveTileFolder(const NerqUnicodeString& sourceRoot, const NerqUnicodeStr
     return true;
 }
 
-// Writes the folder's JSON; the folder's volume in tileset.json grows to hold
+// Counts the folder's JSON; the folder's volume in tileset.json grows to hold
 // the volume of the folder's root tile.
-void WriteFolderJson(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& outputRoot,
-                     const TileFolder& folder, uint64_t index, const NerqUnicodeString& extension,
-                     CacheProfileInfo& info, ExportResult& result)
+void TakeFolderJson(bool written, const KxBoundingSphere& rootSphere, const TileFolder& folder, uint64_t index,
+                    CacheProfileInfo& info, ExportResult& result)
 {
-    KxBoundingSphere rootSphere;
-    if (!WriteTileFolderJson(sourceRoot, outputRoot, folder.rootFile, extension, &rootSphere)) {
+    if (!written) {
         Fail(result, "no tile-folder JSON for " + folder.rootFile.ToStd());
         return;
     }
@@ -125,6 +125,50 @@ void WriteFolderJson(const NerqUnicodeString& sourceRoot, const NerqUnicodeStrin
         info.boundingSphere.ExpandBy(info.folderSpheres[index]);
     }
 }
+
+void WriteFolderJson(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& outputRoot,
+                     const TileFolder& folder, uint64_t index, const NerqUnicodeString& extension,
+                     CacheProfileInfo& info, ExportResult& result)
+{
+    KxBoundingSphere rootSphere;
+    const bool written = WriteTileFolderJson(sourceRoot, outputRoot, folder.rootFile, extension, &rootSphere);
+    TakeFolderJson(written, rootSphere, folder, index, info, result);
+}
+
+// Writes the JSON of every kB3dmWorkerCount-th folder from `first` on: the
+// level-of-detail trees are read in parallel, each folder by one thread.
+class FolderJsonThread : public KxThread
+{
+public:
+    struct Job
+    {
+        TileFolder folder;
+        uint64_t index = 0;
+        bool written = false;
+        KxBoundingSphere rootSphere;
+    };
+
+    FolderJsonThread(std::vector<Job>& jobs, size_t first, const NerqUnicodeString& sourceRoot,
+                     const NerqUnicodeString& outputRoot)
+        : mJobs(jobs), mFirst(first), mSourceRoot(sourceRoot), mOutputRoot(outputRoot)
+    {
+    }
+    ~FolderJsonThread() override { wait(); }
+
+    int run() override
+    {
+        for (size_t k = mFirst; k < mJobs.size(); k += kB3dmWorkerCount)
+            mJobs[k].written = WriteTileFolderJson(mSourceRoot, mOutputRoot, mJobs[k].folder.rootFile, u"b3dm",
+                                                   &mJobs[k].rootSphere);
+        return 0;
+    }
+
+private:
+    std::vector<Job>& mJobs;
+    size_t mFirst;
+    NerqUnicodeString mSourceRoot;
+    NerqUnicodeString mOutputRoot;
+};
 
 // tileset.json comes last, once the folders' volumes are known.
 bool WriteTopLevelJson(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
@@ -141,7 +185,8 @@ bool WriteTopLevelJson(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
 
 // Waits for the workers on the GUI thread, keeping the dialog alive; a cancel
 // asks every worker to stop after its current file.
-void WaitForWorkers(const std::vector<std::unique_ptr<B3DMThread>>& workers, std::atomic<bool>& cancel)
+template <class Thread>
+void WaitForWorkers(const std::vector<std::unique_ptr<Thread>>& workers, std::atomic<bool>& cancel)
 {
     for (;;) {
         bool anyRunning = false;
@@ -149,7 +194,8 @@ void WaitForWorkers(const std::vector<std::unique_ptr<B3DMThread>>& workers, std
             anyRunning = anyRunning || worker->running();
         if (!anyRunning)
             return;
-        SetProgressValue(ConvertedFileCount.load());
+        if (std::is_same_v<Thread, B3DMThread>)
+            SetProgressValue(ConvertedFileCount.load());
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (CancelRequested())
@@ -245,16 +291,26 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
         ExportProgressDialog->setWindowTitle(QStringLiteral("Convertering..."));
     NerqArray<NerqUnicodeString> files;
     std::set<NerqUnicodeString> seen;
+    std::vector<FolderJsonThread::Job> jobs;
     for (int i = 0; i < count; ++i) {
-        SetProgressValue(i);
         TileFolder folder;
         if (!ResolveTileFolder(sourceRoot, outputFolder, roots[i], seen, folder, result))
             continue;
         ListDirectoryFiles(files, folder.sourceFolder, filters, true);
         if (!KxFile::IsExist(folder.outputFolder))
             KxFile::MkDirEx(folder.outputFolder);
-        WriteFolderJson(sourceRoot, outputFolder, folder, uint64_t(i), u"b3dm", info, result);
+        jobs.push_back({folder, uint64_t(i), false, KxBoundingSphere()});
     }
+    std::atomic<bool> noCancel{false};
+    std::vector<std::unique_ptr<FolderJsonThread>> readers;
+    for (size_t w = 0; w < std::min<size_t>(kB3dmWorkerCount, jobs.size()); ++w) {
+        readers.push_back(std::make_unique<FolderJsonThread>(jobs, w, sourceRoot, outputFolder));
+        readers.back()->start(0);
+    }
+    WaitForWorkers(readers, noCancel);
+    readers.clear();
+    for (const FolderJsonThread::Job& job : jobs)
+        TakeFolderJson(job.written, job.rootSphere, job.folder, job.index, info, result);
     if (!WriteTopLevelJson(sourcePath, outputFolder, info, result))
         return;
 

@@ -23,6 +23,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -170,6 +171,7 @@ protected:
         static int argc = 1;
         static char name[] = "tiles3d_tests";
         static char* argv[] = {name, nullptr};
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
         sSource = new TestFolder;

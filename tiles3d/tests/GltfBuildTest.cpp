@@ -169,7 +169,7 @@ TEST(GltfBuild, BadIndicesAndNumbersAreDropped)
         quads.m_enOperationType = PT_QUAD_LIST;
         quads.m_Indexes = {1, 2, 5, 4};
         KxIndexPackage unknown;
-        unknown.m_enOperationType = static_cast<KxPrimitiveType>(42);
+        unknown.m_enOperationType = static_cast<KxPrimitiveType>(0); // no such kind
         unknown.m_Indexes = {1, 2, 3};
         KxIndexPackage lines;
         lines.m_enOperationType = PT_LINE_LIST;
