@@ -1,0 +1,113 @@
+// Tile-folder JSON and the driver's handling of the folders a profile lists.
+#include <tiles3d/B3DMThread.h>
+#include <tiles3d/ExportDrivers.h>
+#include <tiles3d/ExportGlobals.h>
+#include <tiles3d/FolderJson.h>
+
+#include "TestFolder.h"
+#include "TileBytes.h"
+
+#include <testdata/OsgbTileSet.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+testdata::OsgbTileSet Generate(const TestFolder& folder, int depth, int children)
+{
+    testdata::OsgbTileSetOptions options;
+    options.folder = folder.Path("src");
+    options.depth = depth;
+    options.childrenPerTile = children;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    testdata::OsgbTileSet set;
+    std::string error;
+    EXPECT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    return set;
+}
+
+TEST(FolderJson, ErrorHalvesPerLevelAndLeavesHaveNoChildren)
+{
+    TestFolder folder;
+    const testdata::OsgbTileSet set = Generate(folder, 3, 1);
+    const std::string root = std::filesystem::relative(set.rootFiles[0], folder.Path("src")).generic_string();
+    KxBoundingSphere sphere;
+    ASSERT_TRUE(WriteTileFolderJson(folder.Unicode("src"), folder.Unicode("out"), NerqUnicodeString(root.c_str()),
+                                    u"pnts", &sphere));
+    std::string json = root.substr(0, root.size() - 4) + "json";
+    rapidjson::Document doc;
+    doc.Parse(folder.Read("out/" + json).c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    const double r = doc["geometricError"].GetDouble();
+    EXPECT_EQ(doc["root"]["geometricError"].GetDouble(), r);
+    EXPECT_STREQ(doc["root"]["refine"].GetString(), "REPLACE");
+    EXPECT_NE(std::string(doc["root"]["content"]["url"].GetString()).find(".pnts"), std::string::npos);
+    EXPECT_FALSE(doc.HasMember("transform"));
+    const rapidjson::Value* tile = &doc["root"];
+    for (int level = 1; level <= 3; ++level) {
+        ASSERT_TRUE(tile->HasMember("children"));
+        ASSERT_EQ((*tile)["children"].Size(), 1u);
+        tile = &(*tile)["children"][0];
+        EXPECT_EQ((*tile)["geometricError"].GetDouble(), r / (1 << level));
+        EXPECT_FALSE(tile->HasMember("refine"));
+    }
+    EXPECT_FALSE(tile->HasMember("children"));
+    EXPECT_EQ(sphere.GetRadius(), doc["root"]["boundingVolume"]["sphere"][3].GetDouble());
+    // No tree file is left beside the JSON.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path("out")))
+        EXPECT_NE(entry.path().extension(), ".xml");
+}
+
+TEST(FolderJson, FoldersListedTwiceOrOutsideAreConvertedOnceOrRefused)
+{
+    TestFolder folder;
+    const testdata::OsgbTileSet set = Generate(folder, 1, 2);
+    std::string profile = folder.Read("src/Tileset.scp");
+    const size_t files = profile.find("<qrl:Files>");
+    const size_t end = profile.find("</qrl:Files>") + std::string("</qrl:Files>").size();
+    const std::string entry = profile.substr(files, end - files);
+    std::string escaping = entry;
+    const size_t name = escaping.find("<qrl:FileName>") + std::string("<qrl:FileName>").size();
+    escaping.insert(name, "../../");
+    profile.insert(end, entry + escaping);
+    folder.Write("src/Tileset.scp", profile);
+
+    const ExportResult result = ConvertOSGBTo3DTiles(folder.Unicode("src/Tileset.scp"), folder.Unicode("out"));
+    // The repeated folder is converted once; the escaping one is refused and reported.
+    EXPECT_EQ(result.filesWritten, static_cast<int>(set.files.size()) + 2);
+    EXPECT_EQ(result.filesFailed, 1);
+    EXPECT_FALSE(result.ok);
+    // Nothing was written beside the output folder.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_TRUE(entry.path().filename() == "src" || entry.path().filename() == "out") << entry.path();
+    rapidjson::Document doc;
+    doc.Parse(folder.Read("out/tileset.json").c_str());
+    EXPECT_EQ(doc["root"]["children"].Size(), 1u + 1u); // the repeated entry stays listed, the escaping one not
+}
+
+TEST(B3DMThread, CancelStopsBeforeTheNextFile)
+{
+    TestFolder folder;
+    const testdata::OsgbTileSet set = Generate(folder, 1, 2);
+    for (const bool cancelled : {false, true}) {
+        std::atomic<bool> cancel{cancelled};
+        B3DMThread worker;
+        for (const std::string& file : set.files)
+            worker.mFiles.Add(NerqUnicodeString(file.c_str()));
+        worker.mInputFolder = folder.Unicode("src/");
+        worker.mOutputFolder = folder.Unicode(cancelled ? "cancelled/" : "done/");
+        worker.mExtension = u"b3dm";
+        worker.mCancel = &cancel;
+        ConvertedFileCount = 0;
+        ASSERT_TRUE(worker.start());
+        worker.wait();
+        EXPECT_EQ(worker.mFilesWritten, cancelled ? 0 : static_cast<int>(set.files.size()));
+        EXPECT_EQ(ConvertedFileCount.load(), cancelled ? 0 : static_cast<int>(set.files.size()));
+    }
+    ConvertedFileCount = 0;
+}
+
+} // namespace
