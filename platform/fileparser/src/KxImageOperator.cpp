@@ -55,7 +55,10 @@ QImage ToQImage(const KxTextureData& data)
     const unsigned bytes = KxTextureData::BytesPerPixel(data.m_enFormat);
     if (bytes == 0 || !data.IsValid() || data.m_nWidth == 0 || data.m_nHeight == 0)
         return QImage();
-    QImage image(int(data.m_nWidth), int(data.m_nHeight), bytes == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage::Format format = bytes == 4                    ? QImage::Format_RGBA8888
+                                  : data.m_enFormat == PF_BGR8 ? QImage::Format_BGR888
+                                                               : QImage::Format_RGB888;
+    QImage image(int(data.m_nWidth), int(data.m_nHeight), format);
     if (image.isNull())
         return image;
     const size_t rowBytes = size_t(data.m_nWidth) * bytes;

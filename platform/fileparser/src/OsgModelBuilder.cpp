@@ -34,8 +34,8 @@ KxColorValue3D ToKx(const osg::Vec4& c)
     return KxColorValue3D(c.r(), c.g(), c.b(), c.a());
 }
 
-// Number of values an attribute bound to the vertices supplies for n vertices;
-// an array bound once is repeated. 0 for other bindings.
+// True for an attribute given per vertex, or once for all vertices (it is then
+// repeated); attributes per primitive have no place in a vertex package.
 bool PerVertex(const osg::Array* array)
 {
     return array && (array->getBinding() == osg::Array::BIND_PER_VERTEX ||

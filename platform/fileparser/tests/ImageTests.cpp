@@ -57,6 +57,27 @@ TEST(Images, RedStaysRedFromFileToTextureToFile)
     }
 }
 
+TEST(Images, EncodersKeepEachPixelFormatsColours)
+{
+    struct Case {
+        KxPixelFormat format;
+        std::vector<unsigned char> redPixel;
+    };
+    const Case cases[] = {{PF_RGB8, {255, 0, 0}}, {PF_BGR8, {0, 0, 255}}, {PF_RGBA8, {255, 0, 0, 255}}};
+    for (const Case& c : cases) {
+        KxTextureData data;
+        data.m_nWidth = data.m_nHeight = 1;
+        data.m_enFormat = c.format;
+        data.m_Pixels = c.redPixel;
+        for (const auto& encoded : {KxImageOperator::EncodePng(data), KxImageOperator::EncodeJpeg(data)}) {
+            QImage decoded;
+            ASSERT_TRUE(decoded.loadFromData(encoded.data(), int(encoded.size()))) << c.format;
+            EXPECT_GT(decoded.pixelColor(0, 0).red(), 240) << c.format;
+            EXPECT_LT(decoded.pixelColor(0, 0).blue(), 15) << c.format;
+        }
+    }
+}
+
 TEST(Images, DecodeAndSwapCheckTheirSizes)
 {
     const unsigned char pixels[] = {1, 2, 3, 4, 5, 6};

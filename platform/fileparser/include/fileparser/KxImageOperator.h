@@ -34,8 +34,8 @@ public:
     // The same on a bare pixel buffer of nBytesPerPixel (3 or 4) bytes per pixel.
     static void ImageSwapRB(unsigned char* pPixels, std::uint64_t nPixelCount, int nBytesPerPixel);
 
-    // PNG or JPEG file bytes of texture data (R,G,B or R,G,B,A rows, top first).
-    // Empty on failure.
+    // PNG or JPEG file bytes of texture data (rows top first, in the order its
+    // pixel format says: R,G,B, R,G,B,A or B,G,R). Empty on failure.
     static std::vector<unsigned char> EncodePng(const KxTextureData& data);
     static std::vector<unsigned char> EncodeJpeg(const KxTextureData& data, int quality = 90);
     // Decodes PNG, JPEG or any other image file bytes Qt reads into texture data.
