@@ -310,6 +310,35 @@ TEST_F(ExportEndToEnd, S3mbToB3dm)
     EXPECT_EQ(stats.withBatchTable, stats.b3dm);
 }
 
+// A profile with a projected coordinate system: tile coordinates are offsets
+// in that system, and every volume still holds its children.
+TEST_F(ExportEndToEnd, OsgbToPntsWithProjectedCoordinateSystem)
+{
+    TestFolder source;
+    testdata::OsgbTileSetOptions options;
+    options.folder = source.Path();
+    options.folderCount = 2;
+    options.depth = 2;
+    options.childrenPerTile = 2;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    options.position[0] = kLon;
+    options.position[1] = kLat;
+    options.position[2] = kHeight;
+    options.coordinateSystem = "EPSG:4547";
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    for (const bool wgs84 : {false, true}) {
+        UseWGS84Ellipsoid = wgs84;
+        TestFolder out;
+        const ExportResult result = ConvertOSGBToPnts(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
+        EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+        const TreeStats stats = CheckOutput(out, wgs84);
+        EXPECT_EQ(stats.pnts, static_cast<int>(set.files.size()));
+    }
+}
+
 TEST_F(ExportEndToEnd, UnreadableProfileIsAFailure)
 {
     TestFolder out;
