@@ -163,7 +163,7 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
     const auto effect = writer->effectInstances.find(materialId);
     if (effect != writer->effectInstances.end())
         material = writer->materialEffects[effect->second];
-    const bool textured = material && material->values.diffuseTexture;
+    bool textured = material && material->values.diffuseTexture;
 
     // Source attributes, in name order; arrays shorter than the vertex count
     // are left out rather than read past their end.
@@ -203,6 +203,18 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
             sources.back().floats.push_back(Finite(uv[0]));
             sources.back().floats.push_back(Finite(uv[1]));
         }
+    }
+    const bool withTexCoords = std::any_of(sources.begin(), sources.end(),
+                                           [](const SourceAttribute& s) { return s.name == "TEXCOORD_0"; });
+    if (textured && !withTexCoords) {
+        // A texture without coordinates to read it cannot be drawn: this
+        // skeleton's material (its own) shows its colour instead.
+        RecordExportLog("no texture coordinates for " + skeleton->GetName().ToStd() + "; drawn untextured",
+                        __FILE__, __LINE__);
+        material->values.diffuseTexture = nullptr;
+        textured = false;
+        if (!material->values.diffuse)
+            material->values.diffuse = GLTF::MaterialCommon::Color{1.0f, 1.0f, 1.0f, 1.0f};
     }
     if (!worker.mTileBatch.IsEmpty()) {
         // _BATCHID is the index of the vertex's id in the tile's batch table.

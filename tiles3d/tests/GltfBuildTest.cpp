@@ -198,7 +198,7 @@ TEST(GltfBuild, TexturesAreSharedPerNameAndKeepTheirAlpha)
         pack.AddTexture(MakeTexture(u"rgba", PF_RGBA8));
         pack.AddTexture(MakeTexture(u"rgb", PF_RGB8));
         const std::pair<const char16_t*, const char16_t*> materials[] = {
-            {u"m1", u"rgba"}, {u"m2", u"rgba"}, {u"m3", u"rgb"}, {u"m4", u"gone"}};
+            {u"m1", u"rgba"}, {u"m2", u"rgba"}, {u"m3", u"rgb"}, {u"m4", u"gone"}, {u"m5", u"rgb"}};
         for (const auto& [material, texture] : materials) {
             auto* m = new KxModelMaterial(material);
             m->MakeDefault();
@@ -206,6 +206,8 @@ TEST(GltfBuild, TexturesAreSharedPerNameAndKeepTheirAlpha)
             pack.AddMaterial(m);
             FillGrid(*geode->CreateSkeleton(material), 1, material);
         }
+        // A textured material on a mesh without texture coordinates.
+        geode->GetSkeleton(u"m5")->GetRenderDataPack().m_VertexDataPackage.m_TexCoords[0].clear();
     });
     ExpectValid(tile);
     const auto& doc = tile.parts.gltf;
@@ -215,11 +217,12 @@ TEST(GltfBuild, TexturesAreSharedPerNameAndKeepTheirAlpha)
     for (const auto& image : doc["images"].GetArray())
         mimeTypes.insert(image["mimeType"].GetString());
     EXPECT_EQ(mimeTypes, (std::set<std::string>{"image/png", "image/jpeg"}));
-    // The material whose texture is missing is drawn with its colour instead.
+    // The materials whose texture is missing, or whose mesh has no texture
+    // coordinates, are drawn with their colour instead.
     int untextured = 0;
     for (const auto& material : doc["materials"].GetArray())
         untextured += !material["pbrMetallicRoughness"].HasMember("baseColorTexture");
-    EXPECT_EQ(untextured, 1);
+    EXPECT_EQ(untextured, 2);
 }
 
 TEST(GltfBuild, BatchIdsAreTileBatchIndices)
