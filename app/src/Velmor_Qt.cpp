@@ -27,8 +27,12 @@ Velmor_Qt::Velmor_Qt(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     CreateContextActions();
     emit SgnEarthController(mEarthController);
     mEarthController->UpdateCursor();
-    setAttribute(Qt::WA_TranslucentBackground);
+    // No translucent background: the view covers the whole window anyway, and on X11 a
+    // translucent main window changes its pixel format under its native children, whose
+    // pictures (the layer tree's) then never reach the screen.
     setAutoFillBackground(true);
+    // A window of its own in the window system, so that it stays above the natively drawn view.
+    mLayerTree->setAttribute(Qt::WA_NativeWindow);
 }
 
 Velmor_Qt::~Velmor_Qt() = default;
@@ -64,8 +68,6 @@ void Velmor_Qt::BuildUi()
     mEarthController->GetScene()->SetName("MyScnen");
 
     mLayerTree = new QTreeWidget(this);
-    // A window of its own in the window system, so that it stays above the natively drawn view.
-    mLayerTree->setAttribute(Qt::WA_NativeWindow);
 
     mLogo = new LOGO(this);
     mLogo->adjustSize();
@@ -139,6 +141,7 @@ void Velmor_Qt::On_LayerList_Triggered()
     }
     allHide();
     mLayerTree->show();
+    mLayerTree->raise();
 }
 
 void Velmor_Qt::allHide()

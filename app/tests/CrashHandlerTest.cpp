@@ -16,7 +16,7 @@ namespace {
 
 QString ProgramPath()
 {
-    return QString::fromLocal8Bit(qgetenv("VELMOR_BINARY_DIR")) + "/app/velmor";
+    return QString::fromUtf8(VELMOR_PROGRAM);
 }
 
 TEST(CrashHandler, SignalIsLoggedAndEndsTheProgram)

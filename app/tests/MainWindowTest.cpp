@@ -34,7 +34,7 @@ TEST_F(MainWindowTest, SetUpHostsTheViewTreeAndLogo)
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(window.size(), QSize(800, 600));
     EXPECT_EQ(window.layoutDirection(), Qt::LeftToRight);
-    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(window.autoFillBackground());
     EXPECT_EQ(window.cursor().shape(), Qt::PointingHandCursor);
     // The form's own central widget is replaced by the view.

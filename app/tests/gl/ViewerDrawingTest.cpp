@@ -107,7 +107,7 @@ TEST_F(ViewerDrawingTest, GlobeThenModelThenNothing)
     QMetaObject::invokeMethod(&window, "On_LayerList_Triggered");
     QTest::qWait(300);
     window.screen()->grabWindow(0, window.x(), window.y(), window.frameGeometry().width(), window.frameGeometry().height())
-        .save(QString::fromLocal8Bit(qgetenv("VELMOR_BINARY_DIR")) + "/app/viewer-with-model.png");
+        .save(QString::fromUtf8(VELMOR_PICTURE));
 
     QTreeWidget* tree = TreeOf(window);
     tree->setCurrentItem(Group(window, "S3M图层")->child(0));
