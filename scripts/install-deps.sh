@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qtbase5-dev
+  qtbase5-dev fonts-wqy-microhei
   libopenscenegraph-dev openscenegraph
   rapidjson-dev libboost-dev
   libproj-dev proj-data
