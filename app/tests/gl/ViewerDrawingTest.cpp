@@ -103,11 +103,17 @@ TEST_F(ViewerDrawingTest, GlobeThenModelThenNothing)
     EXPECT_NEAR(target.latitude, 39.9, 0.01);
     const QImage withModel = SettledPicture(control);
 
-    // A picture of the window as the user sees it, tree included, for looking at by hand.
+    // The layer tree is drawn over the view: dark where the engine's picture is ocean. The
+    // picture of the screen is kept for looking at by hand.
     QMetaObject::invokeMethod(&window, "On_LayerList_Triggered");
     QTest::qWait(300);
-    window.screen()->grabWindow(0, window.x(), window.y(), window.frameGeometry().width(), window.frameGeometry().height())
-        .save(QString::fromUtf8(VELMOR_PICTURE));
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    const QImage screen =
+        window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+    screen.save(QString::fromUtf8(VELMOR_PICTURE));
+    const QPoint inTree(TreeOf(window)->x() + 20, TreeOf(window)->geometry().bottom() - 20);
+    EXPECT_LT(qGray(screen.pixel(inTree)), 30);
+    EXPECT_GT(qGray(withModel.pixel(inTree)), 40);
 
     QTreeWidget* tree = TreeOf(window);
     tree->setCurrentItem(Group(window, "S3M图层")->child(0));
