@@ -253,22 +253,23 @@ void Velmor_Qt::LoadOnlineLayer(std::string url, Layer3DServiceInfoPtr player3Ds
     AddlayerToList(type, name);
 }
 
+void Velmor_Qt::FlyToBounds(const Rectangle2DPtr& bounds)
+{
+    Scene* scene = mEarthController->GetScene();
+    scene->GetFlyingOperator()->FlyToBounds(bounds, 100);
+    scene->Refresh();
+}
+
 void Velmor_Qt::FlyToLayerBounds(Layer3DPtr player)
 {
-    if (!player || !player->IsValid())
-        return;
-    Scene* scene = mEarthController->GetScene();
-    scene->GetFlyingOperator()->FlyToBounds(player->GetBounds(), 100);
-    scene->Refresh();
+    if (player && player->IsValid())
+        FlyToBounds(player->GetBounds());
 }
 
 void Velmor_Qt::FlyToTerrainBounds(TerrainLayerPtr pTerrain)
 {
-    if (!pTerrain || !pTerrain->IsValid())
-        return;
-    Scene* scene = mEarthController->GetScene();
-    scene->GetFlyingOperator()->FlyToBounds(pTerrain->GetBounds(), 100);
-    scene->Refresh();
+    if (pTerrain && pTerrain->IsValid())
+        FlyToBounds(pTerrain->GetBounds());
 }
 
 void Velmor_Qt::LayerIsVisible(QTreeWidgetItem* item, int)

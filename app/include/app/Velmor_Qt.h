@@ -80,6 +80,8 @@ private:
     static NerqVariant LayerKey(const QTreeWidgetItem* item);
     QTreeWidgetItem* FindLeaf(const QString& name) const;
     void UncheckIfEmpty(QTreeWidgetItem* group);
+    // The camera to the rectangle, then a new frame.
+    void FlyToBounds(const Rectangle2DPtr& bounds);
 
     EarthController* mEarthController = nullptr;
     QTreeWidget* mLayerTree = nullptr;
