@@ -5,6 +5,7 @@
 #include "CacheProfile.h"
 #include "GeoFrame.h"
 #include "HttpClient.h"
+#include "ModelReaders.h"
 
 #include <osg/MatrixTransform>
 #include <osg/PagedLOD>
@@ -51,6 +52,7 @@ Rectangle2D GeoBounds(const osg::BoundingBoxd& box, const osg::Matrixd& frame)
 bool LoadModelCache(const std::string& profilePath, const std::string& tileFolder, LoadedLayer& layer,
                     std::string& error)
 {
+    RegisterModelReaders();
     CacheProfile profile;
     if (!ReadCacheProfile(profilePath, profile, error))
         return false;

@@ -6,8 +6,13 @@
 #include <engine/Scene.h>
 
 #include <osg/MatrixTransform>
+#include <osg/Geometry>
 #include <osg/PagedLOD>
+#include <osgDB/ReadFile>
 
+#include <testdata/OsgbTileSet.h>
+
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,4 +90,89 @@ TEST(ModelCache, JsonProfileStandsInTheEastNorthUpFrameOfItsPosition)
         EXPECT_LT((osg::Matrixd::transform3x3(osg::Vec3d(0, 1, 0), frame) - north).length(), 1e-9);
         EXPECT_LT((osg::Matrixd::transform3x3(osg::Vec3d(0, 0, 1), frame) - up).length(), 1e-9);
     }
+}
+
+namespace {
+
+// Everything below a node of the given type, depth first.
+template <typename T>
+std::vector<T*> FindAll(osg::Node* node)
+{
+    std::vector<T*> found;
+    if (T* match = dynamic_cast<T*>(node))
+        found.push_back(match);
+    if (osg::Group* group = node ? node->asGroup() : nullptr)
+        for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+            std::vector<T*> below = FindAll<T>(group->getChild(i));
+            found.insert(found.end(), below.begin(), below.end());
+        }
+    return found;
+}
+
+} // namespace
+
+TEST(ModelCache, S3mbTilesPageThroughTheModelLibrary)
+{
+    QTemporaryDir folder;
+    testdata::OsgbTileSetOptions options;
+    options.folder = (folder.path() + "/osgb").toStdString();
+    options.depth = 1;
+    options.childrenPerTile = 2;
+    options.trianglesPerFile = 16;
+    options.largeTile = false;
+    options.textureSize = 4;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    QString cache = folder.path() + "/s3mb";
+    ASSERT_TRUE(ConvertOsgbTilesToS3mb(set.files, folder.path() + "/osgb", cache, error)) << error;
+    QString root = QDir(folder.path() + "/osgb").relativeFilePath(QString::fromStdString(set.rootFiles[0]));
+    root.replace(".osgb", ".s3mb");
+    ASSERT_TRUE(WriteJsonModelProfile(cache + "/tiles.scp", 116.3, 39.9, 50.0, root, 100.0));
+
+    Scene scene;
+    Layer3DPtr layer = scene.GetLayer3Ds()->Add_LocalLayer((cache + "/tiles.scp").toStdString(), "tiles", "tiles");
+    ASSERT_TRUE(layer->IsValid());
+    osg::PagedLOD* rootTile = dynamic_cast<osg::PagedLOD*>(Placement(layer)->getChild(0));
+    ASSERT_TRUE(rootTile);
+
+    // What the pager does when the camera comes near: read the root tile, then a finer one.
+    osg::ref_ptr<osg::Node> tile = osgDB::readNodeFile(rootTile->getFileName(0));
+    ASSERT_TRUE(tile) << rootTile->getFileName(0);
+    EXPECT_FALSE(FindAll<osg::Geometry>(tile.get()).empty());
+    std::vector<osg::PagedLOD*> finer = FindAll<osg::PagedLOD>(tile.get());
+    ASSERT_FALSE(finer.empty());
+    size_t finerFiles = 0;
+    for (osg::PagedLOD* each : finer)
+        finerFiles += each->getNumFileNames() - each->getNumChildren();
+    EXPECT_EQ(finerFiles, 2u) << "two finer files below the root tile";
+    osg::PagedLOD* lod = finer.front();
+    ASSERT_EQ(lod->getNumChildren(), 1u) << "its own geometry";
+    ASSERT_GE(lod->getNumFileNames(), 2u);
+    EXPECT_EQ(lod->getRangeMode(), osg::LOD::PIXEL_SIZE_ON_SCREEN);
+    EXPECT_LT(lod->getMaxRange(0), lod->getMaxRange(1)) << "finer files take over as the tile grows on screen";
+    EXPECT_EQ(lod->getMinRange(1), lod->getMaxRange(0));
+    std::string child = lod->getDatabasePath() + lod->getFileName(1);
+    EXPECT_EQ(child.substr(child.size() - 5), ".s3mb");
+    osg::ref_ptr<osg::Node> childTile = osgDB::readNodeFile(child);
+    ASSERT_TRUE(childTile) << child;
+    std::vector<osg::Geometry*> geometries = FindAll<osg::Geometry>(childTile.get());
+    ASSERT_FALSE(geometries.empty());
+    osg::StateSet* state = geometries.front()->getStateSet();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE)) << "textures come along";
+}
+
+TEST(ModelCache, DamagedTilesReadAsFailures)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteFile(folder.path() + "/bad.s3mb", "not a model container at all"));
+    ASSERT_TRUE(WriteJsonModelProfile(folder.path() + "/bad.scp", 1, 1, 0, "bad.s3mb", 10));
+    Scene scene;
+    Layer3DPtr layer = scene.GetLayer3Ds()->Add_LocalLayer((folder.path() + "/bad.scp").toStdString(), "bad", "bad");
+    ASSERT_TRUE(layer->IsValid()) << "the profile itself is sound";
+    osg::PagedLOD* tile = dynamic_cast<osg::PagedLOD*>(Placement(layer)->getChild(0));
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(osgDB::readNodeFile(tile->getFileName(0)));
+    EXPECT_FALSE(osgDB::readNodeFile((folder.path() + "/missing.s3mb").toStdString()));
 }

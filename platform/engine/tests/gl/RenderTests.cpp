@@ -99,10 +99,16 @@ TEST_F(RenderTest, ADrapedImageCoversItsBounds)
     EXPECT_TRUE(IsOcean(Centre(control.ReadPixels())));
 }
 
-TEST_F(RenderTest, AModelCacheAppearsWhereItStandsAndGoesWithItsLayer)
+class ModelCacheRenderTest : public RenderTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ModelCacheRenderTest, AppearsWhereItStandsAndGoesWithItsLayer)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(WriteOsgbModelCache(folder.path(), "tower", 30.0, 20.0, 150.0, 0xffff00));
+    bool s3mb = std::string(GetParam()) == "S3MB";
+    ASSERT_TRUE(s3mb ? WriteS3mbModelCache(folder.path(), "tower", 30.0, 20.0, 150.0, 0xffff00)
+                     : WriteOsgbModelCache(folder.path(), "tower", 30.0, 20.0, 150.0, 0xffff00));
     Layer3DsPtr layers = control.GetScene()->GetLayer3Ds();
     Layer3DPtr layer = layers->Add_LocalLayer((folder.path() + "/tower.scp").toStdString(), "tower", "tower");
     ASSERT_TRUE(layer->IsValid());
@@ -116,3 +122,5 @@ TEST_F(RenderTest, AModelCacheAppearsWhereItStandsAndGoesWithItsLayer)
     EXPECT_TRUE(layers->RemoveAt(NameKey("tower")));
     EXPECT_EQ(Centre(control.ReadPixels()), empty);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiles, ModelCacheRenderTest, ::testing::Values("OSGB", "S3MB"));

@@ -11,11 +11,14 @@
 
 #include <osg/Geode>
 #include <osg/Material>
-#include <osg/Shape>
-#include <osg/ShapeDrawable>
+#include <osg/Geometry>
 #include <osgDB/WriteFile>
 
+#include <fileparser/KxFileParser.h>
+#include <model/KxModelNode.h>
+
 #include <chrono>
+#include <memory>
 #include <thread>
 
 NerqVariant NameKey(const std::string& name)
@@ -145,15 +148,46 @@ bool WriteJsonModelProfile(const QString& path, double lon, double lat, double h
     return WriteFile(path, json.toUtf8());
 }
 
+namespace {
+
+// A box standing on the ground, one colour per vertex (the form every tile reader keeps).
+osg::Geode* ColouredBox(double half, unsigned rgb)
+{
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
+    const osg::Vec3 axes[3] = {osg::Vec3(1, 0, 0), osg::Vec3(0, 1, 0), osg::Vec3(0, 0, 1)};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float side : {-1.0f, 1.0f}) {
+            osg::Vec3 n = axes[axis] * side;
+            osg::Vec3 u = axes[(axis + 1) % 3], v = axes[(axis + 2) % 3];
+            if (side < 0)
+                std::swap(u, v);
+            osg::Vec3 centre = osg::Vec3(0, 0, float(half)) + n * float(half);
+            for (auto corner : {-u - v, u - v, u + v, -u + v}) {
+                vertices->push_back(centre + corner * float(half));
+                normals->push_back(n);
+            }
+        }
+    }
+    osg::Vec4 colour(((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, 1.0f);
+    osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+    colours->resize(vertices->size(), colour);
+    osg::ref_ptr<osg::Geometry> box = new osg::Geometry;
+    box->setVertexArray(vertices);
+    box->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
+    box->setColorArray(colours, osg::Array::BIND_PER_VERTEX);
+    box->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, GLsizei(vertices->size())));
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(box);
+    return geode.release();
+}
+
+} // namespace
+
 bool WriteOsgbModelCache(const QString& folder, const QString& name, double lon, double lat, double half,
                          unsigned rgb)
 {
-    osg::ref_ptr<osg::ShapeDrawable> box =
-        new osg::ShapeDrawable(new osg::Box(osg::Vec3(0, 0, half), float(2 * half)));
-    box->setColor(osg::Vec4(((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, 1));
-    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    geode->addDrawable(box);
-    geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    osg::ref_ptr<osg::Geode> geode = ColouredBox(half, rgb);
     QString tile = "Data/Tile_+000_+000/Tile_+000_+000.osgb";
     QDir().mkpath(folder + "/Data/Tile_+000_+000");
     if (!osgDB::writeNodeFile(*geode, (folder + "/" + tile).toStdString()))
@@ -168,4 +202,65 @@ bool WriteOsgbModelCache(const QString& folder, const QString& name, double lon,
                           "</DravelinCache>\n")
                       .arg(lon, 0, 'f', 15).arg(lat, 0, 'f', 15).arg(half, 0, 'f', 6).arg(half * 1.8, 0, 'f', 6);
     return WriteFile(folder + "/" + name + ".scp", xml.toUtf8());
+}
+
+namespace {
+
+NerqUnicodeString WithS3mbExtension(const NerqUnicodeString& name)
+{
+    QString text = QString::fromStdString(name.ToStd());
+    int dot = text.lastIndexOf('.');
+    if (dot > text.lastIndexOf('/'))
+        text = text.left(dot);
+    return NerqUnicodeString().FromStd((text + ".s3mb").toStdString());
+}
+
+} // namespace
+
+bool ConvertOsgbTilesToS3mb(const std::vector<std::string>& files, const QString& sourceFolder,
+                            const QString& targetFolder, std::string& error)
+{
+    for (const std::string& file : files) {
+        KxModelImportParams params;
+        params.SetFilePathName(NerqUnicodeString().FromStd(file));
+        std::unique_ptr<KxFileParseModel, void (*)(KxFileParseModel*)> reader(
+            KxFileParseManager::CreateFileParser(505), [](KxFileParseModel* p) { p->Release(); });
+        if (!reader->Open(params)) {
+            error = reader->GetLastError().ToStd();
+            return false;
+        }
+        KxModelNode* node = reader->GetModelNode();
+        for (KxModelPagedLOD* lod : node->GetPagedLODs())
+            for (KxModelPagedPatch* patch : lod->GetPatches()) {
+                patch->SetFileName(WithS3mbExtension(patch->GetFileName()));
+                for (KxModelPagedPatch* link : patch->GetChildren())
+                    link->SetFileName(WithS3mbExtension(link->GetFileName()));
+            }
+        QString relative = QDir(sourceFolder).relativeFilePath(QString::fromStdString(file));
+        QString target = QString::fromStdString(WithS3mbExtension(NerqUnicodeString().FromStd(
+            (targetFolder + "/" + relative).toStdString())).ToStd());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        auto exportParams = KxExchangeParamsManager::MakeExportParams(515);
+        exportParams->SetFilePathName(NerqUnicodeString().FromStd(target.toStdString()));
+        std::unique_ptr<KxFileParseModel, void (*)(KxFileParseModel*)> writer(
+            KxFileParseManager::CreateFileParser(515), [](KxFileParseModel* p) { p->Release(); });
+        if (!writer->ExportModelNode(*exportParams, node)) {
+            error = writer->GetLastError().ToStd();
+            return false;
+        }
+        reader->Close();
+    }
+    return true;
+}
+
+bool WriteS3mbModelCache(const QString& folder, const QString& name, double lon, double lat, double half,
+                         unsigned rgb)
+{
+    QString source = folder + "/osgb";
+    std::string error;
+    return WriteOsgbModelCache(source, name, lon, lat, half, rgb) &&
+           ConvertOsgbTilesToS3mb({(source + "/Data/Tile_+000_+000/Tile_+000_+000.osgb").toStdString()}, source,
+                                  folder, error) &&
+           WriteJsonModelProfile(folder + "/" + name + ".scp", lon, lat, 0.0, "Data/Tile_+000_+000/Tile_+000_+000.s3mb",
+                                 half);
 }

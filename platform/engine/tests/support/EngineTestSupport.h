@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 // The key by which the engine's lists find a layer of this (UTF-8) name.
 NerqVariant NameKey(const std::string& name);
@@ -54,4 +55,12 @@ bool WriteJsonModelProfile(const QString& path, double lon, double lat, double h
 // An OSGB tile (a coloured box of half-size half metres, standing on the ground) and an XML
 // profile naming it, placed at the position.
 bool WriteOsgbModelCache(const QString& folder, const QString& name, double lon, double lat, double half,
+                         unsigned rgb);
+
+// Rewrites OSGB tiles as S3MB tiles through the model library, keeping their paths below the
+// source folder (with ".s3mb") and renaming the finer files they link to. False on a failure.
+bool ConvertOsgbTilesToS3mb(const std::vector<std::string>& files, const QString& sourceFolder,
+                            const QString& targetFolder, std::string& error);
+// An S3MB tile made from the OSGB box of WriteOsgbModelCache, with a JSON profile naming it.
+bool WriteS3mbModelCache(const QString& folder, const QString& name, double lon, double lat, double half,
                          unsigned rgb);

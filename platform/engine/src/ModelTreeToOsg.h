@@ -1,0 +1,10 @@
+// Turns a model tree read by the model library into a scene graph: paged levels of detail keep
+// their finer files as paged children, read in the background when the camera comes near.
+#pragma once
+
+#include <osg/Node>
+
+class KxModelNode;
+
+// folder: where the tree's relative file names point (a folder or a URL, ending in '/').
+osg::Node* ModelTreeToOsg(const KxModelNode& model, const std::string& folder);
