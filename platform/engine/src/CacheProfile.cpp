@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -93,6 +94,12 @@ bool ReadXml(const QByteArray& bytes, CacheProfile& profile)
     profile.x = XmlNumber(position, "qrl:X");
     profile.y = XmlNumber(position, "qrl:Y");
     profile.z = XmlNumber(position, "qrl:Z");
+    pugi::xml_node system = root.child("qrl:CoordinateReferenceSystem");
+    if (system) {
+        std::ostringstream text;
+        system.print(text, "", pugi::format_raw);
+        profile.coordinateSystem = text.str();
+    }
     pugi::xml_node files = root.child("qrl:OSGFiles");
     for (pugi::xml_node entry : files.children("qrl:Files"))
         AddXmlTile(profile, entry.child("qrl:FileName"), entry.child("qrl:BoundingSphere"));

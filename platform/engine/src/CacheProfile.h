@@ -18,6 +18,7 @@ struct CacheProfile
 {
     bool isXml = false;
     double x = 0.0, y = 0.0, z = 0.0;   // insert position
+    std::string coordinateSystem;        // XML: the qrl:CoordinateReferenceSystem element, as text
     std::vector<ProfileTile> tiles;
 };
 

@@ -7,6 +7,8 @@
 #include "HttpClient.h"
 #include "ModelReaders.h"
 
+#include <projection/KxPrjCoordSys.h>
+
 #include <osg/MatrixTransform>
 #include <osg/PagedLOD>
 
@@ -47,6 +49,23 @@ Rectangle2D GeoBounds(const osg::BoundingBoxd& box, const osg::Matrixd& frame)
     return Rectangle2D(left, top, right, bottom);
 }
 
+// A projected position becomes a longitude and latitude through the profile's coordinate system;
+// the tiles' local axes are then taken as east, north and up there.
+bool ToGeographic(CacheProfile& profile, std::string& error)
+{
+    KxPrjCoordSys system;
+    NerqPoint3D position(profile.x, profile.y, profile.z);
+    if (profile.coordinateSystem.empty() ||
+        !system.FromXML(NerqUnicodeString().FromStd(profile.coordinateSystem), 0) || !system.IsProjected() ||
+        !system.Inverse(&position, 1) || !engine::IsGeographic(position.x, position.y)) {
+        error = "the cache position is projected and the profile names no coordinate system to place it with";
+        return false;
+    }
+    profile.x = position.x;
+    profile.y = position.y;
+    return true;
+}
+
 } // namespace
 
 bool LoadModelCache(const std::string& profilePath, const std::string& tileFolder, LoadedLayer& layer,
@@ -56,11 +75,8 @@ bool LoadModelCache(const std::string& profilePath, const std::string& tileFolde
     CacheProfile profile;
     if (!ReadCacheProfile(profilePath, profile, error))
         return false;
-    // Without a coordinate system the engine cannot place a projected position on the globe.
-    if (!engine::IsGeographic(profile.x, profile.y)) {
-        error = "the cache position is not a longitude and latitude";
+    if (!engine::IsGeographic(profile.x, profile.y) && !ToGeographic(profile, error))
         return false;
-    }
     osg::Matrixd frame = engine::EastNorthUpFrame(profile.x, profile.y, profile.z);
     osg::ref_ptr<osg::MatrixTransform> placed = new osg::MatrixTransform(frame);
     placed->setName(profilePath);

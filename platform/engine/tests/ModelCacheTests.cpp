@@ -176,3 +176,34 @@ TEST(ModelCache, DamagedTilesReadAsFailures)
     EXPECT_FALSE(osgDB::readNodeFile(tile->getFileName(0)));
     EXPECT_FALSE(osgDB::readNodeFile((folder.path() + "/missing.s3mb").toStdString()));
 }
+
+TEST(ModelCache, ProjectedPositionsArePlacedThroughTheProfilesCoordinateSystem)
+{
+    QTemporaryDir folder;
+    auto profile = [](const char* system) {
+        return QByteArray("<?xml version=\"1.0\"?>\n<DravelinCache xmlns:qrl=\"http://example.test/DravelinCache\">"
+                          "<qrl:Position><qrl:X>500000</qrl:X><qrl:Y>4400000</qrl:Y><qrl:Z>20</qrl:Z></qrl:Position>") +
+               system +
+               "<qrl:OSGFiles><qrl:Files><qrl:FileName>Data/a.osgb</qrl:FileName></qrl:Files></qrl:OSGFiles>"
+               "</DravelinCache>";
+    };
+    ASSERT_TRUE(WriteFile(folder.path() + "/gk.scp",
+                          profile("<qrl:CoordinateReferenceSystem>EPSG:4547</qrl:CoordinateReferenceSystem>")));
+    ASSERT_TRUE(WriteFile(folder.path() + "/none.scp", profile("")));
+    ASSERT_TRUE(WriteFile(folder.path() + "/geographic.scp",
+                          profile("<qrl:CoordinateReferenceSystem>EPSG:4326</qrl:CoordinateReferenceSystem>")));
+    Scene scene;
+    Layer3DPtr gk = scene.GetLayer3Ds()->Add_LocalLayer((folder.path() + "/gk.scp").toStdString(), "gk", "gk");
+    ASSERT_TRUE(gk->IsValid());
+    // EPSG:4547 is a Gauss-Krüger zone on 114°E with a false easting of 500 km: the easting 500 000
+    // lies on that meridian, and 4 400 km north of the equator is about 39.7°N.
+    osg::Vec3d origin = osg::Vec3d(0, 0, 0) * Placement(gk)->getMatrix();
+    double lon = std::atan2(origin.x(), origin.z()) / kDegree;
+    double lat = std::asin(origin.y() / origin.length()) / kDegree;
+    EXPECT_NEAR(lon, 114.0, 1e-9);
+    EXPECT_NEAR(lat, 39.73, 0.02);
+    EXPECT_NEAR(origin.length(), kRadius + 20, 1e-6);
+    EXPECT_FALSE(scene.GetLayer3Ds()->Add_LocalLayer((folder.path() + "/none.scp").toStdString(), "n", "n")->IsValid());
+    EXPECT_FALSE(
+        scene.GetLayer3Ds()->Add_LocalLayer((folder.path() + "/geographic.scp").toStdString(), "g", "g")->IsValid());
+}
