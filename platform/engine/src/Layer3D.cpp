@@ -1,6 +1,7 @@
 #include <engine/Layer3D.h>
 
 #include "EngineText.h"
+#include "LayerDisplay.h"
 
 #include <engine/GeoStyle3D.h>
 #include <engine/Selection3D.h>
@@ -36,6 +37,19 @@ void Layer3D::SetIsVisible(bool visible)
 void Layer3D::SetOpaqueRate(int rate)
 {
     mOpaqueRate = std::max(0, std::min(100, rate));
+    ApplyDisplayState();
+}
+
+void Layer3D::SetMinVisibleAltitude(double altitude)
+{
+    mMinVisibleAltitude = altitude;
+    ApplyDisplayState();
+}
+
+void Layer3D::SetMaxVisibleAltitude(double altitude)
+{
+    mMaxVisibleAltitude = altitude;
+    ApplyDisplayState();
 }
 
 void Layer3D::SetLoadTextureLOD(bool coarse, bool finer, bool finest)
@@ -90,6 +104,8 @@ void Layer3D::ApplyDisplayState()
         return;
     mBody.SetVisible(mVisible);
     osg::StateSet* state = GetNode()->getOrCreateStateSet();
+    ApplyOpacity(*state, mOpaqueRate);
+    ApplyVisibleAltitudes(*GetNode(), mMinVisibleAltitude, mMaxVisibleAltitude);
     if (mCullMode == 2 || mCullMode == 3) {
         osg::CullFace::Mode face = mCullMode == 2 ? osg::CullFace::FRONT : osg::CullFace::BACK;
         state->setAttributeAndModes(new osg::CullFace(face), osg::StateAttribute::ON);

@@ -44,10 +44,12 @@ public:
     // Opacity in percent, 0 (transparent) to 100 (opaque); other values are clamped.
     int GetOpaqueRate() const { return mOpaqueRate; }
     void SetOpaqueRate(int rate);
+    // The layer shows while the eye's height above the sphere lies between these, in metres;
+    // a highest altitude of 0 or less sets no upper limit.
     double GetMinVisibleAltitude() const { return mMinVisibleAltitude; }
-    void SetMinVisibleAltitude(double altitude) { mMinVisibleAltitude = altitude; }
+    void SetMinVisibleAltitude(double altitude);
     double GetMaxVisibleAltitude() const { return mMaxVisibleAltitude; }
-    void SetMaxVisibleAltitude(double altitude) { mMaxVisibleAltitude = altitude; }
+    void SetMaxVisibleAltitude(double altitude);
     // Which texture level is loaded: the coarsest, the next finer or the finest.
     void SetLoadTextureLOD(bool coarse, bool finer, bool finest);
     void GetLoadTextureLOD(bool& coarse, bool& finer, bool& finest) const;

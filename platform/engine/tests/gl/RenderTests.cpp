@@ -97,6 +97,23 @@ TEST_F(RenderTest, ADrapedImageCoversItsBounds)
     EXPECT_LT(centre.green(), 60);
     layer->SetIsVisible(false);
     EXPECT_TRUE(IsOcean(Centre(control.ReadPixels())));
+    layer->SetIsVisible(true);
+
+    // The eye is some hundred kilometres up: a lowest visible altitude above it hides the layer,
+    // a highest one below it too; half opacity mixes the image with the ocean under it.
+    double eye = control.GetScene()->GetFlyingOperator()->GetCamera().range;
+    layer->SetMinVisibleAltitude(eye * 2);
+    EXPECT_TRUE(IsOcean(Centre(control.ReadPixels())));
+    layer->SetMinVisibleAltitude(0);
+    layer->SetMaxVisibleAltitude(eye / 2);
+    EXPECT_TRUE(IsOcean(Centre(control.ReadPixels())));
+    layer->SetMaxVisibleAltitude(0);
+    EXPECT_GT(Centre(control.ReadPixels()).red(), 200);
+    layer->SetOpaqueRate(50);
+    QColor mixed = Centre(control.ReadPixels());
+    EXPECT_GT(mixed.red(), 80) << mixed.name().toStdString();
+    EXPECT_LT(mixed.red(), 180) << mixed.name().toStdString();
+    EXPECT_GT(mixed.blue(), 40) << mixed.name().toStdString();
 }
 
 class ModelCacheRenderTest : public RenderTest, public ::testing::WithParamInterface<const char*>
@@ -124,3 +141,22 @@ TEST_P(ModelCacheRenderTest, AppearsWhereItStandsAndGoesWithItsLayer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, ModelCacheRenderTest, ::testing::Values("OSGB", "S3MB"));
+
+TEST_F(RenderTest, AServiceLayersTilesAreFetchedAsTheCameraNeedsThem)
+{
+    EnsureApplication();
+    QTemporaryDir root;
+    QString service = root.path() + "/panoverse/services/demo/rest/panoverse";
+    ASSERT_TRUE(WriteS3mbModelCache(service + "/datas/tower", "tower", -40.0, -10.0, 150.0, 0x00ffff));
+    LocalHttpServer server(root.path());
+    std::string url = (server.Url() + "/panoverse/services/demo/rest/panoverse").toStdString();
+    Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add(url, "tower", "tower", 15);
+    ASSERT_TRUE(layer->IsValid());
+    control.GetScene()->GetFlyingOperator()->FlyToBounds(layer->GetBounds(), 0);
+    QColor empty = Centre(control.ReadPixels());
+    QColor centre = Centre(DrawUntilCentreChanges(empty));
+    EXPECT_LT(centre.red(), 60) << centre.name().toStdString();
+    EXPECT_GT(centre.green(), 200);
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_GE(server.RequestCount(), 2) << "the profile, then the tile";
+}
