@@ -45,7 +45,18 @@ function(velmor_add_tests target)
   gtest_discover_tests(${target}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_AREA};${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+      TEST_LIST ${target}_TESTS)
+  # gtest_discover_tests flattens list-valued properties, so labels and the
+  # environment are applied by a script of our own that runs after discovery.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_properties.cmake)
+  file(WRITE ${properties_file}
+      "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
+      "      LABELS [==[${ARG_AREA};${ARG_LABELS}]==]\n"
+      "      ENVIRONMENT [==[${env}]==]\n"
+      "      TIMEOUT 600)\n"
+      "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
 function(velmor_add_library target)

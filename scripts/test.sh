@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a plain build under a virtual X display,
-# then the platform and common libraries again under AddressSanitizer+UndefinedBehaviorSanitizer.
+# then the libraries and the converters under AddressSanitizer+UndefinedBehaviorSanitizer,
+# then the multi-threaded cases under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +13,21 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --timeout 900)
+(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --no-tests=error --timeout 900)
 
-sanitized_folders="platform/base;platform/math;platform/stream;platform/toolkit;platform/projection;platform/model;platform/fileparser;platform/gltf;platform/engine;common;tools"
+sanitized_folders="platform/base;platform/math;platform/stream;platform/toolkit;platform/projection;platform/model;platform/fileparser;platform/cache;platform/gltf;platform/engine;common;tools;tiles3d"
+
 cmake -S . -B build-asan -G Ninja -DVELMOR_SANITIZER=address "-DVELMOR_FOLDERS=$sanitized_folders"
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j "$jobs" --timeout 900)
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest -j "$jobs" --no-tests=error --timeout 900)
+
+# Only the cases where several threads share state: workers, logs, folders, projections,
+# parsers and the 3D Tiles export with its eight workers.
+threaded_tests='Thread|Concurren|EightWorkers|MkDirEx|KxLogFile|KxPrjCoordSys|ExportEndToEnd'
+threaded_targets="platform_toolkit_tests platform_stream_tests platform_projection_tests platform_model_tests platform_fileparser_tests platform_cache_tests tiles3d_tests"
+cmake -S . -B build-tsan -G Ninja -DVELMOR_SANITIZER=thread "-DVELMOR_FOLDERS=$sanitized_folders"
+cmake --build build-tsan -j "$jobs" --target $threaded_targets
+# Test programs that this build leaves out show up as *_NOT_BUILT entries.
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+   ctest -j "$jobs" --no-tests=error --timeout 900 -R "$threaded_tests" -E '_NOT_BUILT')
