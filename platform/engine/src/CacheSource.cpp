@@ -67,11 +67,12 @@ bool OpenServiceCache(SceneContext& context, const std::string& url, const std::
         error = "not a data name of the service";
         return false;
     }
-    QString encodedName = QString::fromStdString(engine::EncodeUrlPath(dataName));
-    QString dataFolder = engine::ServicePath(url, "datas/" + encodedName + "/");
+    QString dataFolder = "datas/" + QString::fromStdString(engine::EncodeUrlPath(dataName)) + "/";
     QString profileName = QString::fromStdString(dataName) + "." + Suffix(kind);
     QByteArray profile;
-    if (!engine::HttpGet(dataFolder + encodedName + "." + Suffix(kind), context.networkTimeoutMs, profile, error))
+    if (!engine::HttpGet(engine::ServicePath(url, dataFolder + QString::fromStdString(engine::EncodeUrlPath(
+                                                                     profileName.toStdString()))),
+                         context.networkTimeoutMs, profile, error))
         return false;
     QString folder = context.NewDownloadFolder();
     if (folder.isEmpty()) {
@@ -83,8 +84,10 @@ bool OpenServiceCache(SceneContext& context, const std::string& url, const std::
         error = "cannot keep the layer's profile";
         return false;
     }
+    // Tiles are paged by address below the data folder, where a query has no place.
     if (kind == CacheKind::Model)
-        return LoadModelCache(profilePath.toStdString(), dataFolder.toStdString(), layer, error);
+        return LoadModelCache(profilePath.toStdString(),
+                              engine::LoggableUrl(engine::ServicePath(url, dataFolder)).toStdString(), layer, error);
 
     // A draped or terrain cache is small: fetch the profile's image next to it, then open it.
     if (!OpenLocalCache(profilePath.toStdString(), kind, layer, error))
@@ -97,7 +100,7 @@ bool OpenServiceCache(SceneContext& context, const std::string& url, const std::
             error = "the cache names a file outside its folder";
             return false;
         }
-        if (!engine::HttpGet(dataFolder + QString::fromStdString(engine::EncodeUrlPath(file)),
+        if (!engine::HttpGet(engine::ServicePath(url, dataFolder + QString::fromStdString(engine::EncodeUrlPath(file))),
                              context.networkTimeoutMs, bytes, error))
             return false;
         if (!SaveFile(folder + QString::fromStdString(file), bytes)) {

@@ -55,10 +55,13 @@ bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& e
 
 QString ServicePath(const std::string& serviceUrl, const QString& path)
 {
-    QString base = QString::fromStdString(serviceUrl).trimmed();
+    // The path goes below the service's own; a query (an access key) stays at the end.
+    QUrl url(QString::fromStdString(serviceUrl).trimmed());
+    QString base = url.path(QUrl::FullyEncoded);
     while (base.endsWith('/'))
         base.chop(1);
-    return base + "/" + path;
+    url.setPath(base + "/" + path, QUrl::TolerantMode);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 std::string EncodeUrlPath(const std::string& path)

@@ -11,7 +11,7 @@ namespace engine {
 
 // GETs url. False with a reason (unreachable host, time-out, HTTP error) when no body came.
 bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error);
-// Joins a service URL and a path below it, dropping a trailing '/' of the URL.
+// Joins a service URL and a path (percent-encoded) below it; the URL's query stays at the end.
 QString ServicePath(const std::string& serviceUrl, const QString& path);
 // Percent-encodes each segment of a '/' separated relative path.
 std::string EncodeUrlPath(const std::string& path);

@@ -72,6 +72,10 @@ TEST_F(SceneServiceTest, TheSceneListsItsLayers)
     EXPECT_EQ(unknown->GetName().ToStd(250), "nowhere");
     EXPECT_LT(list->GetItem(NerqVariant(9))->GetType(), 0);
 
+    // An access key in the service address travels with every request.
+    EXPECT_TRUE(list->Load(url + "?key=0123", "未命名场景")) << list->GetLastError();
+    EXPECT_TRUE(control.GetScene()->GetLayer3Ds()->Add(url + "?key=0123", "photo", "photo", 1)->IsValid());
+
     EXPECT_FALSE(list->Load(url, "no such scene"));
     EXPECT_EQ(list->GetCount(), 0) << "a failed load leaves no stale list";
     EXPECT_FALSE(list->Load("", "未命名场景"));
