@@ -126,7 +126,7 @@ TEST_F(ViewerDrawingTest, TimerDrawsTheGlobeAndTheTreeShowsOverIt)
     EXPECT_GT(text, 50);
 }
 
-TEST_F(ViewerDrawingTest, DISABLED_ModelCacheIsFlownToDrawnAndRemoved)
+TEST_F(ViewerDrawingTest, ModelCacheIsFlownToDrawnAndRemoved)
 {
     QTemporaryDir folder;
     std::string profile, error;
