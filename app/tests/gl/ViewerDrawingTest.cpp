@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace viewertest;
@@ -38,20 +39,31 @@ double ChangedShare(const QImage& a, const QImage& b)
     return double(changed) / (middle.width() * middle.height());
 }
 
-// Lets the timer draw until two pictures in a row agree (tiles are read in the background).
-QImage SettledPicture(SceneControl* control)
+// Lets the event loop run until the condition holds or ten seconds have passed; a machine
+// busy with other work may take long to draw and to show windows.
+bool WaitUntil(const std::function<bool()>& condition)
 {
     QElapsedTimer clock;
     clock.start();
-    QImage last = control->ReadPixels();
-    while (clock.elapsed() < 15000) {
-        QTest::qWait(150);
-        const QImage next = control->ReadPixels();
-        if (next == last && !control->GetScene()->GetFlyingOperator()->IsFlying())
-            return next;
-        last = next;
+    while (!condition()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QTest::qWait(50);
     }
-    return last;
+    return true;
+}
+
+// The share of pixels in the middle half of a picture that are not the globe's ocean blue.
+double NotOceanShare(const QImage& picture)
+{
+    const QRect middle(picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 2);
+    int other = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            other += !(c.blue() > c.red() + 20 && c.blue() > c.green());
+        }
+    return double(other) / (middle.width() * middle.height());
 }
 
 class ViewerDrawingTest : public ::testing::Test
@@ -95,8 +107,7 @@ protected:
 TEST_F(ViewerDrawingTest, TimerDrawsTheGlobeAndTheTreeShowsOverIt)
 {
     const long long frames = mControl->GetFrameCount();
-    QTest::qWait(300);
-    EXPECT_GE(mControl->GetFrameCount(), frames + 2);
+    EXPECT_TRUE(WaitUntil([&] { return mControl->GetFrameCount() >= frames + 3; }));
 
     // Ocean in the middle, dark space in the corners.
     const QImage globe = mControl->ReadPixels();
@@ -112,18 +123,23 @@ TEST_F(ViewerDrawingTest, TimerDrawsTheGlobeAndTheTreeShowsOverIt)
     near.range = 2.0e6;
     SceneOf(*mWindow)->GetFlyingOperator()->SetCamera(near);
     QMetaObject::invokeMethod(mWindow.get(), "On_LayerList_Triggered");
-    QTest::qWait(300);
     const QRect tree = TreeOf(*mWindow)->geometry();
-    const QImage engine = mControl->ReadPixels();
-    const QImage screen = ScreenPicture();
     const QPoint background(tree.right() - 10, tree.center().y());
-    EXPECT_GT(qGray(engine.pixel(background)), 40);
+    auto textPixels = [&](const QImage& screen) {
+        int text = 0;
+        for (int y = tree.top(); y < tree.top() + 120; ++y)
+            for (int x = tree.left(); x < tree.right(); ++x)
+                text += qGray(screen.pixel(x, y)) > 200;
+        return text;
+    };
+    QImage screen;
+    WaitUntil([&] {
+        screen = ScreenPicture();
+        return qGray(screen.pixel(background)) < 30 && textPixels(screen) > 50;
+    });
+    EXPECT_GT(qGray(mControl->ReadPixels().pixel(background)), 40);
     EXPECT_LT(qGray(screen.pixel(background)), 30);
-    int text = 0;
-    for (int y = tree.top(); y < tree.top() + 120; ++y)
-        for (int x = tree.left(); x < tree.right(); ++x)
-            text += qGray(screen.pixel(x, y)) > 200;
-    EXPECT_GT(text, 50);
+    EXPECT_GT(textPixels(screen), 50);
 }
 
 TEST_F(ViewerDrawingTest, ModelCacheIsFlownToDrawnAndRemoved)
@@ -137,18 +153,27 @@ TEST_F(ViewerDrawingTest, ModelCacheIsFlownToDrawnAndRemoved)
     const CameraState target = SceneOf(*mWindow)->GetFlyingOperator()->GetFlightTarget();
     EXPECT_NEAR(target.longitude, 116.3, 0.01);
     EXPECT_NEAR(target.latitude, 39.9, 0.01);
-    const QImage withModel = SettledPicture(mControl);
+    // Tiles are read in the background: the model shows once they are in.
+    QImage withModel;
+    EXPECT_TRUE(WaitUntil([&] {
+        withModel = mControl->ReadPixels();
+        return NotOceanShare(withModel) > 0.2;
+    }));
 
     // The screen as the user sees it, kept for looking at by hand.
     QMetaObject::invokeMethod(mWindow.get(), "On_LayerList_Triggered");
-    QTest::qWait(300);
+    QTest::qWait(500);
     ScreenPicture().save(QString::fromUtf8(VELMOR_PICTURE));
 
     TreeOf(*mWindow)->setCurrentItem(Group(*mWindow, "S3M图层")->child(0));
     QMetaObject::invokeMethod(mWindow.get(), "RemoveLayer");
     EXPECT_EQ(SceneOf(*mWindow)->GetLayer3Ds()->GetCount(), 0);
-    const QImage without = SettledPicture(mControl);
-    EXPECT_GT(ChangedShare(withModel, without), 0.05);
+    QImage without;
+    EXPECT_TRUE(WaitUntil([&] {
+        without = mControl->ReadPixels();
+        return NotOceanShare(without) < 0.02;
+    }));
+    EXPECT_GT(ChangedShare(withModel, without), 0.2);
 }
 
 } // namespace
