@@ -28,6 +28,9 @@ bool SceneControl::Initialize(std::uintptr_t windowHandle)
     std::unique_ptr<SceneRenderer> renderer(new SceneRenderer);
     if (!renderer->Create(windowHandle, GetWidth(), GetHeight()))
         return false;
+    // The first frame compiles the drawing state, which takes long on software renderers: it is
+    // drawn here once, so that the frames the view asks for come at an even pace.
+    renderer->Draw(*mScene->GetContext());
     mRenderer = std::move(renderer);
     return true;
 }

@@ -102,7 +102,9 @@ bool SceneRenderer::Create(std::uintptr_t window, int width, int height)
     camera->setReadBuffer(buffer);
     mCapture = new FrameCapture;
     camera->setFinalDrawCallback(mCapture.get());
-    return true;
+    // Opening the graphics context takes long on software renderers: do it now, not in the first frame.
+    mViewer->realize();
+    return mViewer->isRealized();
 }
 
 void SceneRenderer::Resize(int width, int height)
