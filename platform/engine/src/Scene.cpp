@@ -2,9 +2,11 @@
 
 #include "CameraMath.h"
 #include "EngineText.h"
+#include "RouteDrawing.h"
 #include "SceneContext.h"
 
 #include <engine/FlyManager.h>
+#include <engine/FlyRoutes.h>
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3Ds.h>
 #include <engine/TerrainLayers.h>
@@ -20,6 +22,7 @@ Scene::Scene()
       mSceneOption(mContext->option),
       mSun(mContext->sun)
 {
+    mRouteDrawing.reset(new RouteDrawing(mContext->root.get()));
 }
 
 Scene::~Scene() = default;
@@ -52,4 +55,5 @@ void Scene::Update(double seconds)
         }
     }
     mFlyManager->Update(seconds);
+    mRouteDrawing->Follow(mFlyManager->GetRoutes()->GetCurrentRoute());
 }

@@ -7,6 +7,8 @@
 #include <engine/FlyingOperator.h>
 #include <engine/Scene.h>
 
+#include "SceneContext.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,4 +132,28 @@ TEST_F(FlyRoutesTest, ALoopStartsOverAndStopRewinds)
     manager->Stop();
     EXPECT_EQ(manager->GetFlyStatus(), FS_Stop);
     EXPECT_DOUBLE_EQ(manager->GetFlownDistance(), 0.0);
+}
+
+TEST_F(FlyRoutesTest, TheCurrentRouteIsDrawnWhileItsLinesOrStopsAreOn)
+{
+    osg::Group* root = scene.GetContext()->root.get();
+    osg::Group* drawing = nullptr;
+    for (unsigned i = 0; i < root->getNumChildren(); ++i)
+        if (root->getChild(i)->getName() == "flight-route")
+            drawing = root->getChild(i)->asGroup();
+    ASSERT_TRUE(drawing);
+    scene.Update(0.0);
+    EXPECT_EQ(drawing->getNumChildren(), 0u);
+    ASSERT_TRUE(routes->FromFile(Write("routes.fpf", kTwoRoutes)));
+    scene.Update(0.0);
+    EXPECT_EQ(drawing->getNumChildren(), 1u) << "the river route shows its line";
+    routes->GetCurrentRoute()->SetIsLinesVisible(false);
+    scene.Update(0.0);
+    EXPECT_EQ(drawing->getNumChildren(), 0u) << "neither its line nor its stops";
+    routes->GetCurrentRoute()->SetIsStopsVisible(true);
+    scene.Update(0.0);
+    EXPECT_EQ(drawing->getNumChildren(), 1u);
+    routes->Clear();
+    scene.Update(0.0);
+    EXPECT_EQ(drawing->getNumChildren(), 0u);
 }

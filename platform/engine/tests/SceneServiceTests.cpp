@@ -114,6 +114,12 @@ TEST_F(SceneServiceTest, UnknownLayersAreRefused)
         ASSERT_TRUE(layer) << name;
         EXPECT_FALSE(layer->IsValid()) << name;
     }
+    // A served cache may not reach outside its own folder, on the service or on this machine.
+    QString service = root.path() + kServicePath;
+    ASSERT_TRUE(WriteFile(service + "/datas/escape/escape.sci3d",
+                          "{\"bounds\": {\"left\": 1, \"top\": 2, \"right\": 2, \"bottom\": 1}, "
+                          "\"image\": \"../photo/photo.png\"}"));
+    EXPECT_FALSE(layers->Add(url, "escape", "escape", 1)->IsValid());
     EXPECT_FALSE(layers->Add(url, "park", "park", -1)->IsValid());
     EXPECT_FALSE(control.GetScene()->GetTerrainLayers()->CreateTerrainLayer(url, "ghost", "ghost")->IsValid());
     EXPECT_EQ(layers->GetCount(), 0);

@@ -8,6 +8,7 @@
 #include <memory>
 
 struct SceneContext;
+class RouteDrawing;
 
 class Scene
 {
@@ -52,6 +53,7 @@ public:
 
 private:
     std::shared_ptr<SceneContext> mContext;
+    std::unique_ptr<RouteDrawing> mRouteDrawing;
     Layer3DsPtr mLayer3Ds;
     TerrainLayersPtr mTerrainLayers;
     FlyingOperatorPtr mFlyingOperator;
