@@ -141,7 +141,6 @@ void Velmor_Qt::On_LayerList_Triggered()
     }
     allHide();
     mLayerTree->show();
-    mLayerTree->raise();
 }
 
 void Velmor_Qt::allHide()
