@@ -24,6 +24,7 @@ namespace {
 
 const int kMaxGridSide = 4096;
 const int kDrapeSegmentsPerDegree = 4;
+const int kMaxMeshSide = 512;
 
 struct SurfaceProfile
 {
@@ -129,10 +130,14 @@ double SampleHeight(const SurfaceProfile& profile, double u, double v)
 
 osg::Node* BuildSurface(const SurfaceProfile& profile, const std::string& folder, bool lit)
 {
-    int across = std::max(profile.columns - 1,
-                          std::min(256, int(std::ceil((profile.right - profile.left) * kDrapeSegmentsPerDegree)) + 1));
-    int down = std::max(profile.rows - 1,
-                        std::min(256, int(std::ceil((profile.top - profile.bottom) * kDrapeSegmentsPerDegree)) + 1));
+    // Enough segments to follow the sphere and the height grid, but no more than a frame can bear:
+    // a finer grid is sampled.
+    auto segments = [](int cells, double degrees) {
+        int curve = std::min(kMaxMeshSide, int(std::ceil(degrees * kDrapeSegmentsPerDegree)) + 1);
+        return std::min(kMaxMeshSide, std::max(cells, curve));
+    };
+    int across = segments(profile.columns - 1, profile.right - profile.left);
+    int down = segments(profile.rows - 1, profile.top - profile.bottom);
     // Vertices are kept relative to the centre so that single-precision arrays stay exact.
     double centreLon = (profile.left + profile.right) / 2, centreLat = (profile.top + profile.bottom) / 2;
     osg::Vec3d origin = engine::GeoToWorld(centreLon, centreLat, 0.0);

@@ -6,6 +6,10 @@
 #include <engine/TerrainLayer.h>
 #include <engine/TerrainLayers.h>
 
+#include <osg/Node>
+#include <osg/Geometry>
+#include <osg/NodeVisitor>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,4 +78,29 @@ TEST(TerrainLayers, BadHeightGridsAreRefused)
         EXPECT_FALSE(terrain->IsValid()) << c.what;
         EXPECT_EQ(scene.GetTerrainLayers()->GetCount(), 0) << c.what;
     }
+}
+
+TEST(TerrainLayers, AFineHeightGridIsSampledToAMeshAFrameCanBear)
+{
+    const int side = 1200;
+    QByteArray json = "{\"bounds\": {\"left\": 100, \"top\": 31, \"right\": 101, \"bottom\": 30}, \"columns\": " +
+                      QByteArray::number(side) + ", \"rows\": " + QByteArray::number(side) + ", \"heights\": [";
+    for (int i = 0; i < side * side; ++i)
+        json += i ? ",7" : "7";
+    json += "]}";
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteFile(folder.path() + "/fine.sct", json));
+    Scene scene;
+    TerrainLayerPtr terrain =
+        scene.GetTerrainLayers()->Add_LocalTerrain((folder.path() + "/fine.sct").toStdString(), "fine", "fine");
+    ASSERT_TRUE(terrain->IsValid());
+    struct VertexCount : osg::NodeVisitor
+    {
+        VertexCount() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Geometry& geometry) override { vertices += geometry.getVertexArray()->getNumElements(); }
+        unsigned vertices = 0;
+    } count;
+    terrain->GetNode()->accept(count);
+    EXPECT_GT(count.vertices, 100u * 100u);
+    EXPECT_LE(count.vertices, 513u * 513u);
 }
