@@ -6,6 +6,7 @@
 #include "GeoFrame.h"
 #include "HttpClient.h"
 #include "ModelReaders.h"
+#include "TileSanitizer.h"
 
 #include <projection/KxPrjCoordSys.h>
 
@@ -93,6 +94,7 @@ bool LoadModelCache(const std::string& profilePath, const std::string& tileFolde
         layer.files.push_back(file);
         osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
         lod->setFileName(0, folder + (tileFolder.empty() ? file : engine::EncodeUrlPath(file)));
+        lod->setDatabaseOptions(TileReadOptions());
         if (tile.hasBox) {
             all.expandBy(tile.box);
             osg::Vec3d centre = tile.box.center();

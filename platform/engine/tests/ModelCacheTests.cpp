@@ -6,9 +6,13 @@
 #include <engine/Scene.h>
 
 #include <osg/MatrixTransform>
+#include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/PagedLOD>
 #include <osgDB/ReadFile>
+#include <osgDB/WriteFile>
+
+#include "TileSanitizer.h"
 
 #include <testdata/OsgbTileSet.h>
 
@@ -206,4 +210,60 @@ TEST(ModelCache, ProjectedPositionsArePlacedThroughTheProfilesCoordinateSystem)
     EXPECT_FALSE(scene.GetLayer3Ds()->Add_LocalLayer((folder.path() + "/none.scp").toStdString(), "n", "n")->IsValid());
     EXPECT_FALSE(
         scene.GetLayer3Ds()->Add_LocalLayer((folder.path() + "/geographic.scp").toStdString(), "g", "g")->IsValid());
+}
+
+TEST(ModelCache, TilesReadForDrawingLoseWhatTheDriverWouldReadOutOfBounds)
+{
+    QTemporaryDir folder;
+    auto indices = [](std::initializer_list<unsigned short> values) {
+        osg::ref_ptr<osg::DrawElementsUShort> set = new osg::DrawElementsUShort(GL_TRIANGLES);
+        for (unsigned short v : values)
+            set->push_back(v);
+        return set;
+    };
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec2Array> uv = new osg::Vec2Array;
+    osg::ref_ptr<osg::UIntArray> ids = new osg::UIntArray;   // feature ids
+    for (int i = 0; i < 4; ++i) {
+        vertices->push_back(osg::Vec3(i % 2, i / 2, 0));
+        uv->push_back(osg::Vec2(i % 2, i / 2));
+        ids->push_back(i + 1);
+    }
+    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;   // too short
+    normals->push_back(osg::Vec3(0, 0, 1));
+    geometry->setVertexArray(vertices);
+    geometry->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
+    geometry->setSecondaryColorArray(ids, osg::Array::BIND_PER_VERTEX);
+    geometry->setTexCoordArray(0, uv, osg::Array::BIND_PER_VERTEX);
+    geometry->addPrimitiveSet(indices({0, 1, 2}));
+    geometry->addPrimitiveSet(indices({1, 3, 9}));                        // past the vertices
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 2, 3));   // past the vertices
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(geometry);
+    osg::ref_ptr<osg::PagedLOD> finer = new osg::PagedLOD;
+    finer->setFileName(0, "finer.osgb");
+    finer->setRange(0, 0, 100);
+    osg::ref_ptr<osg::Group> tile = new osg::Group;
+    tile->addChild(geode);
+    tile->addChild(finer);
+    std::string path = (folder.path() + "/tile.osgb").toStdString();
+    ASSERT_TRUE(osgDB::writeNodeFile(*tile, path));
+
+    osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(path, TileReadOptions());
+    ASSERT_TRUE(read);
+    std::vector<osg::Geometry*> geometries = FindAll<osg::Geometry>(read.get());
+    ASSERT_EQ(geometries.size(), 1u);
+    osg::Geometry* checked = geometries.front();
+    EXPECT_FALSE(checked->getNormalArray());
+    EXPECT_FALSE(checked->getSecondaryColorArray());
+    EXPECT_TRUE(checked->getTexCoordArray(0)) << "arrays that fit stay";
+    EXPECT_EQ(checked->getNumPrimitiveSets(), 1u);
+    std::vector<osg::PagedLOD*> lods = FindAll<osg::PagedLOD>(read.get());
+    ASSERT_EQ(lods.size(), 1u);
+    EXPECT_EQ(lods.front()->getDatabaseOptions(), TileReadOptions()) << "finer tiles are read the same way";
+
+    // The converters read tiles without these options and keep every array.
+    osg::ref_ptr<osg::Node> plain = osgDB::readNodeFile(path);
+    EXPECT_TRUE(FindAll<osg::Geometry>(plain.get()).front()->getSecondaryColorArray());
 }

@@ -8,6 +8,11 @@
 #include <engine/SceneControl.h>
 #include <engine/SceneOption.h>
 
+#include <testdata/OsgbTileSet.h>
+
+#include <osg/NodeVisitor>
+#include <osg/PagedLOD>
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
@@ -159,4 +164,66 @@ TEST_F(RenderTest, AServiceLayersTilesAreFetchedAsTheCameraNeedsThem)
     EXPECT_GT(centre.green(), 200);
     EXPECT_GT(centre.blue(), 200);
     EXPECT_GE(server.RequestCount(), 2) << "the profile, then the tile";
+}
+
+namespace {
+
+// How many finer files the paged levels below a node have read so far.
+struct LoadedFiles : osg::NodeVisitor
+{
+    LoadedFiles() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::PagedLOD& lod) override
+    {
+        for (unsigned i = 0; i < lod.getNumChildren(); ++i)
+            count += !lod.getFileName(i).empty();
+        traverse(lod);
+    }
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(RenderTest, AnOsgbTileSetPagesInItsFinerFilesAsTheCameraComesNear)
+{
+    QTemporaryDir folder;
+    testdata::OsgbTileSetOptions options;
+    options.folder = folder.path().toStdString();
+    options.depth = 2;
+    options.largeTile = false;
+    options.trianglesPerFile = 32;
+    options.textureSize = 4;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    Layer3DPtr layer =
+        control.GetScene()->GetLayer3Ds()->Add_LocalLayer(set.profilePath, "oblique", "oblique");
+    ASSERT_TRUE(layer->IsValid());
+
+    // From far away nothing below the root files is needed.
+    CameraState far;
+    far.longitude = options.position[0];
+    far.latitude = options.position[1];
+    far.range = 2.0e6;
+    control.GetScene()->GetFlyingOperator()->SetCamera(far);
+    for (int i = 0; i < 10; ++i)
+        control.Render();
+    LoadedFiles before;
+    layer->GetNode()->accept(before);
+
+    CameraState near = far;
+    near.range = 60.0;
+    control.GetScene()->GetFlyingOperator()->SetCamera(near);
+    QElapsedTimer clock;
+    clock.start();
+    int loaded = 0;
+    while (clock.elapsed() < 15000) {
+        control.Render();
+        LoadedFiles files;
+        layer->GetNode()->accept(files);
+        loaded = files.count;
+        if (loaded > 1 + before.count)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(loaded, 1 + before.count) << "the root file and finer files below it";
 }

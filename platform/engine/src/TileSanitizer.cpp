@@ -1,0 +1,99 @@
+#include "TileSanitizer.h"
+
+#include <osg/Geometry>
+#include <osg/NodeVisitor>
+#include <osg/PagedLOD>
+#include <osgDB/Registry>
+
+namespace {
+
+bool FitsVertices(const osg::Array* array, unsigned vertices)
+{
+    return !array || array->getBinding() != osg::Array::BIND_PER_VERTEX || array->getNumElements() >= vertices;
+}
+
+bool IsColour(const osg::Array* array)
+{
+    return !array || array->getDataSize() == 3 || array->getDataSize() == 4;
+}
+
+bool InsideVertices(const osg::PrimitiveSet& primitives, unsigned vertices)
+{
+    if (const osg::DrawArrays* arrays = dynamic_cast<const osg::DrawArrays*>(&primitives))
+        return arrays->getFirst() >= 0 && unsigned(arrays->getFirst()) + unsigned(arrays->getCount()) <= vertices;
+    if (const osg::DrawElements* elements = primitives.getDrawElements()) {
+        for (unsigned i = 0; i < elements->getNumIndices(); ++i)
+            if (elements->index(i) >= vertices)
+                return false;
+        return true;
+    }
+    // Other kinds (arrays of lengths) are checked by their largest index.
+    return primitives.getNumIndices() == 0 || primitives.index(primitives.getNumIndices() - 1) < vertices;
+}
+
+class TileSanitizer : public osg::NodeVisitor
+{
+public:
+    explicit TileSanitizer(osgDB::Options* options) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), mOptions(options) {}
+
+    void apply(osg::PagedLOD& lod) override
+    {
+        if (!lod.getDatabaseOptions())
+            lod.setDatabaseOptions(mOptions);
+        traverse(lod);
+    }
+
+    void apply(osg::Geometry& geometry) override
+    {
+        const osg::Array* positions = geometry.getVertexArray();
+        unsigned vertices = positions ? positions->getNumElements() : 0;
+        if (!FitsVertices(geometry.getNormalArray(), vertices) || (geometry.getNormalArray() &&
+                                                                   geometry.getNormalArray()->getDataSize() != 3))
+            geometry.setNormalArray(nullptr);
+        if (!FitsVertices(geometry.getColorArray(), vertices) || !IsColour(geometry.getColorArray()))
+            geometry.setColorArray(nullptr);
+        // Feature ids often travel as a one-component second colour: not a colour the driver can use.
+        if (!FitsVertices(geometry.getSecondaryColorArray(), vertices) || !IsColour(geometry.getSecondaryColorArray()))
+            geometry.setSecondaryColorArray(nullptr);
+        if (!FitsVertices(geometry.getFogCoordArray(), vertices))
+            geometry.setFogCoordArray(nullptr);
+        for (unsigned unit = 0; unit < geometry.getNumTexCoordArrays(); ++unit)
+            if (!FitsVertices(geometry.getTexCoordArray(unit), vertices))
+                geometry.setTexCoordArray(unit, nullptr);
+        for (unsigned index = 0; index < geometry.getNumVertexAttribArrays(); ++index)
+            if (!FitsVertices(geometry.getVertexAttribArray(index), vertices))
+                geometry.setVertexAttribArray(index, nullptr);
+        for (unsigned i = geometry.getNumPrimitiveSets(); i-- > 0;)
+            if (!InsideVertices(*geometry.getPrimitiveSet(i), vertices))
+                geometry.removePrimitiveSet(i);
+    }
+
+private:
+    osgDB::Options* mOptions;
+};
+
+class TileReadCallback : public osgDB::ReadFileCallback
+{
+public:
+    osgDB::ReaderWriter::ReadResult readNode(const std::string& file, const osgDB::Options* options) override
+    {
+        osgDB::ReaderWriter::ReadResult result = osgDB::Registry::instance()->readNodeImplementation(file, options);
+        if (result.validNode()) {
+            TileSanitizer sanitizer(TileReadOptions());
+            result.getNode()->accept(sanitizer);
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+osgDB::Options* TileReadOptions()
+{
+    static osg::ref_ptr<osgDB::Options> options = [] {
+        osg::ref_ptr<osgDB::Options> made = new osgDB::Options;
+        made->setReadFileCallback(new TileReadCallback);
+        return made;
+    }();
+    return options.get();
+}
