@@ -50,12 +50,11 @@ bool SceneRenderer::DisplayAvailable()
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return false;
-    QString platform;
+    // Window handles are X11 window ids only when Qt itself runs on X11.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        platform = QGuiApplication::platformName();
-    else
-        platform = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
-    return platform != "offscreen" && platform != "minimal";
+        return QGuiApplication::platformName() == "xcb";
+    QString platform = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+    return platform.isEmpty() || platform.startsWith("xcb");
 }
 
 bool SceneRenderer::Create(std::uintptr_t window, int width, int height)

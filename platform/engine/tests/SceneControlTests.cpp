@@ -48,7 +48,7 @@ TEST(SceneControlWithoutDisplay, KeepsStateAndCountsFrames)
     {
         const char* display;
         const char* platform;
-    } cases[] = {{nullptr, nullptr}, {":0", "offscreen"}, {"", nullptr}};
+    } cases[] = {{nullptr, nullptr}, {":0", "offscreen"}, {":0", "wayland"}, {":0", "minimal"}, {"", nullptr}};
     for (const Case& c : cases) {
         ScopedEnv display("DISPLAY", c.display);
         ScopedEnv platform("QT_QPA_PLATFORM", c.platform);

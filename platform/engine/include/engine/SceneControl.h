@@ -42,8 +42,9 @@ public:
     SceneControl& operator=(const SceneControl&) = delete;
 
     // Binds the control to a native window (the X11 window id on Linux). With a window id of 0
-    // it draws into an off-screen buffer. Returns false when there is no display to draw on;
-    // the control then keeps state only.
+    // it draws into an off-screen buffer. Returns false when there is no X display to draw on
+    // (no DISPLAY, or Qt running off-screen or on another platform than X11); the control then
+    // keeps state only.
     bool Initialize(std::uintptr_t windowHandle);
     // True when frames are really drawn.
     bool IsDrawing() const;
