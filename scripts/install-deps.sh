@@ -9,7 +9,7 @@ packages=(
   libopenscenegraph-dev openscenegraph
   rapidjson-dev libboost-dev
   libproj-dev proj-data
-  libpugixml-dev zlib1g-dev
+  libpugixml-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   locales nodejs

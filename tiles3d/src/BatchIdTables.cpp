@@ -5,36 +5,59 @@
 #include <osg/Geometry>
 
 #include <algorithm>
+#include <set>
 
 std::map<uint32_t, uint32_t> BatchIdToIndex;
 std::map<uint32_t, uint32_t> BatchIndexToId;
 
+namespace {
+
+void GatherIds(const osg::Node* node, std::vector<uint32_t>& ids, std::set<uint32_t>& seen)
+{
+    const osg::Group* group = node ? node->asGroup() : nullptr;
+    if (!group)
+        return;
+    const bool isGeode = dynamic_cast<const osg::Geode*>(group) != nullptr;
+    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+        const osg::Node* child = group->getChild(i);
+        const osg::Geometry* geometry = child ? child->asGeometry() : nullptr;
+        if (!isGeode || !geometry) {
+            GatherIds(child, ids, seen);
+            continue;
+        }
+        const osg::Array* array = geometry->getSecondaryColorArray();
+        if (!array || array->getType() != osg::Array::UIntArrayType)
+            continue;
+        for (uint32_t id : *static_cast<const osg::UIntArray*>(array))
+            if (id != 0 && seen.insert(id).second)
+                ids.push_back(id);
+    }
+}
+
+} // namespace
+
+std::vector<uint32_t> GeometryBatchIds(const osg::Node* node)
+{
+    std::vector<uint32_t> ids;
+    std::set<uint32_t> seen;
+    GatherIds(node, ids, seen);
+    return ids;
+}
+
+void AddBatchIds(const std::vector<uint32_t>& ids)
+{
+    for (uint32_t id : ids) {
+        if (id == 0 || BatchIdToIndex.count(id))
+            continue;
+        const uint32_t index = static_cast<uint32_t>(BatchIdToIndex.size()) + 1;
+        BatchIdToIndex[id] = index;
+        BatchIndexToId[index] = id;
+    }
+}
+
 void CollectGeometryBatchIds(const osg::Node* node)
 {
-    if (!node)
-        return;
-    if (const osg::Group* group = node->asGroup()) {
-        const bool isGeode = dynamic_cast<const osg::Geode*>(group) != nullptr;
-        for (unsigned i = 0; i < group->getNumChildren(); ++i) {
-            const osg::Node* child = group->getChild(i);
-            const osg::Geometry* geometry = child ? child->asGeometry() : nullptr;
-            if (!isGeode || !geometry) {
-                CollectGeometryBatchIds(child);
-                continue;
-            }
-            const osg::Array* ids = geometry->getSecondaryColorArray();
-            if (!ids || ids->getType() != osg::Array::UIntArrayType)
-                continue;
-            const auto* values = static_cast<const osg::UIntArray*>(ids);
-            for (uint32_t id : *values) {
-                if (id == 0 || BatchIdToIndex.count(id))
-                    continue;
-                const uint32_t index = static_cast<uint32_t>(BatchIdToIndex.size()) + 1;
-                BatchIdToIndex[id] = index;
-                BatchIndexToId[index] = id;
-            }
-        }
-    }
+    AddBatchIds(GeometryBatchIds(node));
 }
 
 void TileBatchTable::Collect(const uint32_t* ids, size_t count)

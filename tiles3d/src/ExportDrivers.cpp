@@ -23,6 +23,7 @@
 #include <osgDB/Registry>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -135,39 +136,37 @@ void WriteFolderJson(const NerqUnicodeString& sourceRoot, const NerqUnicodeStrin
     TakeFolderJson(written, rootSphere, folder, index, info, result);
 }
 
-// Writes the JSON of every kB3dmWorkerCount-th folder from `first` on: the
-// level-of-detail trees are read in parallel, each folder by one thread.
-class FolderJsonThread : public KxThread
+// One tile folder's JSON, written on one of several threads.
+struct FolderJob
+{
+    TileFolder folder;
+    uint64_t index = 0;
+    bool written = false;
+    KxBoundingSphere rootSphere;
+};
+
+// Runs a job for every kB3dmWorkerCount-th index from `first` on: files and
+// folders are spread over the threads as the b3dm workers spread files.
+class StrideThread : public KxThread
 {
 public:
-    struct Job
-    {
-        TileFolder folder;
-        uint64_t index = 0;
-        bool written = false;
-        KxBoundingSphere rootSphere;
-    };
-
-    FolderJsonThread(std::vector<Job>& jobs, size_t first, const NerqUnicodeString& sourceRoot,
-                     const NerqUnicodeString& outputRoot)
-        : mJobs(jobs), mFirst(first), mSourceRoot(sourceRoot), mOutputRoot(outputRoot)
+    StrideThread(size_t first, size_t count, const std::function<void(size_t)>& job)
+        : mFirst(first), mCount(count), mJob(job)
     {
     }
-    ~FolderJsonThread() override { wait(); }
+    ~StrideThread() override { wait(); }
 
     int run() override
     {
-        for (size_t k = mFirst; k < mJobs.size(); k += kB3dmWorkerCount)
-            mJobs[k].written = WriteTileFolderJson(mSourceRoot, mOutputRoot, mJobs[k].folder.rootFile, u"b3dm",
-                                                   &mJobs[k].rootSphere);
+        for (size_t k = mFirst; k < mCount; k += kB3dmWorkerCount)
+            mJob(k);
         return 0;
     }
 
 private:
-    std::vector<Job>& mJobs;
     size_t mFirst;
-    NerqUnicodeString mSourceRoot;
-    NerqUnicodeString mOutputRoot;
+    size_t mCount;
+    const std::function<void(size_t)>& mJob;
 };
 
 // tileset.json comes last, once the folders' volumes are known.
@@ -183,25 +182,47 @@ bool WriteTopLevelJson(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
     return true;
 }
 
+template <class Thread>
+bool AnyRunning(const std::vector<std::unique_ptr<Thread>>& workers)
+{
+    for (const auto& worker : workers)
+        if (worker->running())
+            return true;
+    return false;
+}
+
 // Waits for the workers on the GUI thread, keeping the dialog alive; a cancel
 // asks every worker to stop after its current file.
 template <class Thread>
 void WaitForWorkers(const std::vector<std::unique_ptr<Thread>>& workers, std::atomic<bool>& cancel)
 {
-    for (;;) {
-        bool anyRunning = false;
-        for (const auto& worker : workers)
-            anyRunning = anyRunning || worker->running();
-        if (!anyRunning)
-            return;
+    using Clock = std::chrono::steady_clock;
+    while (AnyRunning(workers)) {
         if (std::is_same_v<Thread, B3DMThread>)
             SetProgressValue(ConvertedFileCount.load());
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (CancelRequested())
             cancel = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The dialog is served every 20 ms, but the end of the last worker is
+        // noticed within a millisecond: short conversions wait for no tick.
+        const Clock::time_point next = Clock::now() + std::chrono::milliseconds(20);
+        while (Clock::now() < next && AnyRunning(workers))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// job(0) .. job(count - 1) on up to kB3dmWorkerCount threads; the GUI is kept
+// alive meanwhile.
+void RunStrided(size_t count, const std::function<void(size_t)>& job)
+{
+    std::vector<std::unique_ptr<StrideThread>> threads;
+    for (size_t w = 0; w < std::min<size_t>(kB3dmWorkerCount, count); ++w) {
+        threads.push_back(std::make_unique<StrideThread>(w, count, job));
+        threads.back()->start(0);
+    }
+    std::atomic<bool> noCancel{false};
+    WaitForWorkers(threads, noCancel);
 }
 
 } // namespace
@@ -213,13 +234,18 @@ bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInf
         return false;
     SetProgress(QString::asprintf("Create Batch Table.... (%d/%d)", 0, count), count);
     const NerqUnicodeString folder = KxFile::GetDir(profilePath);
-    for (int i = 0; i < count; ++i) {
+    // The root files are read side by side; their ids join the tables in the
+    // profile's order, as if read one after the other.
+    std::vector<std::vector<uint32_t>> ids(count);
+    RunStrided(ids.size(), [&](size_t i) {
         const std::string path = KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]).ToStd();
         osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(path, osgDB::Registry::instance()->getOptions());
         if (node)
-            CollectGeometryBatchIds(node.get());
-        SetProgressValue(i);
-    }
+            ids[i] = GeometryBatchIds(node.get());
+    });
+    for (const std::vector<uint32_t>& fileIds : ids)
+        AddBatchIds(fileIds);
+    SetProgressValue(count);
     return true;
 }
 
@@ -286,12 +312,11 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
     NerqArray<NerqUnicodeString> filters;
     filters.Add(osgb ? u"*.osgb" : (kind == NerqUnicodeString(u"s3m") ? u"*.s3m" : u"*.s3mb"));
 
-    SetProgress(QStringLiteral("Creating JSON...."), count);
     if (ExportProgressDialog)
         ExportProgressDialog->setWindowTitle(QStringLiteral("Convertering..."));
     NerqArray<NerqUnicodeString> files;
     std::set<NerqUnicodeString> seen;
-    std::vector<FolderJsonThread::Job> jobs;
+    std::vector<FolderJob> jobs;
     for (int i = 0; i < count; ++i) {
         TileFolder folder;
         if (!ResolveTileFolder(sourceRoot, outputFolder, roots[i], seen, folder, result))
@@ -301,18 +326,6 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
             KxFile::MkDirEx(folder.outputFolder);
         jobs.push_back({folder, uint64_t(i), false, KxBoundingSphere()});
     }
-    std::atomic<bool> noCancel{false};
-    std::vector<std::unique_ptr<FolderJsonThread>> readers;
-    for (size_t w = 0; w < std::min<size_t>(kB3dmWorkerCount, jobs.size()); ++w) {
-        readers.push_back(std::make_unique<FolderJsonThread>(jobs, w, sourceRoot, outputFolder));
-        readers.back()->start(0);
-    }
-    WaitForWorkers(readers, noCancel);
-    readers.clear();
-    for (const FolderJsonThread::Job& job : jobs)
-        TakeFolderJson(job.written, job.rootSphere, job.folder, job.index, info, result);
-    if (!WriteTopLevelJson(sourcePath, outputFolder, info, result))
-        return;
 
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
@@ -333,14 +346,32 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
     WaitForWorkers(workers, cancel);
 
     int handled = 0;
+    KxFilePagedInfo::TileFiles known;
     for (const auto& worker : workers) {
         handled += worker->mFilesWritten + static_cast<int>(worker->mFailures.size());
         result.filesWritten += worker->mFilesWritten;
         result.filesFailed += static_cast<int>(worker->mFailures.size());
         result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
+        known.merge(worker->mTileFiles);
     }
-    if (cancel && handled < total)
+    workers.clear();
+    // A cancelled conversion stops here: its trees would need the files it
+    // did not read.
+    if (cancel && handled < total) {
         result.cancelled = true;
+        return;
+    }
+
+    // The folder trees come from what the workers read; only files they did
+    // not convert are read again.
+    SetProgress(QStringLiteral("Creating JSON...."), count);
+    RunStrided(jobs.size(), [&](size_t k) {
+        jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, u"b3dm",
+                                              &jobs[k].rootSphere, known);
+    });
+    for (const FolderJob& job : jobs)
+        TakeFolderJson(job.written, job.rootSphere, job.folder, job.index, info, result);
+    WriteTopLevelJson(sourcePath, outputFolder, info, result);
 }
 
 ExportResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)

@@ -79,7 +79,7 @@ bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPa
 
 bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicodeString& outputFolder,
                          const NerqUnicodeString& rootFile, const NerqUnicodeString& extension,
-                         KxBoundingSphere* rootSphere)
+                         KxBoundingSphere* rootSphere, const KxFilePagedInfo::TileFiles& known)
 {
     NerqUnicodeString jsonPath;
     if (!ResolveOutputPath(outputFolder, KxFile::ChangeExt(rootFile, u"json"), jsonPath))
@@ -88,7 +88,7 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
     // The tree is taken straight from the paged-tile reader: no tree file is
     // written into the user's output folder.
     KxFilePagedInfo tree;
-    if (!tree.OpenTile(sourceFolder, rootFile)) {
+    if (!tree.OpenTile(sourceFolder, rootFile, known)) {
         RecordExportLog("no level-of-detail tree for " + rootFile.ToStd(), __FILE__, __LINE__);
         return false;
     }

@@ -70,8 +70,9 @@ GLTF::Texture* BuildGltfTexture(B3DMThread& worker, COLLADA2GLTF::Writer* writer
         const KxTextureData* data = texture->GetTextureData();
         std::vector<unsigned char> bytes;
         if (data && data->IsValid())
-            bytes = KxTextureData::HasAlpha(data->m_enFormat) ? KxImageOperator::EncodePng(*data)
-                                                              : KxImageOperator::EncodeJpeg(*data);
+            bytes = KxTextureData::HasAlpha(data->m_enFormat)
+                        ? KxImageOperator::EncodePng(*data, KxImageOperator::kFastPngLevel)
+                        : KxImageOperator::EncodeJpeg(*data);
         if (bytes.empty()) {
             RecordExportLog("texture " + texture->GetName().ToStd() + " has no pixels; drawn untextured",
                             __FILE__, __LINE__);

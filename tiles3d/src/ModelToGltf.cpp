@@ -78,8 +78,11 @@ bool ReadModelFile(B3DMThread& worker, const NerqUnicodeString& path, GLTF::Asse
         fail("cannot read " + path.ToStd() + ": " + parser->GetLastError().ToStd());
     else if (!parser->GetModelNode())
         fail("no model in " + path.ToStd());
-    else
+    else {
+        const std::filesystem::path key = KxFilePagedInfo::TileFileKey(path);
+        worker.mTileFiles[key] = KxFilePagedInfo::DescribeTileFile(*parser->GetModelNode(), key);
         ok = BuildAssetFromModel(worker, parser->GetModelNode(), asset, writer);
+    }
     parser->Close();
     parser->Release();
     return ok;

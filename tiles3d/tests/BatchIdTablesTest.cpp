@@ -1,12 +1,21 @@
 #include <tiles3d/BatchIdTables.h>
+#include <tiles3d/ExportDrivers.h>
+#include <tiles3d/ProfileReaders.h>
 
 #include "OsgArrays.h"
+#include "TestFolder.h"
+
+#include <fileparser/KxFileParser.h>
+#include <stream/KxFile.h>
+#include <testdata/OsgbTileSet.h>
+#include <toolkit/KxMarkup.h>
 
 #include <gtest/gtest.h>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
 #include <osg/PagedLOD>
+#include <osgDB/ReadFile>
 
 namespace {
 
@@ -65,6 +74,42 @@ TEST_F(BatchIdTablesTest, IgnoresOtherArrayKindsAndLooseGeometries)
     group->addChild(GeodeWithIds({4})->getDrawable(0));
     CollectGeometryBatchIds(group);
     EXPECT_TRUE(BatchIdToIndex.empty());
+}
+
+// The root files are read side by side; the tables still number the ids as
+// reading the files one after the other in the profile's order does.
+TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
+{
+    TestFolder folder;
+    testdata::OsgbTileSetOptions options;
+    options.folder = folder.Path();
+    options.folderCount = 10;
+    options.depth = 0;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    CacheProfileInfo info;
+    KxMarkup profile;
+    ASSERT_TRUE(profile.Load(NerqUnicodeString(set.profilePath.c_str())));
+    ReadOSGBProfile(profile, info);
+    ASSERT_EQ(info.osgbRootFiles.GetSize(), set.rootFiles.size());
+
+    // The profile lists the folders in the order they were written.
+    for (const std::string& file : set.rootFiles)
+        CollectGeometryBatchIds(osgDB::readRefNodeFile(file).get());
+    const std::map<uint32_t, uint32_t> expected = BatchIdToIndex;
+    const std::map<uint32_t, uint32_t> expectedIds = BatchIndexToId;
+    Clear();
+    for (auto file = set.rootFiles.rbegin(); file != set.rootFiles.rend(); ++file)
+        CollectGeometryBatchIds(osgDB::readRefNodeFile(*file).get());
+    ASSERT_NE(BatchIdToIndex, expected) << "the order of the files must matter";
+    Clear();
+    ASSERT_TRUE(CollectBatchIds(NerqUnicodeString(set.profilePath.c_str()), info));
+    EXPECT_EQ(BatchIdToIndex, expected);
+    EXPECT_EQ(BatchIndexToId, expectedIds);
+    ClearCacheProfileInfo(info);
 }
 
 TEST_F(BatchIdTablesTest, TileTableFollowsTheConversionOrder)

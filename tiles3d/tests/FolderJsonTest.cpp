@@ -88,6 +88,52 @@ TEST(FolderJson, FoldersListedTwiceOrOutsideAreConvertedOnceOrRefused)
     EXPECT_EQ(doc["root"]["children"].Size(), 1u + 1u); // the repeated entry stays listed, the escaping one not
 }
 
+// The workers keep what each file gives its folder's tree; the folder JSON built
+// from that, whole or in part, is the JSON built by reading the files.
+TEST(FolderJson, TreeFromTheWorkersFilesMatchesTheTreeReadAgain)
+{
+    TestFolder folder;
+    const testdata::OsgbTileSet set = Generate(folder, 2, 3);
+    B3DMThread worker;
+    for (const std::string& file : set.files)
+        worker.mFiles.Add(NerqUnicodeString(file.c_str()));
+    worker.mInputFolder = folder.Unicode("src/");
+    worker.mOutputFolder = folder.Unicode("tiles/");
+    worker.mExtension = u"b3dm";
+    ASSERT_TRUE(worker.start());
+    worker.wait();
+    ASSERT_EQ(worker.mTileFiles.size(), set.files.size());
+
+    const std::string root = std::filesystem::relative(set.rootFiles[0], folder.Path("src")).generic_string();
+    const std::string json = root.substr(0, root.size() - 4) + "json";
+    const auto write = [&](const std::string& out, const KxFilePagedInfo::TileFiles& known) {
+        KxBoundingSphere sphere;
+        EXPECT_TRUE(WriteTileFolderJson(folder.Unicode("src"), folder.Unicode(out), NerqUnicodeString(root.c_str()),
+                                        u"b3dm", &sphere, known));
+        return folder.Read(out + "/" + json);
+    };
+    const std::string reference = write("read", {});
+    ASSERT_FALSE(reference.empty());
+
+    KxFilePagedInfo::TileFiles half;
+    bool take = true;
+    for (const auto& entry : worker.mTileFiles) {
+        if (take)
+            half.insert(entry);
+        take = !take;
+    }
+    EXPECT_EQ(write("all", worker.mTileFiles), reference);
+    EXPECT_EQ(write("half", half), reference);
+
+    // What the workers kept is used as it is: a box moved away moves the tree.
+    KxFilePagedInfo::TileFiles moved = worker.mTileFiles;
+    const KxFilePagedInfo::TileFile& leaf = moved[KxFilePagedInfo::TileFileKey(set.files.back().c_str())];
+    ASSERT_TRUE(leaf.links.empty());
+    moved[KxFilePagedInfo::TileFileKey(set.files.back().c_str())].box =
+        KxBoundingBox(KxVector3d(1e5, 1e5, 0), KxVector3d(1e5 + 1, 1e5 + 1, 1));
+    EXPECT_NE(write("moved", moved), reference);
+}
+
 TEST(B3DMThread, CancelStopsBeforeTheNextFile)
 {
     TestFolder folder;

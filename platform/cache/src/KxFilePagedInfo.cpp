@@ -93,13 +93,25 @@ KxFilePagedInfo::~KxFilePagedInfo() = default;
 
 bool KxFilePagedInfo::OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile)
 {
+    return OpenTile(folder, rootFile, TileFiles());
+}
+
+bool KxFilePagedInfo::OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile,
+                               const TileFiles& known)
+{
     Close();
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(FilePathOf(folder) / FilePathOf(rootFile), error);
     if (error)
         return false;
-    m_pNode = ScanPagedTiles(path, MAX_DEPTH);
+    m_pNode = ScanPagedTiles(path, MAX_DEPTH, known);
     return m_pNode != nullptr;
+}
+
+std::filesystem::path KxFilePagedInfo::TileFileKey(const NerqUnicodeString& path)
+{
+    std::error_code error;
+    return std::filesystem::absolute(FilePathOf(path), error).lexically_normal();
 }
 
 bool KxFilePagedInfo::SaveInfo(KxMarkup& markup) const

@@ -11,11 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What one tile file contributes to the tree.
-struct TileFile {
-    KxBoundingBox box;
-    std::vector<fs::path> links;
-};
+using TileFile = KxFilePagedInfo::TileFile;
 
 void AddLinks(const std::vector<KxModelPagedPatch*>& patches, const fs::path& folder, std::vector<fs::path>& links)
 {
@@ -41,15 +37,8 @@ bool ReadTileFile(const fs::path& file, TileFile& tile)
     parser->SetParseModelNode(true);
     parser->SetIgnoreLod(true);
     const bool read = parser->Open(params) && parser->GetModelNode();
-    if (read) {
-        KxModelNode& node = *parser->GetModelNode();
-        const fs::path folder = file.parent_path();
-        for (int level = -1; level < node.GetPagedLODCount(); ++level) {
-            for (KxModelPagedPatch* patch : node.GetDataPatches(level))
-                tile.box.Merge(patch->ComputeBoudingBox());
-            AddLinks(node.GetDataPatches(level), folder, tile.links);
-        }
-    }
+    if (read)
+        tile = KxFilePagedInfo::DescribeTileFile(*parser->GetModelNode(), file);
     parser->Close();
     parser->Release();
     return read;
@@ -57,8 +46,8 @@ bool ReadTileFile(const fs::path& file, TileFile& tile)
 
 class Scan {
 public:
-    Scan(KxModelNode& node, const fs::path& rootFolder, int maxDepth)
-        : m_Node(node), m_RootFolder(rootFolder), m_nMaxDepth(maxDepth)
+    Scan(KxModelNode& node, const fs::path& rootFolder, int maxDepth, const KxFilePagedInfo::TileFiles& known)
+        : m_Node(node), m_RootFolder(rootFolder), m_nMaxDepth(maxDepth), m_Known(known)
     {
     }
 
@@ -71,8 +60,11 @@ public:
         const fs::path name = file.lexically_relative(m_RootFolder);
         if (depth > m_nMaxDepth || name.empty() || *name.begin() == ".." || !m_Seen.insert(file).second)
             return nullptr;
+        const auto found = m_Known.find(file);
         TileFile tile;
-        if (!ReadTileFile(file, tile))
+        if (found != m_Known.end())
+            tile = found->second;
+        else if (!ReadTileFile(file, tile))
             return nullptr;
         KxModelPagedPatch* patch = rootLevel ? rootLevel->CreatePagedPatch() : m_Node.CreatePatch();
         patch->SetFileName(NerqUnicodeString(name.generic_string().c_str()));
@@ -90,6 +82,7 @@ private:
     KxModelNode& m_Node;
     fs::path m_RootFolder;
     int m_nMaxDepth;
+    const KxFilePagedInfo::TileFiles& m_Known;
     std::set<fs::path> m_Seen;
 };
 
@@ -105,11 +98,24 @@ fs::path FilePathOf(const NerqUnicodeString& text)
     return fs::path(utf8);
 }
 
-std::unique_ptr<KxModelNode> ScanPagedTiles(const fs::path& rootFile, int maxDepth)
+KxFilePagedInfo::TileFile KxFilePagedInfo::DescribeTileFile(KxModelNode& model, const fs::path& file)
+{
+    TileFile tile;
+    const fs::path folder = file.parent_path();
+    for (int level = -1; level < model.GetPagedLODCount(); ++level) {
+        for (KxModelPagedPatch* patch : model.GetDataPatches(level))
+            tile.box.Merge(patch->ComputeBoudingBox());
+        AddLinks(model.GetDataPatches(level), folder, tile.links);
+    }
+    return tile;
+}
+
+std::unique_ptr<KxModelNode> ScanPagedTiles(const fs::path& rootFile, int maxDepth,
+                                            const KxFilePagedInfo::TileFiles& known)
 {
     auto node = std::make_unique<KxModelNode>();
     const fs::path root = rootFile.lexically_normal();
-    Scan scan(*node, root.parent_path(), maxDepth);
+    Scan scan(*node, root.parent_path(), maxDepth, known);
     if (!scan.Visit(root, 0, node->AddPagedLOD()))
         return nullptr;
     // Children hang below their parents; the node's own list stays empty.

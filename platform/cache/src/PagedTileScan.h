@@ -2,6 +2,7 @@
 // the files' paged levels of detail, and builds the tree KxFilePagedInfo keeps.
 #pragma once
 
+#include <cache/KxFilePagedInfo.h>
 #include <model/KxModelNode.h>
 
 #include <filesystem>
@@ -12,5 +13,6 @@
 // A path from program text; '\\' counts as a separator.
 std::filesystem::path FilePathOf(const NerqUnicodeString& text);
 
-// Null when the root file cannot be read.
-std::unique_ptr<KxModelNode> ScanPagedTiles(const std::filesystem::path& rootFile, int maxDepth);
+// Null when the root file cannot be read. Files in `known` are not read again.
+std::unique_ptr<KxModelNode> ScanPagedTiles(const std::filesystem::path& rootFile, int maxDepth,
+                                            const KxFilePagedInfo::TileFiles& known);

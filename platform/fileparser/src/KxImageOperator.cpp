@@ -3,6 +3,10 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
 #include <cstring>
 
 bool KxImageOperator::Decode(int nComponents, int nWidth, int nHeight, std::vector<unsigned char>& output,
@@ -79,11 +83,52 @@ std::vector<unsigned char> Encode(const QImage& image, const char* format, int q
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
+void AppendPngBytes(png_structp png, png_bytep bytes, png_size_t size)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+void FlushNothing(png_structp) {}
+
 } // namespace
 
-std::vector<unsigned char> KxImageOperator::EncodePng(const KxTextureData& data)
+std::vector<unsigned char> KxImageOperator::EncodePng(const KxTextureData& data, int compressionLevel)
 {
-    return Encode(ToQImage(data), "PNG", -1);
+    const unsigned bytes = KxTextureData::BytesPerPixel(data.m_enFormat);
+    if (bytes == 0 || !data.IsValid() || data.m_nWidth > PNG_USER_WIDTH_MAX || data.m_nHeight > PNG_USER_HEIGHT_MAX)
+        return {};
+    std::vector<unsigned char> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    // libpng reports errors by a jump back here; only objects made before it
+    // live across the jump.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    out.reserve(data.m_Pixels.size() / 2);
+    png_set_write_fn(png, &out, AppendPngBytes, FlushNothing);
+    png_set_IHDR(png, info, data.m_nWidth, data.m_nHeight, 8, bytes == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int level = std::max(0, std::min(9, compressionLevel));
+    png_set_compression_level(png, level);
+    // Trying every filter on every row costs more than a fast deflate saves:
+    // the fast levels predict each row from the one above only.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, level <= 3 ? PNG_FILTER_UP : PNG_ALL_FILTERS);
+    png_write_info(png, info);
+    if (data.m_enFormat == PF_BGR8)
+        png_set_bgr(png);
+    const size_t rowBytes = size_t(data.m_nWidth) * bytes;
+    for (unsigned row = 0; row < data.m_nHeight; ++row)
+        png_write_row(png, const_cast<png_bytep>(data.m_Pixels.data() + row * rowBytes));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 std::vector<unsigned char> KxImageOperator::EncodeJpeg(const KxTextureData& data, int quality)

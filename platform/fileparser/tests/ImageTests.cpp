@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <random>
+
 namespace {
 
 TEST(Images, RedStaysRedFromFileToTextureToFile)
@@ -76,6 +78,49 @@ TEST(Images, EncodersKeepEachPixelFormatsColours)
             EXPECT_LT(decoded.pixelColor(0, 0).blue(), 15) << c.format;
         }
     }
+}
+
+// Every compression level keeps every pixel: noise, flat runs and an odd size,
+// decoded by Qt's reader.
+TEST(Images, PngKeepsEveryPixelAtEveryLevel)
+{
+    const int width = 37, height = 23;
+    std::mt19937 random(7);
+    for (const KxPixelFormat format : {PF_RGB8, PF_BGR8, PF_RGBA8}) {
+        const unsigned bytes = KxTextureData::BytesPerPixel(format);
+        KxTextureData data;
+        data.m_nWidth = width;
+        data.m_nHeight = height;
+        data.m_enFormat = format;
+        data.m_Pixels.resize(size_t(width) * height * bytes);
+        for (size_t i = 0; i < data.m_Pixels.size(); ++i)
+            data.m_Pixels[i] = i < data.m_Pixels.size() / 2 ? static_cast<unsigned char>(random()) : 200;
+        for (const int level : {0, KxImageOperator::kFastPngLevel, 3, 6, 9}) {
+            const std::vector<unsigned char> encoded = KxImageOperator::EncodePng(data, level);
+            QImage decoded;
+            ASSERT_TRUE(decoded.loadFromData(encoded.data(), int(encoded.size()))) << format << " " << level;
+            decoded = decoded.convertToFormat(bytes == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+            ASSERT_EQ(decoded.width(), width);
+            ASSERT_EQ(decoded.height(), height);
+            bool same = true;
+            for (int y = 0; y < height; ++y) {
+                const unsigned char* row = decoded.constScanLine(y);
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char* in = data.m_Pixels.data() + (size_t(y) * width + x) * bytes;
+                    const unsigned char* out = row + size_t(x) * bytes;
+                    const bool swap = format == PF_BGR8;
+                    same = same && out[0] == in[swap ? 2 : 0] && out[1] == in[1] && out[2] == in[swap ? 0 : 2] &&
+                           (bytes == 3 || out[3] == in[3]);
+                }
+            }
+            EXPECT_TRUE(same) << format << " " << level;
+        }
+    }
+    KxTextureData short_;
+    short_.m_nWidth = short_.m_nHeight = 2;
+    short_.m_enFormat = PF_RGBA8;
+    short_.m_Pixels.assign(4, 0);
+    EXPECT_TRUE(KxImageOperator::EncodePng(short_, KxImageOperator::kFastPngLevel).empty());
 }
 
 TEST(Images, DecodeAndSwapCheckTheirSizes)

@@ -6,6 +6,7 @@
 #include <tiles3d/BatchIdTables.h>
 
 #include <base/NerqArray.h>
+#include <cache/KxFilePagedInfo.h>
 #include <base/NerqUnicodeString.h>
 #include <model/KxModelMaterial.h>
 #include <model/KxModelTexture.h>
@@ -44,6 +45,9 @@ public:
     // Outcome, read by the driver once the worker has ended.
     int mFilesWritten = 0;
     std::vector<std::string> mFailures;
+    // What every file read gives its folder's level-of-detail tree, so the
+    // folder JSON needs no second reading of the files.
+    KxFilePagedInfo::TileFiles mTileFiles;
 
     // Converts one model file into one .b3dm; false (with a reason in
     // mFailures) when the file could not be read or written.

@@ -17,6 +17,11 @@ extern std::map<uint32_t, uint32_t> BatchIndexToId;
 // Adds the ids carried in the secondary-colour (u32) arrays of the geometries
 // below `node` to the two tables.
 void CollectGeometryBatchIds(const osg::Node* node);
+// The same in two steps, so that files can be read on several threads: the
+// distinct nonzero ids below `node` in the order met (touches no table), and
+// adding such a list to the tables.
+std::vector<uint32_t> GeometryBatchIds(const osg::Node* node);
+void AddBatchIds(const std::vector<uint32_t>& ids);
 
 // The batch table of one tile: the distinct ids its vertices carry, in the
 // order of the conversion-wide table (ids the table lacks follow in the order

@@ -5,6 +5,8 @@
 
 #include <tiles3d/TilesetJson.h>
 
+#include <cache/KxFilePagedInfo.h>
+
 #include <math/KxMatrix4d.h>
 
 #include <map>
@@ -30,7 +32,8 @@ bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPa
 // the source folder) as ChangeExt(outputFolder/rootFile, "json"). Returns false
 // when the tree could not be read, a number is not finite, the path leaves the
 // output folder or the file cannot be written. `rootSphere` gets the volume of
-// the folder's root tile.
+// the folder's root tile. Tile files that `known` holds are not read again.
 bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicodeString& outputFolder,
                          const NerqUnicodeString& rootFile, const NerqUnicodeString& extension,
-                         KxBoundingSphere* rootSphere = nullptr);
+                         KxBoundingSphere* rootSphere = nullptr,
+                         const KxFilePagedInfo::TileFiles& known = KxFilePagedInfo::TileFiles());

@@ -10,7 +10,10 @@
 
 #include <base/NerqUnicodeString.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <vector>
 
 class KxMarkup;
 
@@ -31,6 +34,24 @@ public:
     // keeps its first place only. False when the root file cannot be read;
     // the tree is then empty.
     bool OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile);
+
+    // What one tile file gives the tree: the box of its own geometry and the
+    // files its paged levels of detail link to (absolute, lexically normal).
+    struct TileFile {
+        KxBoundingBox box;
+        std::vector<std::filesystem::path> links;
+    };
+    // Tile files already read, by TileFileKey of their path.
+    using TileFiles = std::map<std::filesystem::path, TileFile>;
+    // The absolute, lexically normal path of a tile file ('\\' counts as a
+    // separator), as the tree names the files it meets.
+    static std::filesystem::path TileFileKey(const NerqUnicodeString& path);
+    // The part of the tree a file read by the model parsers (with its levels
+    // of detail kept as links) gives; computes the boxes of model's patches.
+    static TileFile DescribeTileFile(KxModelNode& model, const std::filesystem::path& file);
+    // OpenTile, taking the files that `known` holds from there instead of
+    // reading them again; files it lacks are read as OpenTile reads them.
+    bool OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile, const TileFiles& known);
 
     // Writes the tree as the document of markup (replacing what it held).
     // False when there is no tree or a box is not finite.

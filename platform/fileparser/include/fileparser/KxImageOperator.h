@@ -36,7 +36,11 @@ public:
 
     // PNG or JPEG file bytes of texture data (rows top first, in the order its
     // pixel format says: R,G,B, R,G,B,A or B,G,R). Empty on failure.
-    static std::vector<unsigned char> EncodePng(const KxTextureData& data);
+    // compressionLevel is zlib's 0 (stored) to 9 (smallest). Levels 0 to 3
+    // predict every row from the one above; higher ones let the encoder pick
+    // a filter per row. kFastPngLevel is the speed-first choice.
+    static constexpr int kFastPngLevel = 1;
+    static std::vector<unsigned char> EncodePng(const KxTextureData& data, int compressionLevel = 6);
     static std::vector<unsigned char> EncodeJpeg(const KxTextureData& data, int quality = 90);
     // Decodes PNG, JPEG or any other image file bytes Qt reads into texture data.
     static bool DecodeImageFile(const unsigned char* pBytes, std::uint64_t nSize, KxTextureData& data);
