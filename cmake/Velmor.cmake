@@ -26,37 +26,48 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
-function(velmor_add_tests target)
-  cmake_parse_arguments(ARG "" "AREA" "DEPS;LABELS;ENV" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(NOT test_sources)
-    return()
-  endif()
-  add_executable(${target}_tests ${test_sources})
+# velmor_add_test_program(<name> SOURCES <files>... [DEPS <libs>...] [AREA <label>]
+#                         [LABELS <labels>...] [ENV <VAR=value>...])
+#   A GoogleTest executable whose cases are registered in CTest with the labels
+#   AREA and LABELS and the environment ENV.
+function(velmor_add_test_program name)
+  cmake_parse_arguments(ARG "" "AREA" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
   if(NOT TARGET Qt5::Core)
-    set_target_properties(${target}_tests PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   endif()
-  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${target}_tests PRIVATE
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
       VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       VELMOR_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
   set(env ${ARG_ENV})
   list(APPEND env "VELMOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target}_tests
+  gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      TEST_LIST ${target}_TESTS)
+      TEST_LIST ${name}_CASES)
   # gtest_discover_tests flattens list-valued properties, so labels and the
   # environment are applied by a script of our own that runs after discovery.
-  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_properties.cmake)
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${properties_file}
-      "if(${target}_TESTS)\n"
-      "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
+      "if(${name}_CASES)\n"
+      "  set_tests_properties(\${${name}_CASES} PROPERTIES\n"
       "      LABELS [==[${ARG_AREA};${ARG_LABELS}]==]\n"
       "      ENVIRONMENT [==[${env}]==]\n"
       "      TIMEOUT 600)\n"
       "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
+endfunction()
+
+# velmor_add_tests(<library> [AREA <label>] [DEPS ...] [LABELS ...] [ENV ...])
+#   <library>_tests from the folder's tests/*.cpp, when there are any.
+function(velmor_add_tests target)
+  cmake_parse_arguments(ARG "" "AREA" "DEPS;LABELS;ENV" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(test_sources)
+    velmor_add_test_program(${target}_tests SOURCES ${test_sources} DEPS ${target} ${ARG_DEPS}
+                            AREA ${ARG_AREA} LABELS ${ARG_LABELS} ENV ${ARG_ENV})
+  endif()
 endfunction()
 
 function(velmor_add_library target)
