@@ -1,10 +1,12 @@
 // The OSGB to b3dm conversion of a generated tile set against merely reading
 // the same files with osgDB::readNodeFile on as many threads. Prints wall
 // times, tiles per second, peak memory and the ratio; the conversion should
-// cost at most twice the bare read.
+// cost at most twice the bare read. Both are run several times, alternating,
+// and the best time of each counts: the machine is shared.
 //
-// usage: bench_tiles3d_export [folders] [depth]
-// Defaults: 12 tile folders of depth 2 with 4 children per tile (252 tiles).
+// usage: bench_tiles3d_export [folders] [depth] [rounds]
+// Defaults: 12 tile folders of depth 2 with 4 children per tile (252 tiles),
+// 5 rounds.
 #include <tiles3d/ExportDrivers.h>
 
 #include <fileparser/KxFileParser.h>
@@ -15,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -78,20 +81,29 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string output = options.folder + "-out";
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
     KxFileParseManager::Initialize();
     ReadAll(set.files, kB3dmWorkerCount); // warm the file cache and the plugins
 
-    const double read = ReadAll(set.files, kB3dmWorkerCount);
-    const double readPeak = PeakMegabytes();
-    const auto start = Clock::now();
-    const ExportResult result = ConvertOSGBTo3DTiles(NerqUnicodeString(set.profilePath.c_str()),
-                                                     NerqUnicodeString(output.c_str()));
-    const double convert = Seconds(start);
+    double read = 1e30, convert = 1e30, readPeak = 0;
+    ExportResult result;
+    for (int round = 0; round < rounds; ++round) {
+        read = std::min(read, ReadAll(set.files, kB3dmWorkerCount));
+        if (round == 0)
+            readPeak = PeakMegabytes();
+        std::filesystem::remove_all(output);
+        const auto start = Clock::now();
+        result = ConvertOSGBTo3DTiles(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(output.c_str()));
+        convert = std::min(convert, Seconds(start));
+        if (!result.ok)
+            break;
+    }
 
     const size_t tiles = set.files.size();
     std::printf("tile set: %zu tiles in %d folders (%s)\n", tiles, options.folderCount, set.profilePath.c_str());
     std::printf("result: %s, %d files written, %d failed\n", result.ok ? "ok" : "FAILED", result.filesWritten,
                 result.filesFailed);
+    std::printf("best of %d rounds\n", rounds);
     std::printf("osgDB::readNodeFile on %d threads: %.3f s (%.1f tiles/s)\n", kB3dmWorkerCount, read, tiles / read);
     std::printf("OSGB to b3dm on %d workers:       %.3f s (%.1f tiles/s)\n", kB3dmWorkerCount, convert,
                 tiles / convert);

@@ -71,11 +71,15 @@ MergedVertices MergeVertices(const std::vector<MergeAttribute>& attributes,
 
     // Merged vertex of every source index, keyed once on first use.
     std::vector<uint32_t> vertexOfSource(sourceCount, UINT32_MAX);
+    const size_t mostVertices = std::min(sourceCount, sourceIndices.size());
     std::vector<uint64_t> keys; // width words per merged vertex
+    keys.reserve(mostVertices * width);
+    result.sourceOfVertex.reserve(mostVertices);
     std::vector<uint64_t> key(width);
 
+    // At most half full; no larger, so that the table stays in the cache.
     size_t capacity = 16;
-    while (capacity < 2 * sourceIndices.size())
+    while (capacity < 2 * mostVertices)
         capacity <<= 1;
     std::vector<uint32_t> slots(capacity, UINT32_MAX);
 
@@ -91,11 +95,13 @@ MergedVertices MergeVertices(const std::vector<MergeAttribute>& attributes,
             const size_t base = static_cast<size_t>(source) * attribute.components;
             for (int c = 0; c < attribute.components; ++c) {
                 key[word] = attribute.floats ? SixDecimalKey(attribute.floats[base + c]) : attribute.uints[base + c];
-                hash = Mix(hash ^ key[word]);
+                // Words are mixed one at a time (no chain of full mixes
+                // through the key); the sum is mixed once at the end.
+                hash += Mix(key[word] + word);
                 ++word;
             }
         }
-        size_t slot = hash & (capacity - 1);
+        size_t slot = Mix(hash) & (capacity - 1);
         while (slots[slot] != UINT32_MAX &&
                std::memcmp(&keys[size_t(slots[slot]) * width], key.data(), width * sizeof(uint64_t)) != 0)
             slot = (slot + 1) & (capacity - 1);

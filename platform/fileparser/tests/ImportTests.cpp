@@ -11,6 +11,7 @@
 #include <osgDB/WriteFile>
 
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -68,6 +69,44 @@ std::string WriteScene(const TempFolder& temp, osg::Node& scene, const char* nam
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
     EXPECT_TRUE(osgDB::writeNodeFile(scene, path, options.get()));
     return path;
+}
+
+// A tile's image kept in a file beside it is found there, wherever the
+// program runs from; a tile cut short is refused with a message.
+TEST(Import, ImagesBesideTheFileAreFoundAndCutFilesRefused)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp.path + "/tiles");
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    std::fill(image->data(), image->data() + image->getTotalSizeInBytes(), 90);
+    ASSERT_TRUE(osgDB::writeImageFile(*image, temp.path + "/tiles/beside.png"));
+    image->setFileName("beside.png");
+    osg::ref_ptr<osg::Geometry> geometry = MakeGeometry(3);
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 3));
+    geometry->setTexCoordArray(0, new osg::Vec2Array(3), osg::Array::BIND_PER_VERTEX);
+    geometry->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(image));
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(geometry);
+    const std::string path = temp.path + "/tiles/tile.osgb";
+    osg::ref_ptr<osgDB::Options> external = new osgDB::Options("WriteImageHint=UseExternal");
+    ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, external.get()));
+
+    std::unique_ptr<KxModelNode> model = ReadModel(path);
+    ASSERT_TRUE(model);
+    KxModelEntityMap<KxModelTexture> textures;
+    model->GetMapTextureData(textures);
+    ASSERT_EQ(textures.size(), 1u);
+    const KxTextureData* data = textures.begin()->second->GetTextureData();
+    ASSERT_TRUE(data && data->IsValid());
+    EXPECT_EQ(data->m_Pixels.front(), 90);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(temp.path + "/tiles/cut.osgb", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::string error;
+    EXPECT_FALSE(ReadModel(temp.path + "/tiles/cut.osgb", 0, &error));
+    EXPECT_NE(error.find("cut.osgb"), std::string::npos) << error;
 }
 
 // The index packages of the single skeleton of a single-geometry scene.
