@@ -12,6 +12,7 @@
 
 #include <common/ListDirectoryFiles.h>
 #include <fileparser/KxFileParser.h>
+#include <fileparser/KxOsgSceneReader.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
 #include <toolkit/KxThread.h>
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QProgressDialog>
 
-#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
 #include <chrono>
@@ -239,7 +239,8 @@ bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInf
     std::vector<std::vector<uint32_t>> ids(count);
     RunStrided(ids.size(), [&](size_t i) {
         const std::string path = KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]).ToStd();
-        osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(path, osgDB::Registry::instance()->getOptions());
+        std::string error;
+        osg::ref_ptr<osg::Node> node = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
         if (node)
             ids[i] = GeometryBatchIds(node.get());
     });

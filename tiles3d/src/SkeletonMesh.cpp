@@ -175,8 +175,9 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
         sources.push_back({"COLOR_0", 3, {}, {}});
     if (vertices.m_nNormalDimension == 3 && vertices.GetNormalCount() >= count) {
         sources.push_back({"NORMAL", 3, {}, {}});
-        for (size_t i = 0; i < 3 * count; ++i)
-            sources.back().floats.push_back(Finite(vertices.m_Normals[i]));
+        sources.back().floats.resize(3 * count);
+        std::transform(vertices.m_Normals.begin(), vertices.m_Normals.begin() + 3 * count,
+                       sources.back().floats.begin(), Finite);
     }
     sources.push_back({"POSITION", 3, {}, {}});
     {
@@ -198,6 +199,7 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
         if ((dimension != 2 && dimension != 3) || vertices.GetTexCoordCount(channel) < count)
             continue;
         sources.push_back({"TEXCOORD_" + std::to_string(channel), 2, {}, {}});
+        sources.back().floats.reserve(2 * count);
         for (size_t i = 0; i < count; ++i) {
             const std::array<float, 2> uv = TextureCoordinate(&vertices.m_TexCoords[channel][i * dimension], dimension);
             sources.back().floats.push_back(Finite(uv[0]));
@@ -219,14 +221,23 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
     if (!worker.mTileBatch.IsEmpty()) {
         // _BATCHID is the index of the vertex's id in the tile's batch table.
         sources.push_back({"_BATCHID", 1, {}, {}});
+        std::vector<uint32_t>& indices = sources.back().uints;
+        indices.reserve(count);
+        // Neighbouring vertices mostly share their feature: look up changes only.
+        uint32_t lastId = 0, lastIndex = worker.mTileBatch.IndexOf(0);
         for (size_t i = 0; i < count; ++i) {
             const uint32_t id = i < vertices.m_SecondVertexColor.size() ? vertices.m_SecondVertexColor[i] : 0;
-            sources.back().uints.push_back(worker.mTileBatch.IndexOf(id));
+            if (id != lastId) {
+                lastId = id;
+                lastIndex = worker.mTileBatch.IndexOf(id);
+            }
+            indices.push_back(lastIndex);
         }
     }
     if (withColours) {
         // Name order puts COLOR_0 first.
         SourceAttribute* colours = &sources.front();
+        colours->floats.reserve(3 * count);
         for (size_t i = 0; i < count; ++i) {
             std::array<double, 4> c = DecodePackedColor(vertices.m_VertexColor[i]);
             if (!textured) {

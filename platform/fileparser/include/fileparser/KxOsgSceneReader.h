@@ -1,0 +1,14 @@
+// Reading the scene graph of a model file as the model parsers do: an .osgb
+// file is checked for its binary signature, read whole and parsed from memory;
+// other kinds go through OpenSceneGraph's readers.
+#pragma once
+
+#include <osg/Node>
+#include <osg/ref_ptr>
+#include <osgDB/Options>
+
+#include <string>
+
+// Null, with a message naming the file in `error`, when the file is missing,
+// is no binary .osgb file or cannot be read.
+osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Options* options, std::string& error);
