@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <thread>
@@ -277,8 +278,8 @@ ExportResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const char
 ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
 {
     return ConvertOSGBProfile(profilePath, "OSGB TO 3D-Tiles...", [&](CacheProfileInfo& info, ExportResult& result) {
-        CollectBatchIds(profilePath, info);
-        ExportTileFolders(profilePath, outputFolder, info, u"osgb", result);
+        ExportTileFolders(profilePath, outputFolder, info, u"osgb", result,
+                          [&] { CollectBatchIds(profilePath, info); });
     });
 }
 
@@ -300,13 +301,16 @@ ExportResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicode
 }
 
 void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
-                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result)
+                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result,
+                       const std::function<void()>& fillBatchTables)
 {
     const NerqUnicodeString sourceRoot = KxFile::GetDir(sourcePath);
     const bool osgb = kind == NerqUnicodeString(u"osgb");
     const NerqArray<NerqUnicodeString>& roots = osgb ? info.osgbRootFiles : info.tileFiles;
     const int count = static_cast<int>(roots.GetSize());
     if (count == 0) {
+        if (fillBatchTables)
+            fillBatchTables();
         WriteTopLevelJson(sourcePath, outputFolder, info, result);
         return;
     }
@@ -330,8 +334,11 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
 
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
-    SetProgress(QString::asprintf("Convertering to B3DM.... (%d/%d)", 1, 1), total);
     std::atomic<bool> cancel{false};
+    // The batch tables are filled while the workers read; they wait for them
+    // only where a tile's ids get their numbers, and read them only after.
+    std::promise<void> batchTablesFilled;
+    const std::shared_future<void> batchTablesReady = batchTablesFilled.get_future().share();
     std::vector<std::unique_ptr<B3DMThread>> workers;
     for (int w = 0; w < kB3dmWorkerCount; ++w) {
         auto worker = std::make_unique<B3DMThread>();
@@ -341,9 +348,14 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
         worker->mOutputFolder = outputFolder;
         worker->mExtension = u"b3dm";
         worker->mCancel = &cancel;
+        worker->mBatchTablesReady = batchTablesReady;
         worker->start(0);
         workers.push_back(std::move(worker));
     }
+    if (fillBatchTables)
+        fillBatchTables();
+    batchTablesFilled.set_value();
+    SetProgress(QString::asprintf("Convertering to B3DM.... (%d/%d)", 1, 1), total);
     WaitForWorkers(workers, cancel);
 
     int handled = 0;

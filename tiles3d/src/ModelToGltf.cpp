@@ -46,6 +46,8 @@ void CollectTileBatchIds(B3DMThread& worker, const KxModelNode& node)
         if (vertices.GetSecondVertexColorCount() < vertices.GetVertexCount())
             worker.mTileBatch.Collect(&none, 1);
     }
+    if (worker.mBatchTablesReady.valid())
+        worker.mBatchTablesReady.wait();
     worker.mTileBatch.Finish();
 }
 

@@ -14,6 +14,7 @@
 #include <toolkit/KxThread.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     NerqUnicodeString mExtension;        // "b3dm"
     // Set from the GUI thread; the worker stops after its current file.
     std::atomic<bool>* mCancel = nullptr;
+    // When valid, the conversion-wide batch tables are being filled: the
+    // worker waits for it before it reads them.
+    std::shared_future<void> mBatchTablesReady;
 
     // Per-file tables, emptied at the start of every file.
     std::map<NerqUnicodeString, KxSharedPtr<KxModelMaterial>> mMaterialsByName;

@@ -9,8 +9,9 @@
 
 namespace osg { class Node; }
 
-// Id -> index (1..N) and index -> id. Filled on the GUI thread before the
-// workers start; the workers only read them; emptied by ClearExportGlobals.
+// Id -> index (1..N) and index -> id. Filled on the GUI thread while the
+// workers read their first files; the workers only read them, once filled
+// (B3DMThread::mBatchTablesReady); emptied by ClearExportGlobals.
 extern std::map<uint32_t, uint32_t> BatchIdToIndex;
 extern std::map<uint32_t, uint32_t> BatchIndexToId;
 

@@ -7,6 +7,7 @@
 
 #include <tiles3d/CacheProfileInfo.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,11 @@ ExportResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString 
 
 // Writes every tile folder's JSON and converts all tiles of kind "osgb",
 // "s3m" or "s3mb" into b3dm files on the workers; adds to `result`.
+// `fillBatchTables`, when given, runs on the calling thread while the workers
+// read their first files; they number their tiles' ids once it has returned.
 void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
-                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result);
+                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result,
+                       const std::function<void()>& fillBatchTables = nullptr);
 // The pnts road's per-folder conversion, on the calling thread.
 void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
                        CacheProfileInfo& info, ExportResult& result);
