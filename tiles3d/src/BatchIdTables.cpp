@@ -63,7 +63,10 @@ void CollectGeometryBatchIds(const osg::Node* node)
 void TileBatchTable::Collect(const uint32_t* ids, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        if (mIndexOfId.emplace(ids[i], static_cast<uint32_t>(mIds.size())).second)
+        // Neighbouring vertices mostly carry the same id: one look-up per run.
+        if (i > 0 && ids[i] == ids[i - 1])
+            continue;
+        if (mIndexOfId.try_emplace(ids[i], static_cast<uint32_t>(mIds.size())).second)
             mIds.push_back(ids[i]);
     }
 }

@@ -65,6 +65,7 @@ std::optional<PackagePrimitive> ToPrimitive(const KxIndexPackage& package, const
     const std::vector<unsigned int>& in = package.m_Indexes;
     const auto ok = [&](size_t i) { return in[i] < usable.size() && usable[in[i]]; };
     PackagePrimitive out;
+    out.indices.reserve(in.size());
     // Lists keep their whole groups of good indices; connected kinds are kept
     // only when every index is good.
     const auto keepGroups = [&](size_t group, std::initializer_list<int> pattern) {

@@ -77,9 +77,9 @@ MergedVertices MergeVertices(const std::vector<MergeAttribute>& attributes,
     result.sourceOfVertex.reserve(mostVertices);
     std::vector<uint64_t> key(width);
 
-    // At most half full; no larger, so that the table stays in the cache.
+    // At most two thirds full; no larger, so that the table stays in the cache.
     size_t capacity = 16;
-    while (capacity < 2 * mostVertices)
+    while (capacity < mostVertices + mostVertices / 2)
         capacity <<= 1;
     std::vector<uint32_t> slots(capacity, UINT32_MAX);
 
