@@ -1,7 +1,8 @@
 #include "CacheProfile.h"
 
+#include <cache/KxS3MBSCP.h>
+
 #include <pugixml.hpp>
-#include <rapidjson/document.h>
 
 #include <QFile>
 
@@ -11,52 +12,28 @@
 
 namespace {
 
-double JsonNumber(const rapidjson::Value& object, const char* key)
+// The JSON profile is the one the converters write through KxS3MBSCP.
+bool ReadJson(const QByteArray& bytes, CacheProfile& profile)
 {
-    if (!object.IsObject())
-        return 0.0;
-    auto it = object.FindMember(key);
-    if (it == object.MemberEnd() || !it->value.IsNumber())
-        return 0.0;
-    return it->value.GetDouble();
-}
-
-osg::Vec3d JsonPoint(const rapidjson::Value& object)
-{
-    return osg::Vec3d(JsonNumber(object, "x"), JsonNumber(object, "y"), JsonNumber(object, "z"));
-}
-
-void ReadJson(const rapidjson::Document& document, CacheProfile& profile)
-{
-    auto tiles = document.FindMember("tiles");
-    if (tiles != document.MemberEnd() && tiles->value.IsArray()) {
-        for (const rapidjson::Value& element : tiles->value.GetArray()) {
-            if (!element.IsObject())
-                continue;
-            auto url = element.FindMember("url");
-            if (url == element.MemberEnd() || !url->value.IsString())
-                continue;
-            ProfileTile tile;
-            tile.file.assign(url->value.GetString(), url->value.GetStringLength());
-            auto box = element.FindMember("boundingbox");
-            if (box != element.MemberEnd() && box->value.IsObject()) {
-                auto min = box->value.FindMember("min");
-                auto max = box->value.FindMember("max");
-                if (min != box->value.MemberEnd() && max != box->value.MemberEnd()) {
-                    tile.box.set(JsonPoint(min->value), JsonPoint(max->value));
-                    tile.hasBox = true;
-                }
-            }
-            profile.tiles.push_back(tile);
+    KxS3MBSCP json;
+    if (!json.FromJsonText(std::string(bytes.constData(), std::size_t(bytes.size()))))
+        return false;
+    for (const KxS3MBSCP::Tile& entry : json.GetTiles()) {
+        ProfileTile tile;
+        tile.file = entry.url.ToStd();
+        if (!entry.box.IsEmpty()) {
+            const KxVector3d& min = entry.box.GetMin();
+            const KxVector3d& max = entry.box.GetMax();
+            tile.box.set(osg::Vec3d(min.x, min.y, min.z), osg::Vec3d(max.x, max.y, max.z));
+            tile.hasBox = true;
         }
+        profile.tiles.push_back(tile);
     }
-    auto position = document.FindMember("position");
-    if (position != document.MemberEnd()) {
-        osg::Vec3d p = JsonPoint(position->value);
-        profile.x = p.x();
-        profile.y = p.y();
-        profile.z = p.z();
-    }
+    const NerqPoint3D& position = json.GetPosition();
+    profile.x = position.x;
+    profile.y = position.y;
+    profile.z = position.z;
+    return true;
 }
 
 double XmlNumber(const pugi::xml_node& parent, const char* name)
@@ -131,11 +108,7 @@ bool ReadCacheProfile(const std::string& path, CacheProfile& profile, std::strin
         return false;
     }
     QByteArray bytes = file.readAll();
-    rapidjson::Document document;
-    document.Parse(bytes.constData(), bytes.size());
-    if (!document.HasParseError() && document.IsObject()) {
-        ReadJson(document, profile);
-    } else if (!ReadXml(bytes, profile)) {
+    if (!ReadJson(bytes, profile) && !ReadXml(bytes, profile)) {
         error = "the cache profile is neither JSON nor XML";
         return false;
     }
