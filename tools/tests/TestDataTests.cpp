@@ -1,5 +1,6 @@
 #include <testdata/ObjTileSet.h>
 #include <testdata/OsgbTileSet.h>
+#include <testdata/TempFolder.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -18,25 +19,12 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = (fs::temp_directory_path() /
-                ("velmor-testdata-" + std::to_string(getpid()) + "-" + info->name())).string();
-        fs::remove_all(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string path;
-};
+using testdata::TempFolder;
 
 // What one file holds, gathered with OpenSceneGraph alone.
 struct FileContent : osg::NodeVisitor

@@ -5,28 +5,15 @@
 #include <fileparser/KxFileParser.h>
 #include <fileparser/KxFileParseToolkit.h>
 #include <model/KxModelNode.h>
+#include <testdata/TempFolder.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "suite";
-        path = (std::filesystem::temp_directory_path() / ("velmor-fileparser-" + std::to_string(getpid()) + "-" + name))
-                   .string();
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-    std::string path;
-};
+using testdata::TempFolder;
 
 struct ParserDeleter {
     void operator()(KxFileParser* parser) const { parser->Release(); }
