@@ -2,9 +2,11 @@
 #
 # velmor_add_library(<target> [AREA <label>] [DEPS <libs>...] [TEST_DEPS <libs>...]
 #                    [TEST_LABELS <labels>...] [TEST_ENV <VAR=value>...])
-#   Builds a static library from src/*.cpp with include/ as its public include
-#   folder, and, when tests/*.cpp exist, a GoogleTest executable <target>_tests
-#   whose cases are registered in CTest with the labels AREA and TEST_LABELS.
+#   Builds a static library from the .cpp files under src/ and its subfolders
+#   (private includes are written relative to src/) with include/ as its public
+#   include folder, and, when tests/*.cpp exist, a GoogleTest executable
+#   <target>_tests whose cases are registered in CTest with the labels AREA and
+#   TEST_LABELS.
 
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
@@ -72,7 +74,7 @@ endfunction()
 
 function(velmor_add_library target)
   cmake_parse_arguments(ARG "" "AREA" "DEPS;TEST_DEPS;TEST_LABELS;TEST_ENV" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/*/*.h)
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})

@@ -7,7 +7,7 @@
 #include <engine/FlyingOperator.h>
 #include <engine/Scene.h>
 
-#include "SceneContext.h"
+#include "state/SceneContext.h"
 
 #include <QTemporaryDir>
 

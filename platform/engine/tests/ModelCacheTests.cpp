@@ -12,7 +12,7 @@
 #include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
 
-#include "TileSanitizer.h"
+#include "drawing/TileSanitizer.h"
 
 #include <testdata/OsgbTileSet.h>
 

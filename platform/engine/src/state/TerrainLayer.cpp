@@ -1,6 +1,6 @@
 #include <engine/TerrainLayer.h>
 
-#include "EngineText.h"
+#include "state/EngineText.h"
 
 
 TerrainLayer::TerrainLayer() = default;

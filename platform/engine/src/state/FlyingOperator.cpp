@@ -1,7 +1,7 @@
 #include <engine/FlyingOperator.h>
 
-#include "CameraMath.h"
-#include "SceneContext.h"
+#include "state/CameraMath.h"
+#include "state/SceneContext.h"
 
 #include <engine/Rectangle2D.h>
 

@@ -1,6 +1,6 @@
-#include "RouteDrawing.h"
+#include "drawing/RouteDrawing.h"
 
-#include "GeoFrame.h"
+#include "state/GeoFrame.h"
 
 #include <engine/FlyRoute.h>
 

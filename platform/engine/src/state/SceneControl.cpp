@@ -1,8 +1,8 @@
 #include <engine/SceneControl.h>
 
-#include "CameraNavigator.h"
-#include "SceneContext.h"
-#include "SceneRenderer.h"
+#include "state/CameraNavigator.h"
+#include "state/SceneContext.h"
+#include "drawing/SceneRenderer.h"
 
 #include <engine/Layer3DServicesList.h>
 #include <engine/Scene.h>

@@ -1,9 +1,9 @@
-#include "SceneRenderer.h"
+#include "drawing/SceneRenderer.h"
 
-#include "CameraMath.h"
-#include "Globe.h"
-#include "SceneContext.h"
-#include "X11Window.h"
+#include "state/CameraMath.h"
+#include "drawing/Globe.h"
+#include "state/SceneContext.h"
+#include "drawing/X11Window.h"
 
 #include <osg/GL>
 #include <osg/Image>

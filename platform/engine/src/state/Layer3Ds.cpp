@@ -1,9 +1,9 @@
 #include <engine/Layer3Ds.h>
 
-#include "CacheSource.h"
-#include "EngineText.h"
-#include "HttpClient.h"
-#include "SceneContext.h"
+#include "caches/CacheSource.h"
+#include "state/EngineText.h"
+#include "network/HttpClient.h"
+#include "state/SceneContext.h"
 
 #include <engine/Layer3D.h>
 #include <engine/Layer3DURLParam.h>

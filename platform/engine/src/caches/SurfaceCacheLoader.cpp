@@ -1,8 +1,8 @@
 // Image caches (".sci3d") and terrain caches (".sct"): a grid over geographic bounds, draped on
 // the globe or raised by a height grid, optionally covered by one image. See docs/engine-caches.md.
-#include "LayerLoader.h"
+#include "caches/LayerLoader.h"
 
-#include "GeoFrame.h"
+#include "state/GeoFrame.h"
 
 #include <osg/Geode>
 #include <osg/Geometry>

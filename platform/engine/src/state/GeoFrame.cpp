@@ -1,4 +1,4 @@
-#include "GeoFrame.h"
+#include "state/GeoFrame.h"
 
 #include <engine/EngineTypes.h>
 

@@ -1,6 +1,6 @@
-#include "CameraMath.h"
+#include "state/CameraMath.h"
 
-#include "GeoFrame.h"
+#include "state/GeoFrame.h"
 
 #include <engine/EngineTypes.h>
 

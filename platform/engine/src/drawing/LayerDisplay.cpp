@@ -1,4 +1,4 @@
-#include "LayerDisplay.h"
+#include "drawing/LayerDisplay.h"
 
 #include <engine/EngineTypes.h>
 

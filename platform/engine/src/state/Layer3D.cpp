@@ -1,7 +1,7 @@
 #include <engine/Layer3D.h>
 
-#include "EngineText.h"
-#include "LayerDisplay.h"
+#include "state/EngineText.h"
+#include "drawing/LayerDisplay.h"
 
 #include <engine/GeoStyle3D.h>
 #include <engine/Selection3D.h>

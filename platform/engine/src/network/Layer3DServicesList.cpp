@@ -1,8 +1,8 @@
 #include <engine/Layer3DServicesList.h>
 
-#include "EngineText.h"
-#include "HttpClient.h"
-#include "SceneContext.h"
+#include "state/EngineText.h"
+#include "network/HttpClient.h"
+#include "state/SceneContext.h"
 
 #include <engine/Layer3DServiceInfo.h>
 

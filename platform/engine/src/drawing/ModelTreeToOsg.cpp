@@ -1,4 +1,4 @@
-#include "ModelTreeToOsg.h"
+#include "drawing/ModelTreeToOsg.h"
 
 #include <model/KxModelNode.h>
 

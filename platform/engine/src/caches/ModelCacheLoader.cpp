@@ -1,12 +1,12 @@
 // Model caches: every root tile of the profile becomes a paged level of detail placed in the
 // east-north-up frame of the profile's position, so that only tiles near the camera are read.
-#include "LayerLoader.h"
+#include "caches/LayerLoader.h"
 
-#include "CacheProfile.h"
-#include "GeoFrame.h"
-#include "HttpClient.h"
-#include "ModelReaders.h"
-#include "TileSanitizer.h"
+#include "caches/CacheProfile.h"
+#include "state/GeoFrame.h"
+#include "network/HttpClient.h"
+#include "drawing/ModelReaders.h"
+#include "drawing/TileSanitizer.h"
 
 #include <projection/KxPrjCoordSys.h>
 

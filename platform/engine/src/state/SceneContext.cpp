@@ -1,6 +1,6 @@
-#include "SceneContext.h"
+#include "state/SceneContext.h"
 
-#include "Globe.h"
+#include "drawing/Globe.h"
 
 #include <engine/SceneOption.h>
 #include <engine/Sun.h>

@@ -1,7 +1,7 @@
-#include "Globe.h"
+#include "drawing/Globe.h"
 
-#include "GeoFrame.h"
-#include "SceneContext.h"
+#include "state/GeoFrame.h"
+#include "state/SceneContext.h"
 
 #include <engine/SceneOption.h>
 

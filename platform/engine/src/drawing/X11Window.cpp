@@ -1,4 +1,4 @@
-#include "X11Window.h"
+#include "drawing/X11Window.h"
 
 #include <osgViewer/api/X11/GraphicsWindowX11>
 

@@ -1,4 +1,4 @@
-#include "EngineText.h"
+#include "state/EngineText.h"
 
 #include <QString>
 

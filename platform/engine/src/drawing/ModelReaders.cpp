@@ -1,6 +1,6 @@
-#include "ModelReaders.h"
+#include "drawing/ModelReaders.h"
 
-#include "ModelTreeToOsg.h"
+#include "drawing/ModelTreeToOsg.h"
 
 #include <fileparser/KxFileParser.h>
 #include <model/KxModelNode.h>

@@ -1,8 +1,8 @@
 #include <engine/FlyManager.h>
 
-#include "CameraMath.h"
-#include "GeoFrame.h"
-#include "SceneContext.h"
+#include "state/CameraMath.h"
+#include "state/GeoFrame.h"
+#include "state/SceneContext.h"
 
 #include <engine/FlyRoute.h>
 #include <engine/FlyRoutes.h>

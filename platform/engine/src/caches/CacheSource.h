@@ -1,7 +1,7 @@
 // Opens a cache for a layer list, from a local file or from a scene service, by its kind.
 #pragma once
 
-#include "LayerLoader.h"
+#include "caches/LayerLoader.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include <engine/Scene.h>
 
-#include "CameraMath.h"
-#include "EngineText.h"
-#include "RouteDrawing.h"
-#include "SceneContext.h"
+#include "state/CameraMath.h"
+#include "state/EngineText.h"
+#include "drawing/RouteDrawing.h"
+#include "state/SceneContext.h"
 
 #include <engine/FlyManager.h>
 #include <engine/FlyRoutes.h>

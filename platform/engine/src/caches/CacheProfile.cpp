@@ -1,4 +1,4 @@
-#include "CacheProfile.h"
+#include "caches/CacheProfile.h"
 
 #include <cache/KxS3MBSCP.h>
 

@@ -1,8 +1,8 @@
 #include <engine/TerrainLayers.h>
 
-#include "CacheSource.h"
-#include "EngineText.h"
-#include "SceneContext.h"
+#include "caches/CacheSource.h"
+#include "state/EngineText.h"
+#include "state/SceneContext.h"
 
 #include <engine/TerrainLayer.h>
 

@@ -1,4 +1,4 @@
-#include "HttpClient.h"
+#include "network/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include <engine/Layer3DServiceInfo.h>
 
-#include "EngineText.h"
+#include "state/EngineText.h"
 
 NerqUnicodeString Layer3DServiceInfo::GetName() const
 {

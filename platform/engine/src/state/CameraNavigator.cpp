@@ -1,7 +1,7 @@
-#include "CameraNavigator.h"
+#include "state/CameraNavigator.h"
 
-#include "CameraMath.h"
-#include "SceneContext.h"
+#include "state/CameraMath.h"
+#include "state/SceneContext.h"
 
 #include <engine/EngineTypes.h>
 

@@ -1,4 +1,4 @@
-#include "TileSanitizer.h"
+#include "drawing/TileSanitizer.h"
 
 #include <osg/Geometry>
 #include <osg/NodeVisitor>

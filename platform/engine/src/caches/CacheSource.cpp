@@ -1,7 +1,7 @@
-#include "CacheSource.h"
+#include "caches/CacheSource.h"
 
-#include "HttpClient.h"
-#include "SceneContext.h"
+#include "network/HttpClient.h"
+#include "state/SceneContext.h"
 
 #include <QDir>
 #include <QFile>
