@@ -1,0 +1,44 @@
+// Reading the 3D Tiles tile containers that hold models and points: b3dm
+// (feature table, batch table, embedded glb) and pnts (feature table with
+// per-point positions, colours and normals). Header lengths are checked
+// against the bytes held, in 64-bit arithmetic, before anything is read or
+// allocated. Batch tables are skipped.
+#pragma once
+
+#include <gltf/ByteSpan.h>
+#include <gltf/ReadReport.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace GLTF {
+
+struct B3DMContent {
+  ByteSpan glb;  // the embedded binary glTF, to the end of the b3dm
+  bool hasRtcCenter = false;
+  std::array<double, 3> rtcCenter{{0.0, 0.0, 0.0}};  // "RTC_CENTER", or zero
+  ReadReport report;
+};
+
+// The glb is empty when the file was refused (report.errors says why).
+B3DMContent readB3DM(ByteSpan bytes);
+
+struct PntsContent {
+  std::uint32_t pointCount = 0;
+  // x, y, z per point, relative to the RTC centre; quantized positions
+  // come out decoded.
+  std::vector<float> positions;
+  // R, G, B, A per point, when the file has colours (RGBA, RGB or RGB565).
+  std::vector<unsigned char> colors;
+  // x, y, z per point, when the file has "NORMAL".
+  std::vector<float> normals;
+  bool hasRtcCenter = false;
+  std::array<double, 3> rtcCenter{{0.0, 0.0, 0.0}};
+  ReadReport report;
+};
+
+// No points (pointCount 0) when the file was refused or holds none.
+PntsContent readPnts(ByteSpan bytes);
+
+}  // namespace GLTF

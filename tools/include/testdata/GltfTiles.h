@@ -1,0 +1,96 @@
+// Builders of small 3D Tiles fixtures: the b3dm, glb (glTF 2.0 and the
+// KHR_binary_glTF form of glTF 1.0) and pnts containers around given bytes,
+// and a glTF asset builder whose buffer views, accessors, images and
+// materials a test adds one by one, while it writes meshes, nodes and
+// scenes as JSON text itself. Containers are laid out as the 3D Tiles and
+// glTF specifications say (chunks padded to 4 bytes, tables to 8).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testdata {
+
+using Bytes = std::vector<unsigned char>;
+
+// glb of glTF 2.0: header, JSON chunk, and a BIN chunk when bin is not empty.
+Bytes WrapGlb2(const std::string& json, const Bytes& bin);
+// glb of glTF 1.0 (KHR_binary_glTF): 20-byte header, JSON content, body.
+Bytes WrapGlb1(const std::string& json, const Bytes& body);
+// b3dm around a glb; the feature-table JSON is padded with blanks so the
+// glb starts at a multiple of 8.
+Bytes WrapB3dm(const Bytes& glb, const std::string& featureJson = std::string(), const Bytes& featureBinary = Bytes(),
+               const std::string& batchJson = std::string(), const Bytes& batchBinary = Bytes());
+// pnts of a feature table and its binary body.
+Bytes WrapPnts(const std::string& featureJson, const Bytes& featureBinary);
+
+// Little-endian bytes of numbers.
+Bytes FloatBytes(const std::vector<float>& values);
+Bytes UintBytes(const std::vector<std::uint32_t>& values, int componentType);
+
+// A glTF asset in the making. Objects are numbered in the order they are
+// added; glTF 1.0 output names them "<kind>_<number>" ("accessor_0",
+// "bufferView_2", "material_1" ...).
+class GltfAssetBuilder {
+public:
+    // Appends bytes to the body as a buffer view (starting at a multiple of
+    // 4); stride 0 writes no "byteStride".
+    int AddView(const Bytes& bytes, int stride = 0);
+    // An accessor on a view. type: "SCALAR", "VEC2", "VEC3", "VEC4".
+    int AddAccessor(int view, int componentType, std::uint32_t count, const std::string& type,
+                    std::uint32_t byteOffset = 0, bool normalized = false);
+    // A view and a FLOAT accessor of the values.
+    int AddFloats(const std::vector<float>& values, const std::string& type);
+    // A view and a SCALAR accessor of indices (5121, 5123 or 5125).
+    int AddIndices(const std::vector<std::uint32_t>& values, int componentType = 5123);
+    // An image stored in a view, a texture showing it and a material
+    // showing the texture; returns the material.
+    int AddTexturedMaterial(const Bytes& imageBytes, const std::string& mimeType);
+    // Raw JSON of one more accessor / view (for broken cases); returns its number.
+    int AddRawAccessor(const std::string& json);
+    int AddRawView(const std::string& json);
+
+    // glTF 2.0 JSON: the objects added, plus `members` (text such as
+    // "\"nodes\":[...],\"meshes\":[...],\"scene\":0,\"scenes\":[...]").
+    std::string Json2(const std::string& members) const;
+    // glTF 1.0 JSON with the objects keyed by id, plus `members`; meshes,
+    // nodes and scenes name objects by those ids, and "extensionsUsed"
+    // comes with the members.
+    std::string Json1(const std::string& members) const;
+    Bytes Glb2(const std::string& members) const { return WrapGlb2(Json2(members), body); }
+    Bytes Glb1(const std::string& members) const { return WrapGlb1(Json1(members), body); }
+
+    Bytes body;
+
+private:
+    struct Accessor {
+        int view = -1;
+        int componentType = 0;
+        std::uint32_t count = 0, byteOffset = 0;
+        std::string type, raw;
+        bool normalized = false;
+    };
+    struct View {
+        std::size_t offset = 0, length = 0;
+        int stride = 0;
+        std::string raw;
+    };
+    struct Image {
+        int view = -1;
+        std::string mimeType;
+    };
+    std::vector<Accessor> m_accessors;
+    std::vector<View> m_views;
+    std::vector<Image> m_images;
+};
+
+// A glTF 1.0 b3dm as older converters wrote them: one mesh of one
+// triangle-list primitive (positions, normals, texture coordinates,
+// 16-bit indices of two triangles) textured with the given PNG; CESIUM_RTC
+// with `rtc`; the scene has two roots: a "Y_UP_Transform" node whose matrix
+// turns Y up into Z up and shows the mesh, and a plain node showing it again,
+// translated by (100, 0, 0).
+Bytes MakeGltf1B3dm(const Bytes& png, const double rtc[3]);
+
+} // namespace testdata
