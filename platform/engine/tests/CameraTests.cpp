@@ -177,3 +177,22 @@ TEST(Camera, UserInputStopsAFlightAndStaysInRange)
     control.OnMouseMove(0, NerqPoint(0, 5000));
     EXPECT_LE(Camera(control).tilt, 85.0);
 }
+
+TEST(Camera, BoundsAcrossTheAntimeridianAreFramedWhereTheyLie)
+{
+    struct Case
+    {
+        double left, right, longitude, width;
+    } cases[] = {{179.0, -179.0, 180.0, 2.0}, {170.0, -176.0, 177.0, 14.0}, {-10.0, 10.0, 0.0, 20.0}};
+    for (const Case& c : cases) {
+        SceneControl control;
+        LookAt(control, 0, 0, 1.0e6);
+        Rectangle2DPtr bounds = boost::make_shared<Rectangle2D>(c.left, 1.0, c.right, -1.0);
+        EXPECT_FALSE(bounds->IsEmpty());
+        EXPECT_DOUBLE_EQ(bounds->GetWidth(), c.width);
+        control.GetScene()->GetFlyingOperator()->FlyToBounds(bounds, 0);
+        EXPECT_NEAR(std::remainder(Camera(control).longitude - c.longitude, 360.0), 0.0, 1e-9) << c.left;
+        // Framed for its own width, not for the whole globe between its edges.
+        EXPECT_LT(Camera(control).range, c.width * 111320.0 * 2) << c.left;
+    }
+}

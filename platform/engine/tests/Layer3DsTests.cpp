@@ -10,6 +10,7 @@
 #include <engine/Selection3D.h>
 
 #include <osg/Node>
+#include <osg/NodeVisitor>
 #include <osg/StateSet>
 
 #include <QTemporaryDir>
@@ -196,13 +197,32 @@ TEST_F(Layer3DsTest, DisplayPropertiesAndSharedStyle)
     EXPECT_EQ(city->GetRefreshCount(), 1);
 }
 
+// The modes of face culling that the nodes of a layer set on what they draw.
+struct CullFaceStates : osg::NodeVisitor
+{
+    CullFaceStates() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override
+    {
+        if (const osg::StateSet* state = node.getStateSet()) {
+            culled += state->getAttribute(osg::StateAttribute::CULLFACE) != nullptr;
+            off += state->getMode(GL_CULL_FACE) == osg::StateAttribute::OFF;
+        }
+        traverse(node);
+    }
+    int culled = 0;
+    int off = 0;
+};
+
 TEST_F(Layer3DsTest, CullModesReachTheDrawing)
 {
     Layer3DPtr city = layers->Add_LocalLayer(Path("city.scp"), "city", "city");
-    osg::StateSet* state = city->GetNode()->getOrCreateStateSet();
     city->SetCullMode(3);
-    EXPECT_TRUE(state->getAttribute(osg::StateAttribute::CULLFACE));
+    CullFaceStates culling;
+    city->GetNode()->accept(culling);
+    EXPECT_GT(culling.culled, 0);
     city->SetCullMode(1);
-    EXPECT_FALSE(state->getAttribute(osg::StateAttribute::CULLFACE));
-    EXPECT_EQ(state->getMode(GL_CULL_FACE), osg::StateAttribute::OFF);
+    CullFaceStates both;
+    city->GetNode()->accept(both);
+    EXPECT_EQ(both.culled, 0);
+    EXPECT_GT(both.off, 0);
 }

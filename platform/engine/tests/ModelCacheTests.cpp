@@ -1,8 +1,11 @@
 // Model cache profiles: both layouts, where the cache stands on the globe, and its paged tiles.
 #include "EngineTestSupport.h"
 
+#include "drawing/LayerDrawing.h"
+
 #include <engine/Layer3D.h>
 #include <engine/Layer3Ds.h>
+#include <engine/Rectangle2D.h>
 #include <engine/Scene.h>
 
 #include <osg/MatrixTransform>
@@ -30,7 +33,7 @@ const double kDegree = M_PI / 180.0;
 
 osg::MatrixTransform* Placement(const Layer3DPtr& layer)
 {
-    return dynamic_cast<osg::MatrixTransform*>(layer->GetNode());
+    return dynamic_cast<osg::MatrixTransform*>(LayerContent(*layer->GetNode()->asGroup()));
 }
 
 } // namespace
@@ -266,4 +269,20 @@ TEST(ModelCache, TilesReadForDrawingLoseWhatTheDriverWouldReadOutOfBounds)
     // The converters read tiles without these options and keep every array.
     osg::ref_ptr<osg::Node> plain = osgDB::readNodeFile(path);
     EXPECT_TRUE(FindAll<osg::Geometry>(plain.get()).front()->getSecondaryColorArray());
+}
+
+TEST(ModelCache, ACacheAcrossTheAntimeridianGetsBoundsThatCrossIt)
+{
+    QTemporaryDir folder;
+    QString path = folder.path() + "/date.scp";
+    // 100 m either side of a point 55 m west of the antimeridian, on the equator.
+    ASSERT_TRUE(WriteJsonModelProfile(path, 179.9995, 0.0, 0.0, "Tile/Tile.s3mb", 100));
+    Scene scene;
+    Layer3DPtr layer = scene.GetLayer3Ds()->Add_LocalLayer(path.toStdString(), "date", "date");
+    ASSERT_TRUE(layer->IsValid());
+    Rectangle2DPtr bounds = layer->GetBounds();
+    EXPECT_TRUE(bounds->CrossesAntimeridian()) << bounds->GetLeft() << " " << bounds->GetRight();
+    EXPECT_NEAR(bounds->GetWidth(), 200.0 / 111319.5, 1e-4);
+    EXPECT_GT(bounds->GetLeft(), 179.99);
+    EXPECT_LT(bounds->GetRight(), -179.99);
 }

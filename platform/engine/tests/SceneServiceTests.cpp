@@ -1,6 +1,8 @@
 // Online scene services over HTTP, served from a folder on 127.0.0.1.
 #include "EngineTestSupport.h"
 
+#include "drawing/LayerDrawing.h"
+
 #include <engine/Layer3D.h>
 #include <engine/Layer3DServiceInfo.h>
 #include <engine/Layer3DServicesList.h>
@@ -90,7 +92,7 @@ TEST_F(SceneServiceTest, ListedLayersLoadLikeLocalCaches)
     EXPECT_EQ(park->GetType(), 15);
     EXPECT_NEAR((park->GetBounds()->GetLeft() + park->GetBounds()->GetRight()) / 2, 113.9, 1e-6);
     // Tiles are read from the service as the camera needs them.
-    osg::MatrixTransform* placed = dynamic_cast<osg::MatrixTransform*>(park->GetNode());
+    osg::MatrixTransform* placed = dynamic_cast<osg::MatrixTransform*>(LayerContent(*park->GetNode()->asGroup()));
     ASSERT_TRUE(placed);
     osg::PagedLOD* tile = dynamic_cast<osg::PagedLOD*>(placed->getChild(0));
     ASSERT_TRUE(tile);

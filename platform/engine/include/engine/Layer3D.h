@@ -34,7 +34,7 @@ public:
     bool GetIsVisible() const { return mVisible; }
     void SetIsVisible(bool visible);
     bool GetIsShadowEnable() const { return mShadowEnable; }
-    void SetIsShadowEnable(bool enable) { mShadowEnable = enable; }
+    void SetIsShadowEnable(bool enable);
     bool GetIsSelectable() const { return mSelectable; }
     void SetIsSelectable(bool selectable) { mSelectable = selectable; }
     bool GetIsAlwaysRender() const { return mAlwaysRender; }
@@ -64,7 +64,7 @@ public:
 
     GeoStyle3DPtr GetStyle3D() const { return mStyle; }
     Selection3DPtr GetSelection3D() const { return mSelection; }
-    // Applies the style to the drawing; counted so that callers can see it happened.
+    // Applies the style and the selection to the drawing; counted so that callers can see it happened.
     void Refresh();
     int GetRefreshCount() const { return mRefreshCount; }
 
@@ -73,6 +73,8 @@ public:
     osg::Node* GetNode() const { return mBody.GetNode(); }
     // Marks the layer removed: the handle stays usable but wraps nothing.
     void Detach();
+    // Brings the drawn selection and the shown objects up to date; cheap when nothing changed.
+    void SyncSelection();
 
 private:
     void ApplyDisplayState();

@@ -16,7 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -36,18 +36,21 @@ std::string Normalised(std::string file)
 }
 
 // The geographic rectangle of a box in the local frame at a geographic position.
-Rectangle2D GeoBounds(const osg::BoundingBoxd& box, const osg::Matrixd& frame)
+// Longitudes are taken relative to the frame's own, so that a cache across the antimeridian gets a
+// rectangle whose left edge lies east of its right edge rather than one around the whole globe.
+Rectangle2D GeoBounds(const osg::BoundingBoxd& box, const osg::Matrixd& frame, double longitude)
 {
-    double left = 180.0, right = -180.0, top = -90.0, bottom = 90.0;
+    double west = 360.0, east = -360.0, top = -90.0, bottom = 90.0;
     for (unsigned i = 0; i < 8; ++i) {
         double lon, lat, height;
         engine::WorldToGeo(box.corner(i) * frame, lon, lat, height);
-        left = std::min(left, lon);
-        right = std::max(right, lon);
+        double offset = std::remainder(lon - longitude, 360.0);
+        west = std::min(west, offset);
+        east = std::max(east, offset);
         bottom = std::min(bottom, lat);
         top = std::max(top, lat);
     }
-    return Rectangle2D(left, top, right, bottom);
+    return Rectangle2D(std::remainder(longitude + west, 360.0), top, std::remainder(longitude + east, 360.0), bottom);
 }
 
 // A projected position becomes a longitude and latitude through the profile's coordinate system;
@@ -84,6 +87,11 @@ bool LoadModelCache(const std::string& profilePath, const std::string& tileFolde
 
     std::string folder = tileFolder.empty() ? ProfileFolder(profilePath) : tileFolder;
     osg::BoundingBoxd all;
+    for (const ProfileTile& tile : profile.tiles)
+        if (tile.hasBox)
+            all.expandBy(tile.box);
+    if (!all.valid())
+        all.set(osg::Vec3d(-50, -50, 0), osg::Vec3d(50, 50, 50));
     layer.files.clear();
     for (const ProfileTile& tile : profile.tiles) {
         std::string file = Normalised(tile.file);
@@ -95,24 +103,17 @@ bool LoadModelCache(const std::string& profilePath, const std::string& tileFolde
         osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
         lod->setFileName(0, folder + (tileFolder.empty() ? file : engine::EncodeUrlPath(file)));
         lod->setDatabaseOptions(TileReadOptions());
-        if (tile.hasBox) {
-            all.expandBy(tile.box);
-            osg::Vec3d centre = tile.box.center();
-            double radius = tile.box.radius();
-            lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
-            lod->setCenter(centre);
-            lod->setRadius(radius);
-            lod->setRange(0, 0.0f, float(std::max(kMinLoadRange, radius * kLoadRangeFactor)));
-        } else {
-            lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
-            lod->setRadius(100.0);
-            lod->setRange(0, 0.0f, FLT_MAX);
-        }
+        // A root tile without a box of its own is paged by the box of the whole cache, so that it
+        // is read only when the eye comes near and let go again when it leaves.
+        const osg::BoundingBoxd& box = tile.hasBox ? tile.box : all;
+        double radius = box.radius();
+        lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
+        lod->setCenter(box.center());
+        lod->setRadius(radius);
+        lod->setRange(0, 0.0f, float(std::max(kMinLoadRange, radius * kLoadRangeFactor)));
         placed->addChild(lod);
     }
-    if (!all.valid())
-        all.set(osg::Vec3d(-50, -50, 0), osg::Vec3d(50, 50, 50));
     layer.node = placed;
-    layer.bounds = GeoBounds(all, frame);
+    layer.bounds = GeoBounds(all, frame, profile.x);
     return true;
 }

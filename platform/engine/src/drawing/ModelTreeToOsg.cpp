@@ -123,6 +123,10 @@ osg::Geometry* ToGeometry(const KxModelSkeleton& skeleton, const KxModelEMapPack
         colours->setNormalize(true);
         geometry->setColorArray(colours, osg::Array::BIND_PER_VERTEX);
     }
+    // Feature ids, as OSGB tiles carry them: a one-component second colour.
+    if (data.GetSecondVertexColorCount() == count)
+        geometry->setSecondaryColorArray(new osg::UIntArray(data.m_SecondVertexColor.begin(), data.m_SecondVertexColor.end()),
+                                         osg::Array::BIND_PER_VERTEX);
     for (int channel = 0; channel < KxVertexDataPackage::TEXTURE_CHANNELS; ++channel) {
         if (data.m_TexCoordDimension[channel] != 2 || data.GetTexCoordCount(channel) != count)
             continue;

@@ -1,9 +1,14 @@
 #include "drawing/TileSanitizer.h"
 
+#include "drawing/FeatureDisplay.h"
+
 #include <osg/Geometry>
+#include <osg/Material>
 #include <osg/NodeVisitor>
 #include <osg/PagedLOD>
 #include <osgDB/Registry>
+
+#include <QDebug>
 
 namespace {
 
@@ -31,6 +36,22 @@ bool InsideVertices(const osg::PrimitiveSet& primitives, unsigned vertices)
     return primitives.getNumIndices() == 0 || primitives.index(primitives.getNumIndices() - 1) < vertices;
 }
 
+// Meshes without normals (photogrammetry, whose textures already hold the light of the day they
+// were taken) are drawn as they are, the way 3D Tiles clients draw such meshes: lit with no normal
+// they would darken with the angle of view.
+void DrawUnlit(osg::Geometry& geometry)
+{
+    osg::StateSet* state = geometry.getOrCreateStateSet();
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    if (geometry.getColorArray())
+        return;
+    // Unlit, the colour comes from the vertices: the material's own stands in for it.
+    osg::Vec4 colour(1, 1, 1, 1);
+    if (const osg::Material* material = dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL)))
+        colour = material->getDiffuse(osg::Material::FRONT);
+    geometry.setColorArray(new osg::Vec4Array(1, &colour), osg::Array::BIND_OVERALL);
+}
+
 class TileSanitizer : public osg::NodeVisitor
 {
 public:
@@ -52,7 +73,9 @@ public:
             geometry.setNormalArray(nullptr);
         if (!FitsVertices(geometry.getColorArray(), vertices) || !IsColour(geometry.getColorArray()))
             geometry.setColorArray(nullptr);
-        // Feature ids often travel as a one-component second colour: not a colour the driver can use.
+        // Feature ids often travel as a one-component second colour: not a colour the driver can use,
+        // but what picking and showing objects by id go by.
+        KeepFeatureIds(geometry);
         if (!FitsVertices(geometry.getSecondaryColorArray(), vertices) || !IsColour(geometry.getSecondaryColorArray()))
             geometry.setSecondaryColorArray(nullptr);
         if (!FitsVertices(geometry.getFogCoordArray(), vertices))
@@ -66,6 +89,8 @@ public:
         for (unsigned i = geometry.getNumPrimitiveSets(); i-- > 0;)
             if (!InsideVertices(*geometry.getPrimitiveSet(i), vertices))
                 geometry.removePrimitiveSet(i);
+        if (!geometry.getNormalArray())
+            DrawUnlit(geometry);
     }
 
 private:
@@ -78,10 +103,15 @@ public:
     osgDB::ReaderWriter::ReadResult readNode(const std::string& file, const osgDB::Options* options) override
     {
         osgDB::ReaderWriter::ReadResult result = osgDB::Registry::instance()->readNodeImplementation(file, options);
-        if (result.validNode()) {
-            TileSanitizer sanitizer(TileReadOptions());
-            result.getNode()->accept(sanitizer);
+        if (!result.validNode()) {
+            // A paged level asks for a child it did not get again in every frame: an empty group
+            // stands in for a file that cannot be read, so that it is asked for once.
+            qDebug().noquote() << "tile not read:" << QString::fromStdString(file)
+                               << QString::fromStdString(result.message());
+            return osgDB::ReaderWriter::ReadResult(new osg::Group);
         }
+        TileSanitizer sanitizer(TileReadOptions());
+        result.getNode()->accept(sanitizer);
         return result;
     }
 };

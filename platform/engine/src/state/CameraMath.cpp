@@ -59,7 +59,8 @@ osg::Matrixd CameraProjection(const CameraState& camera, double aspect)
 CameraState CameraFraming(const Rectangle2D& bounds)
 {
     CameraState camera;
-    camera.longitude = (bounds.GetLeft() + bounds.GetRight()) / 2;
+    // Eastwards from the left edge, so that a rectangle across the antimeridian is framed there.
+    camera.longitude = std::remainder(bounds.GetLeft() + bounds.GetWidth() / 2, 360.0);
     camera.latitude = (bounds.GetTop() + bounds.GetBottom()) / 2;
     double width = std::abs(bounds.GetWidth()) * kMetresPerDegree * std::cos(camera.latitude * kDegree);
     double height = std::abs(bounds.GetHeight()) * kMetresPerDegree;

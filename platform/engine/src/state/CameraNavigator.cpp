@@ -1,7 +1,9 @@
 #include "state/CameraNavigator.h"
 
 #include "state/CameraMath.h"
+#include "state/GeoFrame.h"
 #include "state/SceneContext.h"
+#include "state/ScreenPick.h"
 
 #include <engine/EngineTypes.h>
 
@@ -22,6 +24,27 @@ CameraState& TakeCamera(SceneContext& context)
     return context.camera;
 }
 
+// The nearest drawn point under the cursor: a layer or terrain in front of the globe.
+bool PointUnderCursor(SceneContext& context, const engine::ScreenRay& ray, osg::Vec3d& point)
+{
+    engine::PickHit best;
+    bool found = false;
+    for (osg::Node* node : {static_cast<osg::Node*>(context.layers.get()), static_cast<osg::Node*>(context.terrain.get())}) {
+        engine::PickHit hit;
+        if (engine::IntersectNode(*node, ray, hit) && (!found || hit.distance < best.distance)) {
+            best = hit;
+            found = true;
+        }
+    }
+    osg::Vec3d ground;
+    if (engine::IntersectGlobe(ray, ground) && (!found || (ground - ray.from).length() < best.distance)) {
+        point = ground;
+        return true;
+    }
+    point = best.point;
+    return found;
+}
+
 } // namespace
 
 void CameraNavigator::SetViewport(int width, int height)
@@ -34,6 +57,8 @@ void CameraNavigator::Press(SceneContext& context, Button button, unsigned int f
 {
     TakeCamera(context);
     mLast = point;
+    mPressed = point;
+    mLeftPress = button == Left && !(flags & PV3D_Control);
     if (button == Middle || (button == Left && (flags & PV3D_Control)))
         mMode = Rotate;
     else if (button == Right)
@@ -45,6 +70,12 @@ void CameraNavigator::Press(SceneContext& context, Button button, unsigned int f
 void CameraNavigator::Release()
 {
     mMode = Idle;
+    mLeftPress = false;
+}
+
+bool CameraNavigator::IsClick(const NerqPoint& point) const
+{
+    return mLeftPress && std::abs(point.x - mPressed.x) <= 2 && std::abs(point.y - mPressed.y) <= 2;
 }
 
 void CameraNavigator::Move(SceneContext& context, const NerqPoint& point)
@@ -73,10 +104,19 @@ void CameraNavigator::Move(SceneContext& context, const NerqPoint& point)
     engine::ClampCamera(camera);
 }
 
-void CameraNavigator::Wheel(SceneContext& context, short delta)
+void CameraNavigator::Wheel(SceneContext& context, short delta, const NerqPoint& point)
 {
     CameraState& camera = TakeCamera(context);
-    camera.range *= std::pow(kWheelStep, delta / 120.0);
+    double scale = std::pow(kWheelStep, delta / 120.0);
+    // Towards the point under the cursor, the eye moves along the ray through it and shortens its
+    // distance to that point by the step: it comes ever closer to a roof but never passes it.
+    osg::Vec3d under;
+    if (scale < 1.0 &&
+        PointUnderCursor(context, engine::RayThroughPixel(camera, point.x, point.y, mWidth, mHeight), under)) {
+        osg::Vec3d target = engine::GeoToWorld(camera.longitude, camera.latitude, camera.height);
+        engine::WorldToGeo(under + (target - under) * scale, camera.longitude, camera.latitude, camera.height);
+    }
+    camera.range *= scale;
     engine::ClampCamera(camera);
 }
 

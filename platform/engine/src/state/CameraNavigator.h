@@ -14,8 +14,11 @@ public:
     void SetViewport(int width, int height);
     void Press(SceneContext& context, Button button, unsigned int flags, const NerqPoint& point);
     void Release();
+    // True when a left press is released where it went down: a click, not a drag.
+    bool IsClick(const NerqPoint& point) const;
     void Move(SceneContext& context, const NerqPoint& point);
-    void Wheel(SceneContext& context, short delta);
+    // Zooms towards the point under the cursor, never through the surface drawn there.
+    void Wheel(SceneContext& context, short delta, const NerqPoint& point);
     void DoubleClick(SceneContext& context, Button button);
     PV3DCursorShape CursorShape() const;
 
@@ -24,6 +27,8 @@ private:
 
     Mode mMode = Idle;
     NerqPoint mLast;
+    NerqPoint mPressed;
+    bool mLeftPress = false;
     int mWidth = 800;
     int mHeight = 600;
 };

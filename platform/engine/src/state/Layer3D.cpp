@@ -1,12 +1,12 @@
 #include <engine/Layer3D.h>
 
 #include "state/EngineText.h"
-#include "drawing/LayerDisplay.h"
+#include "drawing/FeatureDisplay.h"
+#include "drawing/LayerDrawing.h"
 
 #include <engine/GeoStyle3D.h>
 #include <engine/Selection3D.h>
 
-#include <osg/CullFace>
 #include <osg/Node>
 
 #include <boost/make_shared.hpp>
@@ -57,6 +57,7 @@ void Layer3D::SetLoadTextureLOD(bool coarse, bool finer, bool finest)
     mTextureLOD[0] = coarse;
     mTextureLOD[1] = finer;
     mTextureLOD[2] = finest;
+    ApplyDisplayState();
 }
 
 void Layer3D::GetLoadTextureLOD(bool& coarse, bool& finer, bool& finest) const
@@ -78,6 +79,7 @@ bool Layer3D::SetObjectVisible(const std::vector<int>& ids, bool visible)
         return false;
     mObjectIds = ids;
     mObjectsVisible = visible;
+    ApplyDisplayState();
     return true;
 }
 
@@ -89,7 +91,7 @@ void Layer3D::Refresh()
 
 void Layer3D::Attach(osg::Node* node, const Rectangle2D& bounds)
 {
-    mBody.Attach(node, bounds);
+    mBody.Attach(node ? WrapLayerContent(node) : nullptr, bounds);
     ApplyDisplayState();
 }
 
@@ -98,19 +100,36 @@ void Layer3D::Detach()
     mBody.Detach();
 }
 
+void Layer3D::SetIsShadowEnable(bool enable)
+{
+    mShadowEnable = enable;
+    ApplyDisplayState();
+}
+
+void Layer3D::SyncSelection()
+{
+    if (osg::Group* layer = GetNode() ? GetNode()->asGroup() : nullptr)
+        UpdateFeatureDisplay(*layer, *mSelection, mObjectIds, mObjectsVisible);
+}
+
 void Layer3D::ApplyDisplayState()
 {
-    if (!GetNode())
+    osg::Group* layer = GetNode() ? GetNode()->asGroup() : nullptr;
+    if (!layer)
         return;
-    mBody.SetVisible(mVisible);
-    osg::StateSet* state = GetNode()->getOrCreateStateSet();
-    ApplyOpacity(*state, mOpaqueRate);
-    ApplyVisibleAltitudes(*GetNode(), mMinVisibleAltitude, mMaxVisibleAltitude);
-    if (mCullMode == 2 || mCullMode == 3) {
-        osg::CullFace::Mode face = mCullMode == 2 ? osg::CullFace::FRONT : osg::CullFace::BACK;
-        state->setAttributeAndModes(new osg::CullFace(face), osg::StateAttribute::ON);
-    } else {
-        state->removeAttribute(osg::StateAttribute::CULLFACE);
-        state->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
-    }
+    LayerLook look;
+    look.visible = mVisible;
+    look.opaqueRate = mOpaqueRate;
+    look.lowestAltitude = mMinVisibleAltitude;
+    look.highestAltitude = mMaxVisibleAltitude;
+    // The finest level asked for decides: coarser texture levels page in from nearer only.
+    look.lodScale = mTextureLOD[2] ? 1.0f : mTextureLOD[1] ? 2.0f : mTextureLOD[0] ? 4.0f : 1.0f;
+    look.cullMode = mCullMode;
+    look.fillMode = mStyle->GetFill3DMode();
+    look.foreColour = UnpackColour(mStyle->GetFillForeColor());
+    look.lineColour = UnpackColour(mStyle->GetLineColor());
+    look.bottomAltitude = mStyle->GetBottomAltitude();
+    look.castsShadow = mShadowEnable;
+    ApplyLayerLook(*layer, look);
+    SyncSelection();
 }

@@ -8,6 +8,7 @@
 #include <engine/FlyManager.h>
 #include <engine/FlyRoutes.h>
 #include <engine/FlyingOperator.h>
+#include <engine/Layer3D.h>
 #include <engine/Layer3Ds.h>
 #include <engine/TerrainLayers.h>
 
@@ -55,5 +56,8 @@ void Scene::Update(double seconds)
         }
     }
     mFlyManager->Update(seconds);
+    // Selections changed through their handles show without a refresh of their layer.
+    for (int i = 0; i < mLayer3Ds->GetCount(); ++i)
+        mLayer3Ds->GetItem(NerqVariant(i))->SyncSelection();
     mRouteDrawing->Follow(mFlyManager->GetRoutes()->GetCurrentRoute());
 }

@@ -1,6 +1,7 @@
 #include <engine/SceneControl.h>
 
 #include "state/CameraNavigator.h"
+#include "state/FeatureSelection.h"
 #include "state/SceneContext.h"
 #include "drawing/SceneRenderer.h"
 
@@ -80,9 +81,13 @@ bool SceneControl::OnLButtonDown(unsigned int flags, const NerqPoint& point)
     return true;
 }
 
-bool SceneControl::OnLButtonUp(unsigned int, const NerqPoint&)
+bool SceneControl::OnLButtonUp(unsigned int, const NerqPoint& point)
 {
+    bool click = mNavigator->IsClick(point);
     mNavigator->Release();
+    if (click)
+        SelectFeatureAt(*mScene->GetLayer3Ds(),
+                        engine::RayThroughPixel(mScene->GetContext()->camera, point.x, point.y, mWidth, mHeight));
     return true;
 }
 
@@ -128,9 +133,9 @@ bool SceneControl::OnMouseMove(unsigned int, const NerqPoint& point)
     return true;
 }
 
-bool SceneControl::OnMouseWheel(unsigned int, short delta, const NerqPoint&)
+bool SceneControl::OnMouseWheel(unsigned int, short delta, const NerqPoint& point)
 {
-    mNavigator->Wheel(*mScene->GetContext(), delta);
+    mNavigator->Wheel(*mScene->GetContext(), delta, point);
     return true;
 }
 

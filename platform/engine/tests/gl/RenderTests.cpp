@@ -1,4 +1,5 @@
 // Frames drawn with OpenGL (under a real or virtual X display) and read back.
+#include "DrawingTest.h"
 #include "EngineTestSupport.h"
 
 #include <engine/FlyingOperator.h>
@@ -26,45 +27,7 @@
 
 namespace {
 
-class RenderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        control.OnSize(160, 120);
-        if (!control.Initialize(0))
-            GTEST_SKIP() << "no X display to draw on";
-    }
-
-    QColor Centre(const QImage& picture) const { return picture.pixelColor(picture.width() / 2, picture.height() / 2); }
-
-    // Draws until the centre pixel is no longer the given colour (tiles are read in the background).
-    QImage DrawUntilCentreChanges(const QColor& from)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QImage picture;
-        do {
-            picture = control.ReadPixels();
-            if (Centre(picture) != from)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (clock.elapsed() < 15000);
-        return picture;
-    }
-
-    SceneControl control;
-};
-
-bool IsOcean(const QColor& c)
-{
-    return c.blue() > 60 && c.blue() > c.red() + 30 && c.blue() > c.green();
-}
-
-bool IsSpace(const QColor& c)
-{
-    return c.red() < 20 && c.green() < 20 && c.blue() < 30;
-}
+using RenderTest = DrawingTest;
 
 } // namespace
 
@@ -166,22 +129,6 @@ TEST_F(RenderTest, AServiceLayersTilesAreFetchedAsTheCameraNeedsThem)
     EXPECT_GE(server.RequestCount(), 2) << "the profile, then the tile";
 }
 
-namespace {
-
-// How many finer files the paged levels below a node have read so far.
-struct LoadedFiles : osg::NodeVisitor
-{
-    LoadedFiles() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::PagedLOD& lod) override
-    {
-        for (unsigned i = 0; i < lod.getNumChildren(); ++i)
-            count += !lod.getFileName(i).empty();
-        traverse(lod);
-    }
-    int count = 0;
-};
-
-} // namespace
 
 TEST_F(RenderTest, AnOsgbTileSetPagesInItsFinerFilesAsTheCameraComesNear)
 {

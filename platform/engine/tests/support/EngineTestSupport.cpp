@@ -12,6 +12,7 @@
 #include <osg/Geode>
 #include <osg/Material>
 #include <osg/Geometry>
+#include <osg/Texture2D>
 #include <osgDB/WriteFile>
 
 #include <fileparser/KxFileParser.h>
@@ -188,9 +189,16 @@ bool WriteOsgbModelCache(const QString& folder, const QString& name, double lon,
                          unsigned rgb)
 {
     osg::ref_ptr<osg::Geode> geode = ColouredBox(half, rgb);
-    QString tile = "Data/Tile_+000_+000/Tile_+000_+000.osgb";
+    return WriteOsgbTileCache(folder, name, lon, lat, *geode, half, half * 1.8);
+}
+
+bool WriteOsgbTileCache(const QString& folder, const QString& name, double lon, double lat, osg::Node& tile,
+                        double centreZ, double radius)
+{
+    QString file = "Data/Tile_+000_+000/Tile_+000_+000.osgb";
     QDir().mkpath(folder + "/Data/Tile_+000_+000");
-    if (!osgDB::writeNodeFile(*geode, (folder + "/" + tile).toStdString()))
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    if (!osgDB::writeNodeFile(tile, (folder + "/" + file).toStdString(), options.get()))
         return false;
     QString xml = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<DravelinCache xmlns:qrl=\"http://www.dravelin.example/DravelinCache/vectorltile\">\n"
@@ -200,8 +208,64 @@ bool WriteOsgbModelCache(const QString& folder, const QString& name, double lon,
                           "</qrl:CenterY><qrl:CenterZ>%3</qrl:CenterZ><qrl:Radius>%4</qrl:Radius>"
                           "</qrl:BoundingSphere></qrl:Files></qrl:OSGFiles>\n"
                           "</DravelinCache>\n")
-                      .arg(lon, 0, 'f', 15).arg(lat, 0, 'f', 15).arg(half, 0, 'f', 6).arg(half * 1.8, 0, 'f', 6);
+                      .arg(lon, 0, 'f', 15).arg(lat, 0, 'f', 15).arg(centreZ, 0, 'f', 6).arg(radius, 0, 'f', 6);
     return WriteFile(folder + "/" + name + ".scp", xml.toUtf8());
+}
+
+osg::Geode* FeatureSquare(double half, unsigned rgb)
+{
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    osg::ref_ptr<osg::UIntArray> ids = new osg::UIntArray;
+    osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
+    for (unsigned quadrant = 0; quadrant < 4; ++quadrant) {
+        float x0 = quadrant % 2 ? 0.0f : -float(half), y0 = quadrant / 2 ? 0.0f : -float(half);
+        unsigned first = unsigned(vertices->size());
+        for (auto corner : {osg::Vec2(0, 0), osg::Vec2(1, 0), osg::Vec2(1, 1), osg::Vec2(0, 1)}) {
+            vertices->push_back(osg::Vec3(x0 + corner.x() * float(half), y0 + corner.y() * float(half), 1.0f));
+            ids->push_back(quadrant + 1);
+        }
+        for (unsigned k : {0u, 1u, 2u, 0u, 2u, 3u})
+            triangles->push_back(first + k);
+    }
+    osg::ref_ptr<osg::Geometry> square = new osg::Geometry;
+    square->setVertexArray(vertices);
+    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
+    normals->resize(vertices->size(), osg::Vec3(0, 0, 1));
+    square->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
+    osg::Vec4 colour(((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, 1.0f);
+    square->setColorArray(new osg::Vec4Array(1, &colour), osg::Array::BIND_OVERALL);
+    square->setSecondaryColorArray(ids, osg::Array::BIND_PER_VERTEX);
+    square->addPrimitiveSet(triangles);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(square);
+    return geode.release();
+}
+
+osg::Geode* TexturedSquareWithoutNormals(double half, unsigned rgb)
+{
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    for (int i = 0; i < 16; ++i) {
+        image->data()[3 * i] = (rgb >> 16) & 255;
+        image->data()[3 * i + 1] = (rgb >> 8) & 255;
+        image->data()[3 * i + 2] = rgb & 255;
+    }
+    image->setFileName("plain.png");
+    float h = float(half);
+    osg::ref_ptr<osg::Geometry> square = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec2Array> uvs = new osg::Vec2Array;
+    for (auto corner : {osg::Vec2(-1, -1), osg::Vec2(1, -1), osg::Vec2(1, 1), osg::Vec2(-1, 1)}) {
+        vertices->push_back(osg::Vec3(corner.x() * h, corner.y() * h, 1.0f));
+        uvs->push_back((corner + osg::Vec2(1, 1)) * 0.5f);
+    }
+    square->setVertexArray(vertices);
+    square->setTexCoordArray(0, uvs);
+    square->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    square->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(image));
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(square);
+    return geode.release();
 }
 
 namespace {

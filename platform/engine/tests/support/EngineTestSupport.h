@@ -8,6 +8,8 @@
 #include <QString>
 #include <QThread>
 
+#include <osg/Geode>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -56,6 +58,16 @@ bool WriteJsonModelProfile(const QString& path, double lon, double lat, double h
 // profile naming it, placed at the position.
 bool WriteOsgbModelCache(const QString& folder, const QString& name, double lon, double lat, double half,
                          unsigned rgb);
+// One OSGB tile holding the node (images embedded) and an XML profile naming it with a sphere of
+// the radius around (0, 0, centreZ), placed at the position.
+bool WriteOsgbTileCache(const QString& folder, const QString& name, double lon, double lat, osg::Node& tile,
+                        double centreZ, double radius);
+// A flat square of half-size half metres, one metre above the ground, in one colour and lit from
+// above, made of four quadrants with feature ids 1 (south-west), 2 (south-east), 3 (north-west)
+// and 4 (north-east) carried per vertex as OSGB tiles carry them.
+osg::Geode* FeatureSquare(double half, unsigned rgb);
+// A flat square covered by a texture of one colour, without normals, as photogrammetry comes.
+osg::Geode* TexturedSquareWithoutNormals(double half, unsigned rgb);
 
 // Rewrites OSGB tiles as S3MB tiles through the model library, keeping their paths below the
 // source folder (with ".s3mb") and renaming the finer files they link to. False on a failure.

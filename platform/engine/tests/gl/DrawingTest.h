@@ -1,0 +1,114 @@
+// What the drawing tests share: a small off-screen view, frames read back, colour classes and
+// counts of pixels of a class in a region.
+#pragma once
+
+#include <engine/SceneControl.h>
+
+#include <osg/NodeVisitor>
+#include <osg/PagedLOD>
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+inline bool IsOcean(const QColor& c)
+{
+    return c.blue() > 60 && c.blue() > c.red() + 30 && c.blue() > c.green();
+}
+
+inline bool IsSpace(const QColor& c)
+{
+    return c.red() < 20 && c.green() < 20 && c.blue() < 30;
+}
+
+inline bool IsYellow(const QColor& c)
+{
+    return c.red() > 150 && c.green() > 150 && c.blue() < 90;
+}
+
+inline bool IsRed(const QColor& c)
+{
+    return c.red() > 150 && c.green() < 80 && c.blue() < 80;
+}
+
+// Share (0 to 1) of the pixels of a region that are of a class.
+inline double Share(const QImage& picture, const QRect& region, const std::function<bool(const QColor&)>& isClass)
+{
+    int count = 0, all = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x, ++all)
+            count += isClass(picture.pixelColor(x, y));
+    return all ? double(count) / all : 0.0;
+}
+
+// Share of the pixels of a region that differ between two pictures.
+inline double ChangedShare(const QImage& a, const QImage& b, const QRect& region)
+{
+    int changed = 0, all = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x, ++all) {
+            QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            changed += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 30;
+        }
+    return all ? double(changed) / all : 0.0;
+}
+
+// How many finer files the paged levels below a node have read so far.
+struct LoadedFiles : osg::NodeVisitor
+{
+    LoadedFiles() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::PagedLOD& lod) override
+    {
+        for (unsigned i = 0; i < lod.getNumChildren(); ++i)
+            count += !lod.getFileName(i).empty();
+        traverse(lod);
+    }
+    int count = 0;
+};
+
+class DrawingTest : public ::testing::Test
+{
+protected:
+    static const int kWidth = 160;
+    static const int kHeight = 120;
+
+    void SetUp() override
+    {
+        control.OnSize(kWidth, kHeight);
+        if (!control.Initialize(0))
+            GTEST_SKIP() << "no X display to draw on";
+    }
+
+    QColor Centre(const QImage& picture) const { return picture.pixelColor(picture.width() / 2, picture.height() / 2); }
+    QRect Whole() const { return QRect(0, 0, kWidth, kHeight); }
+    QRect Middle(int half) const { return QRect(kWidth / 2 - half, kHeight / 2 - half, 2 * half, 2 * half); }
+
+    // Draws until the picture passes the check (tiles are read in the background), at most 15 s.
+    QImage DrawUntil(const std::function<bool(const QImage&)>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QImage picture;
+        do {
+            picture = control.ReadPixels();
+            if (done(picture))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (clock.elapsed() < 15000);
+        return picture;
+    }
+
+    QImage DrawUntilCentreChanges(const QColor& from)
+    {
+        return DrawUntil([&](const QImage& picture) { return Centre(picture) != from; });
+    }
+
+    SceneControl control;
+};

@@ -1,0 +1,152 @@
+// Drawn frames where the engine once went wrong: tiles asked for again and again, dark meshes
+// without normals, the wheel zooming into a tower, tiles without a sphere never let go.
+#include "DrawingTest.h"
+#include "EngineTestSupport.h"
+
+#include "state/CameraMath.h"
+
+#include <engine/FlyingOperator.h>
+#include <engine/Layer3D.h>
+#include <engine/Layer3Ds.h>
+#include <engine/Scene.h>
+
+#include <osgDB/FileNameUtils>
+#include <osgDB/Registry>
+
+#include <QTemporaryDir>
+
+#include <atomic>
+
+namespace {
+
+// Tiles of the extension ".counted" never exist; the reader counts how often it is asked.
+class CountingReader : public osgDB::ReaderWriter
+{
+public:
+    CountingReader() { supportsExtension("counted", "tiles that never exist"); }
+    ReadResult readNode(const std::string& file, const Options*) const override
+    {
+        if (!acceptsExtension(osgDB::getLowerCaseFileExtension(file)))
+            return ReadResult::FILE_NOT_HANDLED;
+        ++reads;
+        return ReadResult::FILE_NOT_FOUND;
+    }
+    mutable std::atomic<int> reads{0};
+};
+
+CountingReader& Counter()
+{
+    static osg::ref_ptr<CountingReader> reader = [] {
+        osg::ref_ptr<CountingReader> made = new CountingReader;
+        osgDB::Registry::instance()->addReaderWriter(made.get());
+        return made;
+    }();
+    return *reader;
+}
+
+// An XML profile at (lon, lat) with one root tile, with or without a sphere.
+bool WriteProfile(const QString& path, double lon, double lat, const QString& tile, bool sphere)
+{
+    QString files = "<qrl:Files><qrl:FileName>" + tile + "</qrl:FileName>" +
+                    (sphere ? "<qrl:BoundingSphere><qrl:CenterX>0</qrl:CenterX><qrl:CenterY>0</qrl:CenterY>"
+                              "<qrl:CenterZ>0</qrl:CenterZ><qrl:Radius>50</qrl:Radius></qrl:BoundingSphere>"
+                            : "") +
+                    "</qrl:Files>";
+    QString xml = QString("<?xml version=\"1.0\"?>\n<DravelinCache xmlns:qrl=\"http://example.test/c\">"
+                          "<qrl:Position><qrl:X>%1</qrl:X><qrl:Y>%2</qrl:Y><qrl:Z>0</qrl:Z></qrl:Position>"
+                          "<qrl:OSGFiles>%3</qrl:OSGFiles></DravelinCache>")
+                      .arg(lon, 0, 'f', 9).arg(lat, 0, 'f', 9).arg(files);
+    return WriteFile(path, xml.toUtf8());
+}
+
+using EngineFaultTest = DrawingTest;
+
+void RenderFrames(SceneControl& control, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        control.Render();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void LookAt(SceneControl& control, double lon, double lat, double range)
+{
+    CameraState camera;
+    camera.longitude = lon;
+    camera.latitude = lat;
+    camera.range = range;
+    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+}
+
+TEST_F(EngineFaultTest, ATileFileThatDoesNotExistIsAskedForOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteProfile(folder.path() + "/gone.scp", 12.0, 12.0, "Data/gone.counted", true));
+    int before = Counter().reads;
+    Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(
+        (folder.path() + "/gone.scp").toStdString(), "gone", "gone");
+    ASSERT_TRUE(layer->IsValid());
+    LookAt(control, 12.0, 12.0, 100.0);
+    RenderFrames(control, 40);
+    EXPECT_EQ(Counter().reads - before, 1);
+}
+
+TEST_F(EngineFaultTest, ARootTileWithoutASphereIsReadOnlyWhenTheEyeComesNear)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteProfile(folder.path() + "/bare.scp", 14.0, 14.0, "Data/bare.counted", false));
+    int before = Counter().reads;
+    Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(
+        (folder.path() + "/bare.scp").toStdString(), "bare", "bare");
+    ASSERT_TRUE(layer->IsValid());
+    LookAt(control, 14.0, 14.0, 2.0e6);
+    RenderFrames(control, 20);
+    EXPECT_EQ(Counter().reads - before, 0) << "from far away";
+    LookAt(control, 14.0, 14.0, 100.0);
+    RenderFrames(control, 20);
+    EXPECT_EQ(Counter().reads - before, 1) << "from near";
+}
+
+TEST_F(EngineFaultTest, AMeshWithoutNormalsShowsItsTextureAsItIsAtAnyTilt)
+{
+    QTemporaryDir folder;
+    const QColor texture(200, 120, 40);
+    osg::ref_ptr<osg::Geode> square = TexturedSquareWithoutNormals(150.0, texture.rgb() & 0xffffff);
+    ASSERT_TRUE(WriteOsgbTileCache(folder.path(), "photo", 31.0, 21.0, *square, 0.0, 270.0));
+    Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(
+        (folder.path() + "/photo.scp").toStdString(), "photo", "photo");
+    ASSERT_TRUE(layer->IsValid());
+    FlyingOperatorPtr flying = control.GetScene()->GetFlyingOperator();
+    flying->FlyToBounds(layer->GetBounds(), 0);
+    for (double tilt : {0.0, 60.0, 80.0}) {
+        CameraState camera = flying->GetCamera();
+        camera.tilt = tilt;
+        flying->SetCamera(camera);
+        QColor centre = Centre(DrawUntil([&](const QImage& p) { return !IsOcean(Centre(p)); }));
+        EXPECT_NEAR(centre.red(), texture.red(), 12) << tilt << " " << centre.name().toStdString();
+        EXPECT_NEAR(centre.green(), texture.green(), 12) << tilt;
+        EXPECT_NEAR(centre.blue(), texture.blue(), 12) << tilt;
+    }
+}
+
+TEST_F(EngineFaultTest, WheelZoomTowardsATowerStopsAtItsRoof)
+{
+    QTemporaryDir folder;
+    // 300 m high.
+    ASSERT_TRUE(WriteOsgbModelCache(folder.path(), "tower", 33.0, 23.0, 150.0, 0xffff00));
+    Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(
+        (folder.path() + "/tower.scp").toStdString(), "tower", "tower");
+    ASSERT_TRUE(layer->IsValid());
+    FlyingOperatorPtr flying = control.GetScene()->GetFlyingOperator();
+    flying->FlyToBounds(layer->GetBounds(), 0);
+    DrawUntil([&](const QImage& p) { return IsYellow(Centre(p)); });
+    NerqPoint middle(kWidth / 2, kHeight / 2);
+    for (int notch = 0; notch < 60; ++notch)
+        control.OnMouseWheel(0, 120, middle);
+    double eyeHeight = engine::CameraEye(flying->GetCamera()).length() - kGlobeRadius;
+    EXPECT_GT(eyeHeight, 300.0);
+    EXPECT_LT(eyeHeight, 400.0) << "close above the roof";
+    EXPECT_TRUE(IsYellow(Centre(control.ReadPixels())));
+}
+
+} // namespace
