@@ -33,7 +33,7 @@ public:
     int GetRefreshCount() const { return mRefreshCount; }
 
     // Stereo: 0 anaglyph, 1 quad buffer, 2 side by side, 3 above and below, 9 and 10 head-mounted
-    // displays, 11 none. The engine keeps these settings; it draws in mono.
+    // displays, 11 none. Head-mounted displays, and quad buffer without a stereo window, draw in mono.
     int GetStereoMode() const { return mStereoMode; }
     void SetStereoMode(int mode) { mStereoMode = mode; }
     int GetParallaxMode() const { return mParallaxMode; }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class SceneRenderer;
+struct StereoSettings;
 class CameraNavigator;
 
 // Cursor shapes the engine asks for; the view maps them to its own cursors.
@@ -84,6 +85,7 @@ public:
 private:
     // Moves flights on by the time since the last frame and counts the frame.
     void Advance();
+    StereoSettings Stereo() const;
 
     ScenePtr mScene;
     Layer3DServicesListPtr mServices;

@@ -2,6 +2,7 @@
 
 #include "state/CameraMath.h"
 #include "drawing/Globe.h"
+#include "drawing/SkyDecorations.h"
 #include "state/SceneContext.h"
 #include "drawing/X11Window.h"
 
@@ -117,26 +118,33 @@ void SceneRenderer::Resize(int width, int height)
     camera->setViewport(0, 0, width, height);
 }
 
-void SceneRenderer::Draw(SceneContext& context)
+void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo)
 {
     if (!mViewer)
         return;
     if (mViewer->getSceneData() != context.root.get())
         mViewer->setSceneData(context.root.get());
     ApplySceneOptions(context);
+    ApplySkyOptions(context);
     osg::Camera* camera = mViewer->getCamera();
     camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
     camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight));
+    if (ApplyStereo(*mViewer, stereo, context.camera.range)) {
+        bool capture = mCapture->requested;
+        mCapture->requested = false;
+        mViewer->frame();
+        mCapture->requested = capture;
+    }
     mViewer->frame();
 }
 
-QImage SceneRenderer::Capture(SceneContext& context)
+QImage SceneRenderer::Capture(SceneContext& context, const StereoSettings& stereo)
 {
     if (!mViewer)
         return QImage();
     mCapture->requested = true;
     mCapture->image = nullptr;
-    Draw(context);
+    Draw(context, stereo);
     osg::ref_ptr<osg::Image> image = mCapture->image;
     if (!image || !image->data())
         return QImage();

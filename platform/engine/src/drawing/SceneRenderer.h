@@ -2,6 +2,8 @@
 // calling thread, one frame at a time.
 #pragma once
 
+#include "drawing/StereoView.h"
+
 #include <osg/ref_ptr>
 
 #include <QImage>
@@ -24,9 +26,9 @@ public:
     // context can be made.
     bool Create(std::uintptr_t window, int width, int height);
     void Resize(int width, int height);
-    void Draw(SceneContext& context);
+    void Draw(SceneContext& context, const StereoSettings& stereo = StereoSettings());
     // Draws a frame and returns its picture.
-    QImage Capture(SceneContext& context);
+    QImage Capture(SceneContext& context, const StereoSettings& stereo = StereoSettings());
 
 private:
     osg::ref_ptr<osgViewer::Viewer> mViewer;

@@ -1,6 +1,7 @@
 #include "state/SceneContext.h"
 
 #include "drawing/Globe.h"
+#include "drawing/SkyDecorations.h"
 
 #include <engine/SceneOption.h>
 #include <engine/Sun.h>
@@ -16,10 +17,14 @@ SceneContext::SceneContext()
 {
     globe = CreateGlobeSurface();
     grid = CreateLatLonGrid();
+    atmosphere = CreateAtmosphere();
+    stars = CreateStarField();
+    root->addChild(stars);
     root->addChild(globe);
     root->addChild(grid);
     root->addChild(terrain);
     root->addChild(layers);
+    root->addChild(atmosphere);
 }
 
 SceneContext::~SceneContext() = default;

@@ -54,7 +54,16 @@ void SceneControl::Render()
 {
     Advance();
     if (mRenderer)
-        mRenderer->Draw(*mScene->GetContext());
+        mRenderer->Draw(*mScene->GetContext(), Stereo());
+}
+
+StereoSettings SceneControl::Stereo() const
+{
+    StereoSettings stereo;
+    stereo.mode = mScene->GetStereoMode();
+    stereo.parallax = mScene->GetParallaxMode();
+    stereo.separation = mScene->GetCameraSeparation();
+    return stereo;
 }
 
 QImage SceneControl::ReadPixels()
@@ -62,7 +71,7 @@ QImage SceneControl::ReadPixels()
     if (!mRenderer)
         return QImage();
     Advance();
-    return mRenderer->Capture(*mScene->GetContext());
+    return mRenderer->Capture(*mScene->GetContext(), Stereo());
 }
 
 PV3DCursorShape SceneControl::Get3DCursorShape() const

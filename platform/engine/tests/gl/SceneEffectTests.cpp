@@ -1,0 +1,85 @@
+// Scene-wide effects in drawn frames, each switched on and off: the atmosphere's halo, the stars
+// and the stereo modes.
+#include "DrawingTest.h"
+
+#include <engine/Scene.h>
+#include <engine/SceneOption.h>
+
+namespace {
+
+using SceneEffectTest = DrawingTest;
+
+bool IsHaze(const QColor& c)
+{
+    return c.blue() > 90 && c.blue() > c.red() + 40;
+}
+
+bool IsLit(const QColor& c)
+{
+    return c.red() + c.green() + c.blue() > 150;
+}
+
+TEST_F(SceneEffectTest, TheAtmosphereIsAHaloAlongTheGlobesRim)
+{
+    SceneOptionPtr option = control.GetScene()->GetSceneOption();
+    option->SetIsAtmosphereVisible(true);
+    QImage halo = control.ReadPixels();
+    option->SetIsAtmosphereVisible(false);
+    QImage bare = control.ReadPixels();
+    // Just above the globe's top edge, and a corner far from it.
+    int top = 0;
+    while (top < kHeight && IsSpace(bare.pixelColor(kWidth / 2, top)))
+        ++top;
+    ASSERT_GT(top, 2);
+    QRect rim(kWidth / 2 - 3, top - 1, 6, 1);
+    EXPECT_GT(Share(halo, rim, IsHaze), 0.8);
+    EXPECT_EQ(Share(bare, rim, IsHaze), 0.0);
+    EXPECT_EQ(ChangedShare(halo, bare, QRect(0, 0, 10, 10)), 0.0);
+    EXPECT_LT(ChangedShare(halo, bare, Middle(10)), 0.01) << "the globe itself is not hazed";
+}
+
+TEST_F(SceneEffectTest, StarsShowInSpaceOnly)
+{
+    SceneOptionPtr option = control.GetScene()->GetSceneOption();
+    option->SetIsStarVisible(false);
+    QImage dark = control.ReadPixels();
+    option->SetIsStarVisible(true);
+    QImage stars = control.ReadPixels();
+    QRect corner(0, 0, 30, 30);
+    EXPECT_EQ(Share(dark, corner, IsLit), 0.0);
+    EXPECT_GT(Share(stars, corner, IsLit), 0.0);
+    EXPECT_LT(ChangedShare(stars, dark, Middle(10)), 0.01) << "the globe hides them";
+}
+
+TEST_F(SceneEffectTest, StereoModesDrawAPictureForEachEye)
+{
+    ScenePtr scene = control.GetScene();
+    QImage mono = control.ReadPixels();
+    ASSERT_TRUE(IsOcean(mono.pixelColor(kWidth / 2, kHeight / 2)));
+    ASSERT_FALSE(IsOcean(mono.pixelColor(5, kHeight / 2)));
+
+    scene->SetStereoMode(0);
+    QImage anaglyph = control.ReadPixels();
+    EXPECT_GT(ChangedShare(anaglyph, mono, Whole()), 0.05) << "red and cyan pictures apart";
+
+    // Side by side: a globe in each half; above and below: one in each.
+    scene->SetStereoMode(2);
+    QImage sideBySide = control.ReadPixels();
+    EXPECT_TRUE(IsOcean(sideBySide.pixelColor(kWidth / 4, kHeight / 2)));
+    EXPECT_TRUE(IsOcean(sideBySide.pixelColor(3 * kWidth / 4, kHeight / 2)));
+    EXPECT_FALSE(IsOcean(sideBySide.pixelColor(kWidth / 2, kHeight / 2))) << "between the two globes";
+
+    scene->SetStereoMode(3);
+    QImage stacked = control.ReadPixels();
+    EXPECT_TRUE(IsOcean(stacked.pixelColor(kWidth / 2, kHeight / 4)));
+    EXPECT_TRUE(IsOcean(stacked.pixelColor(kWidth / 2, 3 * kHeight / 4)));
+
+    // Quad buffer needs a stereo window, which this one is not: it stays mono, as do 11 and the
+    // head-mounted displays.
+    for (int mode : {1, 9, 10, 11}) {
+        scene->SetStereoMode(mode);
+        EXPECT_LT(ChangedShare(control.ReadPixels(), mono, Whole()), 0.01) << mode;
+    }
+}
+
+} // namespace
