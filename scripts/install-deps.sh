@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   locales nodejs
+  xplanet-images
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(npm)

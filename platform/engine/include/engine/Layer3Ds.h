@@ -38,6 +38,8 @@ public:
 
 private:
     Layer3DPtr Append(const Layer3DPtr& layer);
+    // Layers drawn on the sphere follow the list's order, the first at the bottom.
+    void OrderSurfaceLayers();
     int IndexOf(const NerqVariant& key, bool ignoreCase) const;
 
     std::shared_ptr<SceneContext> mContext;

@@ -2,6 +2,8 @@
 // the globe or raised by a height grid, optionally covered by one image. See docs/engine-caches.md.
 #include "caches/LayerLoader.h"
 
+#include "drawing/SurfaceLayer.h"
+#include "network/HttpClient.h"
 #include "state/GeoFrame.h"
 
 #include <osg/Geode>
@@ -81,6 +83,12 @@ bool ReadSurfaceProfile(const std::string& path, bool terrain, SurfaceProfile& p
     auto image = document.FindMember("image");
     if (image != document.MemberEnd() && image->value.IsString())
         profile.image = image->value.GetString();
+    // The image lies in the profile's folder: a name that leaves it would read (or, for a served
+    // cache, fetch) a file the cache does not own.
+    if (!profile.image.empty() && !engine::IsConfinedPath(profile.image)) {
+        error = "the cache names a file outside its folder";
+        return false;
+    }
     if (!terrain)
         return true;
 
@@ -200,7 +208,9 @@ bool LoadSurface(const std::string& path, bool terrain, LoadedLayer& layer, std:
     if (!ReadSurfaceProfile(path, terrain, profile, error))
         return false;
     std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
-    layer.node = BuildSurface(profile, folder, terrain);
+    osg::ref_ptr<osg::Node> surface = BuildSurface(profile, folder, terrain);
+    // A draped image lies on the sphere and is drawn in the list's order with the maps.
+    layer.node = terrain ? surface.get() : new SurfaceLayerGroup(surface.get());
     layer.node->setName(path);
     layer.bounds = Rectangle2D(profile.left, profile.top, profile.right, profile.bottom);
     layer.files.clear();

@@ -1,5 +1,8 @@
 #include "drawing/Globe.h"
 
+#include "drawing/SurfaceLayer.h"
+#include "drawing/SurfacePatch.h"
+#include "drawing/TiledSurface.h"
 #include "state/GeoFrame.h"
 #include "state/SceneContext.h"
 
@@ -10,64 +13,69 @@
 #include <osg/LineWidth>
 #include <osg/Material>
 #include <osg/PolygonOffset>
+#include <osg/Texture2D>
+#include <osgDB/ReadFile>
 
 namespace {
 
-const int kSlices = 256;   // along longitude
-const int kStacks = 128;   // along latitude
 const double kGridStep = 15.0;
 const double kGridSegment = 1.0;
+// The globe's patches are small; this many bytes hold a few thousand of them.
+const std::size_t kGlobePatchBudget = 32u << 20;
 
 osg::Vec4 Rgba(const float rgb[3], float alpha = 1.0f)
 {
     return osg::Vec4(rgb[0], rgb[1], rgb[2], alpha);
 }
 
+// The globe's surface: patches of the geographic tiling, all showing one picture of the Earth.
+class GlobeSurface : public TiledSurface
+{
+public:
+    GlobeSurface() : TiledSurface(Tiling(TilingKind::Geographic, 22), kGlobePatchBudget) {}
+
+protected:
+    osg::Node* Patch(const TileKey& key) override
+    {
+        if (osg::Node* patch = mPatches.Use(key, Frame()))
+            return patch;
+        osg::Node* patch = BuildSurfacePatch(GetTiling(), key, PatchTexture::World);
+        const std::size_t vertexBytes = (3 + 3 + 2) * sizeof(float) + 6 * sizeof(unsigned short);
+        mPatches.Put(key, patch, (kPatchSegments + 1) * (kPatchSegments + 1) * vertexBytes, Frame());
+        return patch;
+    }
+    bool MayRefine(const TileKey&) override { return true; }
+};
+
 } // namespace
 
-osg::Node* CreateGlobeSurface()
+osg::Node* CreateGlobeSurface(const std::string& earthImage)
 {
-    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
-    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
-    for (int i = 0; i <= kStacks; ++i) {
-        double lat = -90.0 + 180.0 * i / kStacks;
-        for (int j = 0; j <= kSlices; ++j) {
-            double lon = -180.0 + 360.0 * j / kSlices;
-            osg::Vec3d p = engine::GeoToWorld(lon, lat, 0.0);
-            vertices->push_back(p);
-            osg::Vec3d n = p;
-            n.normalize();
-            normals->push_back(n);
-        }
-    }
-    osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
-    for (int i = 0; i < kStacks; ++i) {
-        for (int j = 0; j < kSlices; ++j) {
-            unsigned a = i * (kSlices + 1) + j;
-            unsigned b = a + kSlices + 1;
-            // Counter-clockwise seen from outside the sphere.
-            for (unsigned index : {a, a + 1, b, b, a + 1, b + 1})
-                triangles->push_back(index);
-        }
-    }
-    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
-    geometry->setVertexArray(vertices);
-    geometry->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
-    geometry->addPrimitiveSet(triangles);
-
-    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    geode->setName("globe");
-    geode->addDrawable(geometry);
-    osg::StateSet* state = geode->getOrCreateStateSet();
+    osg::ref_ptr<GlobeSurface> globe = new GlobeSurface;
+    globe->setName("globe");
+    osg::StateSet* state = globe->getOrCreateStateSet();
+    state->setRenderBinDetails(kGlobeBin, "RenderBin");
+    osg::ref_ptr<osg::Image> image = osgDB::readImageFile(earthImage);
     osg::ref_ptr<osg::Material> material = new osg::Material;
-    material->setDiffuse(osg::Material::FRONT_AND_BACK, Rgba(kOceanColor));
-    material->setAmbient(osg::Material::FRONT_AND_BACK, Rgba(kOceanColor) * 0.4f);
+    // The picture shows as it is under the head light; without it the sphere is the ocean.
+    osg::Vec4 colour = image ? osg::Vec4(1.0f, 1.0f, 1.0f, 1.0f) : Rgba(kOceanColor);
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, colour);
+    material->setAmbient(osg::Material::FRONT_AND_BACK, colour * 0.4f);
     material->setSpecular(osg::Material::FRONT_AND_BACK, osg::Vec4(0.1f, 0.1f, 0.1f, 1.0f));
     material->setShininess(osg::Material::FRONT_AND_BACK, 16.0f);
     state->setAttributeAndModes(material, osg::StateAttribute::ON);
-    // Push the sphere back a little so that lines and draped layers on it stay in front.
+    if (image) {
+        osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
+        texture->setResizeNonPowerOfTwoHint(false);
+        texture->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
+        texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
+        texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR_MIPMAP_LINEAR);
+        texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+        state->setTextureAttributeAndModes(0, texture, osg::StateAttribute::ON);
+    }
+    // Push the sphere back a little so that lines and models standing on it stay in front.
     state->setAttributeAndModes(new osg::PolygonOffset(2.0f, 2.0f), osg::StateAttribute::ON);
-    return geode.release();
+    return globe.release();
 }
 
 osg::Node* CreateLatLonGrid()
@@ -104,6 +112,9 @@ void ApplySceneOptions(SceneContext& context)
 {
     context.grid->setNodeMask(context.option->GetIsLatLonGridVisible() ? ~0u : 0u);
     osg::StateSet* state = context.globe->getOrCreateStateSet();
+    // The picture of the Earth shows its own oceans; the colours are for the plain sphere.
+    if (state->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+        return;
     osg::Material* material = dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
     if (material) {
         const float* rgb = context.option->GetIsOceanVisible() ? kOceanColor : kLandColor;

@@ -1,11 +1,19 @@
-// The globe itself: a lit sphere of the globe's radius and a latitude/longitude grid over it.
+// The globe itself: a lit sphere of the globe's radius showing the Earth, and a
+// latitude/longitude grid over it.
 #pragma once
 
 #include <osg/Node>
 
+#include <string>
+
 struct SceneContext;
 
-osg::Node* CreateGlobeSurface();
+// NASA's Blue Marble picture of the Earth (public domain) as Debian's xplanet-images installs it.
+const char* const kEarthImagePath = "/usr/share/xplanet/images/earth.jpg";
+
+// The sphere draped with an equirectangular image of the Earth (longitude -180 at its left edge,
+// north at its top); the plain ocean colour when the image cannot be read.
+osg::Node* CreateGlobeSurface(const std::string& earthImage = kEarthImagePath);
 osg::Node* CreateLatLonGrid();
 // Follows the scene options: the grid's visibility and the ocean colour.
 void ApplySceneOptions(SceneContext& context);

@@ -13,7 +13,7 @@
 
 namespace engine {
 
-bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error)
+bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error, qint64 maxBytes)
 {
     body.clear();
     if (!QCoreApplication::instance()) {
@@ -34,9 +34,22 @@ bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& e
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes) {
+            tooLarge = true;
+            loop.quit();
+        }
+    });
     timer.start(timeoutMs);
     // User input stays queued while a request runs; drawing and the timers go on.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (tooLarge) {
+        reply->abort();
+        error = "the answer from " + LoggableUrl(url).toStdString() + " is larger than " + std::to_string(maxBytes) +
+                " bytes";
+        return false;
+    }
     if (!reply->isFinished()) {
         reply->abort();
         error = "no answer from " + LoggableUrl(url).toStdString() + " within " + std::to_string(timeoutMs) + " ms";

@@ -9,8 +9,13 @@
 
 namespace engine {
 
-// GETs url. False with a reason (unreachable host, time-out, HTTP error) when no body came.
-bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error);
+// Largest answer HttpGet takes: profiles and the images of draped caches are far smaller.
+const qint64 kMaxDownloadBytes = 64 << 20;
+
+// GETs url. False with a reason (unreachable host, time-out, HTTP error, an answer larger than
+// maxBytes) when no body came.
+bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error,
+             qint64 maxBytes = kMaxDownloadBytes);
 // Joins a service URL and a path (percent-encoded) below it; the URL's query stays at the end.
 QString ServicePath(const std::string& serviceUrl, const QString& path);
 // Percent-encodes each segment of a '/' separated relative path.

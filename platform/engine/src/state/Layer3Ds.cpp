@@ -1,13 +1,16 @@
 #include <engine/Layer3Ds.h>
 
 #include "caches/CacheSource.h"
+#include "drawing/MapImagery.h"
+#include "drawing/SurfaceLayer.h"
+#include "network/TileAddress.h"
 #include "state/EngineText.h"
-#include "network/HttpClient.h"
 #include "state/SceneContext.h"
 
 #include <engine/Layer3D.h>
 #include <engine/Layer3DURLParam.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <boost/make_shared.hpp>
@@ -22,6 +25,27 @@ Layer3DPtr Refused(const std::string& name, const std::string& why)
     return boost::make_shared<Layer3D>();
 }
 
+const Rectangle2D kWholeGlobe(-180.0, 90.0, 180.0, -90.0);
+
+// Draws the layer's map tiles from the source; without an address the layer is kept as state.
+void AttachMap(const Layer3DPtr& layer, const TileSource& source, int timeoutMs)
+{
+    if (source.address.trimmed().isEmpty()) {
+        qDebug().noquote() << "map" << QString::fromStdString(layer->GetNameUtf8()) << "has no tile address";
+        layer->Attach(nullptr, kWholeGlobe);
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        qDebug().noquote() << "map" << QString::fromStdString(layer->GetNameUtf8()) << "needs an application to fetch tiles";
+        layer->Attach(nullptr, kWholeGlobe);
+        return;
+    }
+    FetchLimits limits;
+    limits.timeoutMs = timeoutMs;
+    osg::ref_ptr<MapImagery> imagery = new MapImagery(source, layer->GetNameUtf8(), limits, layer);
+    layer->Attach(new SurfaceLayerGroup(imagery.get()), kWholeGlobe);
+}
+
 } // namespace
 
 Layer3Ds::Layer3Ds(const std::shared_ptr<SceneContext>& context) : mContext(context) {}
@@ -31,6 +55,7 @@ Layer3DPtr Layer3Ds::Append(const Layer3DPtr& layer)
     mLayers.push_back(layer);
     if (layer->GetNode())
         mContext->layers->addChild(layer->GetNode());
+    OrderSurfaceLayers();
     return layer;
 }
 
@@ -66,12 +91,13 @@ Layer3DPtr Layer3Ds::Add_LocalLayer(const std::string& path, const std::string& 
 Layer3DPtr Layer3Ds::AddOnlineMap(const std::string& name, int type, const std::string& url, const std::string& key,
                                   bool visible)
 {
-    (void)key;
     if (type != LT_BingMaps && type != LT_OpenStreetMaps)
         return Refused(name, "not an online map type");
-    // Map imagery is kept as state: the globe draws its own surface under it.
     Layer3DPtr layer = boost::make_shared<Layer3D>(name, name, url, type);
-    layer->Attach(nullptr, Rectangle2D(-180.0, 90.0, 180.0, -90.0));
+    QString address = QString::fromStdString(url);
+    AttachMap(layer,
+              type == LT_BingMaps ? BingMapsSource(address, QString::fromStdString(key)) : OpenStreetMapSource(address),
+              mContext->networkTimeoutMs);
     layer->SetIsVisible(visible);
     return Append(layer);
 }
@@ -84,7 +110,8 @@ Layer3DPtr Layer3Ds::CreateLayer3D(const Layer3DURLParamPtr& param)
         return Refused(param->GetLayerName(), "not a map service type");
     Layer3DPtr layer = boost::make_shared<Layer3D>(param->GetLayerName() + "_WMTS", param->GetDataName(),
                                                    param->GetLayerURL(), param->GetLayerType());
-    layer->Attach(nullptr, Rectangle2D(-180.0, 90.0, 180.0, -90.0));
+    AttachMap(layer, WmtsSource(QString::fromStdString(param->GetLayerURL()), QString::fromStdString(param->GetDataName())),
+              mContext->networkTimeoutMs);
     return layer;
 }
 
@@ -96,6 +123,7 @@ bool Layer3Ds::Insert(const Layer3DPtr& layer, int index)
     mLayers.insert(mLayers.begin() + index, layer);
     if (layer->GetNode())
         mContext->layers->addChild(layer->GetNode());
+    OrderSurfaceLayers();
     return true;
 }
 
@@ -121,6 +149,7 @@ bool Layer3Ds::RemoveAt(const NerqVariant& key)
     if (layer->GetNode())
         mContext->layers->removeChild(layer->GetNode());
     layer->Detach();
+    OrderSurfaceLayers();
     return true;
 }
 
@@ -128,4 +157,11 @@ void Layer3Ds::RemoveAll()
 {
     while (!mLayers.empty())
         RemoveAt(NerqVariant(0));
+}
+
+void Layer3Ds::OrderSurfaceLayers()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (SurfaceLayerGroup* surface = dynamic_cast<SurfaceLayerGroup*>(mLayers[i]->GetNode()))
+            surface->SetListIndex(i);
 }

@@ -31,25 +31,23 @@ using RenderTest = DrawingTest;
 
 } // namespace
 
-TEST_F(RenderTest, TheGlobeShowsOceanInTheMiddleAndSpaceAtTheCorners)
+TEST_F(RenderTest, TheGlobeShowsInTheMiddleAndSpaceAtTheCorners)
 {
     QImage picture = control.ReadPixels();
     ASSERT_EQ(picture.size(), QSize(160, 120));
-    EXPECT_TRUE(IsOcean(Centre(picture))) << Centre(picture).name().toStdString();
+    EXPECT_FALSE(IsSpace(Centre(picture))) << Centre(picture).name().toStdString();
     for (QPoint corner : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119)})
         EXPECT_TRUE(IsSpace(picture.pixelColor(corner))) << corner.x() << "," << corner.y();
     EXPECT_EQ(control.GetFrameCount(), 1);
 }
 
-TEST_F(RenderTest, TheGridAndTheOceanFollowTheSceneOptions)
+TEST_F(RenderTest, TheGridFollowsTheSceneOptions)
 {
     SceneOptionPtr option = control.GetScene()->GetSceneOption();
     QImage withGrid = control.ReadPixels();
     option->SetIsLatLonGridVisible(false);
     QImage withoutGrid = control.ReadPixels();
     EXPECT_NE(withGrid, withoutGrid);
-    option->SetIsOceanVisible(false);
-    EXPECT_FALSE(IsOcean(Centre(control.ReadPixels())));
 }
 
 TEST_F(RenderTest, ADrapedImageCoversItsBounds)
@@ -64,24 +62,25 @@ TEST_F(RenderTest, ADrapedImageCoversItsBounds)
     EXPECT_GT(centre.red(), 200) << centre.name().toStdString();
     EXPECT_LT(centre.green(), 60);
     layer->SetIsVisible(false);
-    EXPECT_TRUE(IsOcean(Centre(control.ReadPixels())));
+    const QColor bare = Centre(control.ReadPixels());
+    EXPECT_LT(bare.red(), 200) << "the Earth under the layer";
     layer->SetIsVisible(true);
 
     // The eye is some hundred kilometres up: a lowest visible altitude above it hides the layer,
-    // a highest one below it too; half opacity mixes the image with the ocean under it.
+    // a highest one below it too; half opacity mixes the image with the Earth under it.
     double eye = control.GetScene()->GetFlyingOperator()->GetCamera().range;
     layer->SetMinVisibleAltitude(eye * 2);
-    EXPECT_TRUE(IsOcean(Centre(control.ReadPixels())));
+    EXPECT_EQ(Centre(control.ReadPixels()), bare);
     layer->SetMinVisibleAltitude(0);
     layer->SetMaxVisibleAltitude(eye / 2);
-    EXPECT_TRUE(IsOcean(Centre(control.ReadPixels())));
+    EXPECT_EQ(Centre(control.ReadPixels()), bare);
     layer->SetMaxVisibleAltitude(0);
     EXPECT_GT(Centre(control.ReadPixels()).red(), 200);
     layer->SetOpaqueRate(50);
     QColor mixed = Centre(control.ReadPixels());
-    EXPECT_GT(mixed.red(), 80) << mixed.name().toStdString();
-    EXPECT_LT(mixed.red(), 180) << mixed.name().toStdString();
-    EXPECT_GT(mixed.blue(), 40) << mixed.name().toStdString();
+    EXPECT_NEAR(mixed.red(), (255 + bare.red()) / 2, 30) << mixed.name().toStdString();
+    EXPECT_NEAR(mixed.green(), bare.green() / 2, 30) << mixed.name().toStdString();
+    EXPECT_NEAR(mixed.blue(), bare.blue() / 2, 30) << mixed.name().toStdString();
 }
 
 class ModelCacheRenderTest : public RenderTest, public ::testing::WithParamInterface<const char*>

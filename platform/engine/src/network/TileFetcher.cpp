@@ -1,0 +1,121 @@
+#include "network/TileFetcher.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <QDebug>
+
+#include <algorithm>
+
+TileFetcher::TileFetcher(const std::string& layerName, const FetchLimits& limits)
+    : mLayerName(layerName), mLimits(limits)
+{
+    start();
+}
+
+TileFetcher::~TileFetcher()
+{
+    // Leaving the event loop destroys the manager, which aborts what is still under way.
+    quit();
+    wait();
+}
+
+void TileFetcher::Want(const std::vector<TileRequest>& tiles)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mWaiting.clear();
+        for (const TileRequest& tile : tiles)
+            if (!mUnderWay.count(tile.key))
+                mWaiting.push_back(tile);
+    }
+    if (QObject* pump = mPump.load())
+        QMetaObject::invokeMethod(pump, [this, pump]() { StartMore(*static_cast<QNetworkAccessManager*>(pump)); },
+                                  Qt::QueuedConnection);
+}
+
+std::vector<FetchedTile> TileFetcher::Take()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<FetchedTile> done;
+    done.swap(mDone);
+    for (const FetchedTile& tile : done)
+        mUnderWay.erase(tile.key);
+    return done;
+}
+
+void TileFetcher::run()
+{
+    QNetworkAccessManager manager;
+    mPump = &manager;
+    StartMore(manager);
+    exec();
+    mPump = nullptr;
+}
+
+void TileFetcher::StartMore(QNetworkAccessManager& manager)
+{
+    while (mRunning < mLimits.concurrent) {
+        TileRequest tile;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mWaiting.empty())
+                return;
+            tile = mWaiting.front();
+            mWaiting.pop_front();
+            if (!mUnderWay.insert(tile.key).second)
+                continue;
+        }
+        QNetworkRequest request{QUrl(tile.url)};
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setTransferTimeout(mLimits.timeoutMs);
+        QNetworkReply* reply = manager.get(request);
+        ++mRunning;
+        ++mSent;
+        auto tooLarge = std::make_shared<bool>(false);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply, tooLarge](qint64 received,
+                                                                                                 qint64 total) {
+            if (received > mLimits.maxBytes || total > mLimits.maxBytes) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, &manager, reply, tile, tooLarge]() {
+            reply->deleteLater();
+            --mRunning;
+            FetchedTile fetched;
+            fetched.key = tile.key;
+            int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (*tooLarge) {
+                fetched.error = "larger than " + std::to_string(mLimits.maxBytes) + " bytes";
+            } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+                       reply->error() == QNetworkReply::TimeoutError) {
+                fetched.error = "no answer within " + std::to_string(mLimits.timeoutMs) + " ms";
+            } else if (reply->error() != QNetworkReply::NoError) {
+                // The reply's own text may quote the address, key and all: only the status goes out.
+                fetched.error = status ? "HTTP status " + std::to_string(status)
+                                       : "network error " + std::to_string(int(reply->error()));
+            } else {
+                QImage image;
+                if (image.loadFromData(reply->readAll()))
+                    fetched.image = image.convertToFormat(QImage::Format_RGBA8888);
+                else
+                    fetched.error = "not an image";
+            }
+            if (!fetched.error.empty())
+                qDebug().noquote() << "tile" << fetched.key.level << fetched.key.x << fetched.key.y << "of"
+                                   << QString::fromStdString(mLayerName) << "from"
+                                   << QUrl(tile.url).host() << "not drawn:" << QString::fromStdString(fetched.error);
+            Finish(std::move(fetched));
+            StartMore(manager);
+        });
+    }
+}
+
+void TileFetcher::Finish(FetchedTile tile)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDone.push_back(std::move(tile));
+}
