@@ -53,7 +53,7 @@ bool WaitUntil(const std::function<bool()>& condition)
     return true;
 }
 
-// The share of pixels in the middle half of a picture that are not the globe's ocean blue.
+// The share of pixels in the middle half of a picture that are not the ocean's blue.
 double NotOceanShare(const QImage& picture)
 {
     const QRect middle(picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 2);
@@ -109,12 +109,12 @@ TEST_F(ViewerDrawingTest, TimerDrawsTheGlobeAndTheTreeShowsOverIt)
     const long long frames = mControl->GetFrameCount();
     EXPECT_TRUE(WaitUntil([&] { return mControl->GetFrameCount() >= frames + 3; }));
 
-    // Ocean in the middle, dark space in the corners.
+    // The Earth in the middle, dark space in the corners.
     const QImage globe = mControl->ReadPixels();
     ASSERT_EQ(globe.size(), ViewOf(*mWindow)->size());
     const QColor middle = globe.pixelColor(globe.width() / 2, globe.height() / 2);
     const QColor corner = globe.pixelColor(2, 2);
-    EXPECT_GT(middle.blue(), middle.red() + 30) << middle.name().toStdString();
+    EXPECT_GT(middle.red() + middle.green() + middle.blue(), 100) << middle.name().toStdString();
     EXPECT_LT(corner.red() + corner.green() + corner.blue(), 90) << corner.name().toStdString();
 
     // The layer tree, a window of its own, is drawn over the view: its dark background and
@@ -146,13 +146,14 @@ TEST_F(ViewerDrawingTest, ModelCacheIsFlownToDrawnAndRemoved)
 {
     QTemporaryDir folder;
     std::string profile, error;
-    ASSERT_TRUE(WriteS3mbCache(folder.path().toStdString(), 116.3, 39.9, profile, error)) << error;
+    // Out in the Pacific, where the Earth's picture is ocean all around the model.
+    ASSERT_TRUE(WriteS3mbCache(folder.path().toStdString(), -150.0, 10.0, profile, error)) << error;
 
     QMetaObject::invokeMethod(mWindow.get(), "AddLocalLayer", Q_ARG(QString, QString::fromStdString(profile)));
     ASSERT_EQ(Leaves(*mWindow, "S3M图层"), QStringList({"Model"}));
     const CameraState target = SceneOf(*mWindow)->GetFlyingOperator()->GetFlightTarget();
-    EXPECT_NEAR(target.longitude, 116.3, 0.01);
-    EXPECT_NEAR(target.latitude, 39.9, 0.01);
+    EXPECT_NEAR(target.longitude, -150.0, 0.01);
+    EXPECT_NEAR(target.latitude, 10.0, 0.01);
     // Tiles are read in the background: the model shows once they are in.
     QImage withModel;
     EXPECT_TRUE(WaitUntil([&] {

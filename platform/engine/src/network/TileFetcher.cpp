@@ -12,33 +12,28 @@
 TileFetcher::TileFetcher(const std::string& layerName, const FetchLimits& limits)
     : mLayerName(layerName), mLimits(limits)
 {
-    start();
 }
 
 TileFetcher::~TileFetcher()
 {
-    // Leaving the event loop destroys the manager, which aborts what is still under way.
-    quit();
-    wait();
+    // Replies still under way are aborted without reporting back to a fetcher that is gone.
+    for (QNetworkReply* reply : mManager.findChildren<QNetworkReply*>()) {
+        reply->disconnect();
+        reply->abort();
+    }
 }
 
 void TileFetcher::Want(const std::vector<TileRequest>& tiles)
 {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mWaiting.clear();
-        for (const TileRequest& tile : tiles)
-            if (!mUnderWay.count(tile.key))
-                mWaiting.push_back(tile);
-    }
-    if (QObject* pump = mPump.load())
-        QMetaObject::invokeMethod(pump, [this, pump]() { StartMore(*static_cast<QNetworkAccessManager*>(pump)); },
-                                  Qt::QueuedConnection);
+    mWaiting.clear();
+    for (const TileRequest& tile : tiles)
+        if (!mUnderWay.count(tile.key))
+            mWaiting.push_back(tile);
+    StartMore();
 }
 
 std::vector<FetchedTile> TileFetcher::Take()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
     std::vector<FetchedTile> done;
     done.swap(mDone);
     for (const FetchedTile& tile : done)
@@ -46,32 +41,19 @@ std::vector<FetchedTile> TileFetcher::Take()
     return done;
 }
 
-void TileFetcher::run()
-{
-    QNetworkAccessManager manager;
-    mPump = &manager;
-    StartMore(manager);
-    exec();
-    mPump = nullptr;
-}
-
-void TileFetcher::StartMore(QNetworkAccessManager& manager)
+void TileFetcher::StartMore()
 {
     while (mRunning < mLimits.concurrent) {
-        TileRequest tile;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            if (mWaiting.empty())
-                return;
-            tile = mWaiting.front();
-            mWaiting.pop_front();
-            if (!mUnderWay.insert(tile.key).second)
-                continue;
-        }
+        if (mWaiting.empty())
+            return;
+        TileRequest tile = mWaiting.front();
+        mWaiting.pop_front();
+        if (!mUnderWay.insert(tile.key).second)
+            continue;
         QNetworkRequest request{QUrl(tile.url)};
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(mLimits.timeoutMs);
-        QNetworkReply* reply = manager.get(request);
+        QNetworkReply* reply = mManager.get(request);
         ++mRunning;
         ++mSent;
         auto tooLarge = std::make_shared<bool>(false);
@@ -82,7 +64,7 @@ void TileFetcher::StartMore(QNetworkAccessManager& manager)
                 reply->abort();
             }
         });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, &manager, reply, tile, tooLarge]() {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, tile, tooLarge]() {
             reply->deleteLater();
             --mRunning;
             FetchedTile fetched;
@@ -108,14 +90,8 @@ void TileFetcher::StartMore(QNetworkAccessManager& manager)
                 qDebug().noquote() << "tile" << fetched.key.level << fetched.key.x << fetched.key.y << "of"
                                    << QString::fromStdString(mLayerName) << "from"
                                    << QUrl(tile.url).host() << "not drawn:" << QString::fromStdString(fetched.error);
-            Finish(std::move(fetched));
-            StartMore(manager);
+            mDone.push_back(std::move(fetched));
+            StartMore();
         });
     }
-}
-
-void TileFetcher::Finish(FetchedTile tile)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mDone.push_back(std::move(tile));
 }

@@ -1,22 +1,19 @@
-// Fetches map tile images over HTTP on a thread of its own, so that a slow or silent server never
-// holds up a frame: at most a few requests at a time, each with a time limit and a size limit;
-// tiles are decoded there too and handed over when the drawing side asks for them.
+// Fetches map tile images over HTTP without waiting for them, so that a slow or silent server never
+// holds up a frame: at most a few requests at a time, each with a time limit and a size limit.
+// Answers arrive through the calling thread's event loop (the GUI thread's) and are decoded
+// there; the drawing side takes them when it draws the next frame.
 #pragma once
 
 #include "drawing/Tiling.h"
 
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
 #include <deque>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
-
-class QNetworkAccessManager;
 
 struct TileRequest
 {
@@ -38,12 +35,13 @@ struct FetchLimits
     qint64 maxBytes = 4 << 20;
 };
 
-class TileFetcher : public QThread
+class TileFetcher
 {
 public:
     // layerName only names the layer in messages.
     TileFetcher(const std::string& layerName, const FetchLimits& limits);
-    ~TileFetcher() override;
+    // Aborts what is still under way.
+    ~TileFetcher();
 
     // The tiles wanted now, most needed first; those still waiting from an earlier call and not
     // wanted any more are dropped. Tiles already fetched or under way are not asked again.
@@ -53,20 +51,15 @@ public:
     // Requests sent so far.
     int Sent() const { return mSent; }
 
-protected:
-    void run() override;
-
 private:
-    void StartMore(QNetworkAccessManager& manager);
-    void Finish(FetchedTile tile);
+    void StartMore();
 
     std::string mLayerName;
     FetchLimits mLimits;
-    std::mutex mMutex;
+    QNetworkAccessManager mManager;
     std::deque<TileRequest> mWaiting;
     std::set<TileKey> mUnderWay;   // sent and not yet taken
     std::vector<FetchedTile> mDone;
-    std::atomic<QObject*> mPump{nullptr};
-    std::atomic<int> mSent{0};
-    int mRunning = 0;   // the worker thread's own count
+    int mSent = 0;
+    int mRunning = 0;
 };

@@ -47,6 +47,19 @@ LocalHttpServer::LocalHttpServer(const QString& folder, bool silent) : mFolder(f
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+LocalHttpServer::LocalHttpServer(const Responder& responder) : mSilent(false), mResponder(responder)
+{
+    start();
+    while (mPort == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+QList<QByteArray> LocalHttpServer::Targets() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mTargets;
+}
+
 LocalHttpServer::~LocalHttpServer()
 {
     quit();
@@ -71,10 +84,19 @@ void LocalHttpServer::run()
                 socket->readAll();
                 ++mRequests;
                 QByteArray target = request.split(' ').value(1);
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    mTargets << target;
+                }
                 QString path = QUrl(QString::fromLatin1(target)).path(QUrl::FullyDecoded);
                 QFile file(mFolder + path);
                 QByteArray answer;
-                if (!path.contains("..") && QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly)) {
+                QByteArray made = mResponder ? mResponder(target) : QByteArray();
+                if (!made.isEmpty()) {
+                    answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(made.size()) +
+                             "\r\nConnection: close\r\n\r\n" + made;
+                } else if (!mResponder && !path.contains("..") && QFileInfo(file).isFile() &&
+                           file.open(QIODevice::ReadOnly)) {
                     QByteArray body = file.readAll();
                     answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
                              "\r\nConnection: close\r\n\r\n" + body;

@@ -5,12 +5,15 @@
 #include <base/NerqVariant.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QThread>
 
 #include <osg/Geode>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,11 +28,17 @@ void EnsureApplication();
 class LocalHttpServer : public QThread
 {
 public:
+    // Answers a request target (path and query) with a body; an empty body is a 404.
+    using Responder = std::function<QByteArray(const QByteArray& target)>;
+
     explicit LocalHttpServer(const QString& folder, bool silent = false);
+    explicit LocalHttpServer(const Responder& responder);
     ~LocalHttpServer() override;
     // The base address, "http://127.0.0.1:<port>".
     QString Url() const;
     int RequestCount() const { return mRequests; }
+    // The targets requested so far.
+    QList<QByteArray> Targets() const;
 
 protected:
     void run() override;
@@ -37,6 +46,9 @@ protected:
 private:
     QString mFolder;
     bool mSilent;
+    Responder mResponder;
+    mutable std::mutex mMutex;
+    QList<QByteArray> mTargets;
     std::atomic<int> mPort{0};
     std::atomic<int> mRequests{0};
 };
