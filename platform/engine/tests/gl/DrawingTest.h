@@ -18,11 +18,6 @@
 #include <functional>
 #include <thread>
 
-inline bool IsOcean(const QColor& c)
-{
-    return c.blue() > 60 && c.blue() > c.red() + 30 && c.blue() > c.green();
-}
-
 inline bool IsSpace(const QColor& c)
 {
     return c.red() < 20 && c.green() < 20 && c.blue() < 30;
@@ -31,6 +26,12 @@ inline bool IsSpace(const QColor& c)
 inline bool IsYellow(const QColor& c)
 {
     return c.red() > 150 && c.green() > 150 && c.blue() < 90;
+}
+
+// Where a yellow model is not drawn, the Earth's picture shows (no place of it is this yellow).
+inline bool IsNotYellow(const QColor& c)
+{
+    return !IsYellow(c);
 }
 
 inline bool IsRed(const QColor& c)

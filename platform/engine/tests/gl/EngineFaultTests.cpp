@@ -122,7 +122,11 @@ TEST_F(EngineFaultTest, AMeshWithoutNormalsShowsItsTextureAsItIsAtAnyTilt)
         CameraState camera = flying->GetCamera();
         camera.tilt = tilt;
         flying->SetCamera(camera);
-        QColor centre = Centre(DrawUntil([&](const QImage& p) { return !IsOcean(Centre(p)); }));
+        auto isTexture = [&](const QColor& c) {
+            return std::abs(c.red() - texture.red()) + std::abs(c.green() - texture.green()) +
+                       std::abs(c.blue() - texture.blue()) < 36;
+        };
+        QColor centre = Centre(DrawUntil([&](const QImage& p) { return isTexture(Centre(p)); }));
         EXPECT_NEAR(centre.red(), texture.red(), 12) << tilt << " " << centre.name().toStdString();
         EXPECT_NEAR(centre.green(), texture.green(), 12) << tilt;
         EXPECT_NEAR(centre.blue(), texture.blue(), 12) << tilt;

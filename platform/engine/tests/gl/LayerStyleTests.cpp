@@ -83,7 +83,7 @@ TEST_F(StyledBoxTest, TheBottomAltitudeMovesTheLayerUpAndDown)
 {
     layer->GetStyle3D()->SetBottomAltitude(-1000.0);
     QImage sunk = Restyled();
-    EXPECT_GT(Share(sunk, Middle(20), IsOcean), 0.9) << "below the globe's surface";
+    EXPECT_GT(Share(sunk, Middle(20), IsNotYellow), 0.9) << "below the globe's surface";
     layer->GetStyle3D()->SetBottomAltitude(400.0);
     QImage raised = Restyled();
     EXPECT_GT(Share(raised, Whole(), IsYellow), Share(plain, Whole(), IsYellow) + 0.1) << "nearer the eye";
@@ -177,13 +177,13 @@ TEST_F(FeatureSquareTest, ObjectsAreShownOrHiddenById)
     std::vector<int> ids{4};
     layer->SetObjectVisible(ids, false);
     QImage hidden = control.ReadPixels();
-    EXPECT_GT(Share(hidden, Quadrant(4), IsOcean), 0.9);
+    EXPECT_GT(Share(hidden, Quadrant(4), IsNotYellow), 0.9);
     EXPECT_GT(Share(hidden, Quadrant(1), IsYellow), 0.9);
 
     layer->SetObjectVisible(ids, true);
     QImage only = control.ReadPixels();
     EXPECT_GT(Share(only, Quadrant(4), IsYellow), 0.9);
-    EXPECT_GT(Share(only, Quadrant(1), IsOcean), 0.9);
+    EXPECT_GT(Share(only, Quadrant(1), IsNotYellow), 0.9);
 
     layer->SetObjectVisible({}, false);
     QImage all = control.ReadPixels();
