@@ -1,5 +1,6 @@
 #include "drawing/SkyDecorations.h"
 
+#include "drawing/SurfaceLayer.h"
 #include "state/SceneContext.h"
 
 #include <engine/EngineTypes.h>
@@ -98,7 +99,7 @@ osg::Node* CreateStarField()
     state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
     state->setAttributeAndModes(new osg::Point(2.0f), osg::StateAttribute::ON);
     state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false), osg::StateAttribute::ON);
-    state->setRenderBinDetails(-10, "RenderBin");
+    state->setRenderBinDetails(kGlobeBin - 1, "RenderBin");
     return geode.release();
 }
 

@@ -6,7 +6,8 @@
 
 #include <osg/Group>
 
-// Render bins: the globe first, then the surface layers from this bin on, by list index.
+// Render bins: the stars first, then the globe, then the surface layers from this bin on, by
+// list index.
 const int kGlobeBin = -2000;
 const int kSurfaceBin = -1000;
 

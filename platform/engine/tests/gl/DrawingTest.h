@@ -23,6 +23,12 @@ inline bool IsSpace(const QColor& c)
     return c.red() < 20 && c.green() < 20 && c.blue() < 30;
 }
 
+// The globe (whatever of the Earth shows there), not space around it.
+inline bool IsGlobe(const QColor& c)
+{
+    return !IsSpace(c);
+}
+
 inline bool IsYellow(const QColor& c)
 {
     return c.red() > 150 && c.green() > 150 && c.blue() < 90;

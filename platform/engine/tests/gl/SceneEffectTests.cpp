@@ -55,8 +55,8 @@ TEST_F(SceneEffectTest, StereoModesDrawAPictureForEachEye)
 {
     ScenePtr scene = control.GetScene();
     QImage mono = control.ReadPixels();
-    ASSERT_TRUE(IsOcean(mono.pixelColor(kWidth / 2, kHeight / 2)));
-    ASSERT_FALSE(IsOcean(mono.pixelColor(5, kHeight / 2)));
+    ASSERT_TRUE(IsGlobe(mono.pixelColor(kWidth / 2, kHeight / 2)));
+    ASSERT_FALSE(IsGlobe(mono.pixelColor(5, kHeight / 2)));
 
     scene->SetStereoMode(0);
     QImage anaglyph = control.ReadPixels();
@@ -65,14 +65,14 @@ TEST_F(SceneEffectTest, StereoModesDrawAPictureForEachEye)
     // Side by side: a globe in each half; above and below: one in each.
     scene->SetStereoMode(2);
     QImage sideBySide = control.ReadPixels();
-    EXPECT_TRUE(IsOcean(sideBySide.pixelColor(kWidth / 4, kHeight / 2)));
-    EXPECT_TRUE(IsOcean(sideBySide.pixelColor(3 * kWidth / 4, kHeight / 2)));
-    EXPECT_FALSE(IsOcean(sideBySide.pixelColor(kWidth / 2, kHeight / 2))) << "between the two globes";
+    EXPECT_TRUE(IsGlobe(sideBySide.pixelColor(kWidth / 4, kHeight / 2)));
+    EXPECT_TRUE(IsGlobe(sideBySide.pixelColor(3 * kWidth / 4, kHeight / 2)));
+    EXPECT_FALSE(IsGlobe(sideBySide.pixelColor(kWidth / 2, kHeight / 2))) << "between the two globes";
 
     scene->SetStereoMode(3);
     QImage stacked = control.ReadPixels();
-    EXPECT_TRUE(IsOcean(stacked.pixelColor(kWidth / 2, kHeight / 4)));
-    EXPECT_TRUE(IsOcean(stacked.pixelColor(kWidth / 2, 3 * kHeight / 4)));
+    EXPECT_TRUE(IsGlobe(stacked.pixelColor(kWidth / 2, kHeight / 4)));
+    EXPECT_TRUE(IsGlobe(stacked.pixelColor(kWidth / 2, 3 * kHeight / 4)));
 
     // Quad buffer needs a stereo window, which this one is not: it stays mono, as do 11 and the
     // head-mounted displays.
