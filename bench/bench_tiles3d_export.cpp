@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     ReadAll(set.files, kB3dmWorkerCount); // warm the file cache and the plugins
 
     double read = 1e30, convert = 1e30, readPeak = 0;
-    ExportResult result;
+    ConversionResult result;
     for (int round = 0; round < rounds; ++round) {
         read = std::min(read, ReadAll(set.files, kB3dmWorkerCount));
         if (round == 0)

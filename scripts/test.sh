@@ -15,7 +15,7 @@ cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --no-tests=error --timeout 900)
 
-sanitized_folders="platform/base;platform/math;platform/stream;platform/toolkit;platform/projection;platform/model;platform/fileparser;platform/cache;platform/gltf;platform/engine;common;tools;tiles3d"
+sanitized_folders="platform/base;platform/math;platform/stream;platform/toolkit;platform/projection;platform/model;platform/fileparser;platform/cache;platform/gltf;platform/engine;common;tools;tiles3d;s3m"
 
 cmake -S . -B build-asan -G Ninja -DVELMOR_SANITIZER=address "-DVELMOR_FOLDERS=$sanitized_folders"
 cmake --build build-asan -j "$jobs"
@@ -25,7 +25,7 @@ cmake --build build-asan -j "$jobs"
 # Only the cases where several threads share state: workers, logs, folders, projections,
 # parsers and the 3D Tiles export with its eight workers.
 threaded_tests='Thread|Concurren|EightWorkers|MkDirEx|KxLogFile|KxPrjCoordSys|ExportEndToEnd'
-threaded_targets="platform_toolkit_tests platform_stream_tests platform_projection_tests platform_model_tests platform_fileparser_tests platform_cache_tests tiles3d_tests"
+threaded_targets="platform_toolkit_tests platform_stream_tests platform_projection_tests platform_model_tests platform_fileparser_tests platform_cache_tests tiles3d_tests s3m_tests"
 cmake -S . -B build-tsan -G Ninja -DVELMOR_SANITIZER=thread "-DVELMOR_FOLDERS=$sanitized_folders"
 cmake --build build-tsan -j "$jobs" --target $threaded_targets
 # Test programs that this build leaves out show up as *_NOT_BUILT entries.

@@ -66,13 +66,7 @@ bool CancelRequested()
     return ExportProgressDialog && ExportProgressDialog->wasCanceled();
 }
 
-void Fail(ExportResult& result, const std::string& why)
-{
-    ++result.filesFailed;
-    result.failures.push_back(why);
-}
-
-void FinishConversion(CacheProfileInfo& info, ExportResult& result)
+void FinishConversion(CacheProfileInfo& info, ConversionResult& result)
 {
     if (ExportProgressDialog) {
         ExportProgressDialog->hide();
@@ -80,7 +74,7 @@ void FinishConversion(CacheProfileInfo& info, ExportResult& result)
     }
     ClearCacheProfileInfo(info);
     ClearExportGlobals();
-    result.ok = result.filesFailed == 0 && !result.cancelled && result.failures.empty();
+    result.Finish();
 }
 
 // One tile folder of the description: its root file and the source and output
@@ -95,13 +89,13 @@ struct TileFolder
 
 bool ResolveTileFolder(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& outputRoot,
                        const NerqUnicodeString& rootFile, std::set<NerqUnicodeString>& seen, TileFolder& folder,
-                       ExportResult& result)
+                       ConversionResult& result)
 {
     const NerqUnicodeString relative = KxFile::GetDir(rootFile);
     folder.rootFile = rootFile;
     folder.sourceFolder = KxFile::GetAbsolutePath(sourceRoot, relative);
     if (!ResolveOutputPath(outputRoot, relative, folder.outputFolder)) {
-        Fail(result, "tile folder outside the output folder: " + rootFile.ToStd());
+        result.AddFailure("tile folder outside the output folder: " + rootFile.ToStd());
         return false;
     }
     // A folder listed twice is converted once, so no two workers write one file.
@@ -115,10 +109,10 @@ bool ResolveTileFolder(const NerqUnicodeString& sourceRoot, const NerqUnicodeStr
 // Counts the folder's JSON; the folder's volume in tileset.json grows to hold
 // the volume of the folder's root tile.
 void TakeFolderJson(bool written, const KxBoundingSphere& rootSphere, const TileFolder& folder, uint64_t index,
-                    CacheProfileInfo& info, ExportResult& result)
+                    CacheProfileInfo& info, ConversionResult& result)
 {
     if (!written) {
-        Fail(result, "no tile-folder JSON for " + folder.rootFile.ToStd());
+        result.AddFailure("no tile-folder JSON for " + folder.rootFile.ToStd());
         return;
     }
     ++result.filesWritten;
@@ -130,7 +124,7 @@ void TakeFolderJson(bool written, const KxBoundingSphere& rootSphere, const Tile
 
 void WriteFolderJson(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& outputRoot,
                      const TileFolder& folder, uint64_t index, const NerqUnicodeString& extension,
-                     CacheProfileInfo& info, ExportResult& result)
+                     CacheProfileInfo& info, ConversionResult& result)
 {
     KxBoundingSphere rootSphere;
     const bool written = WriteTileFolderJson(sourceRoot, outputRoot, folder.rootFile, extension, &rootSphere);
@@ -172,14 +166,15 @@ private:
 
 // tileset.json comes last, once the folders' volumes are known.
 bool WriteTopLevelJson(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
-                       const CacheProfileInfo& info, ExportResult& result)
+                       const CacheProfileInfo& info, ConversionResult& result)
 {
     KxFile::MkDirEx(outputFolder);
     if (!WriteTilesetJson(sourcePath, outputFolder, info)) {
-        Fail(result, "tileset.json could not be written");
+        result.AddFailure("tileset.json could not be written");
         return false;
     }
     ++result.filesWritten;
+    result.profilePath = KxFile::GetAbsolutePath(outputFolder, u"tileset.json").ToStd();
     return true;
 }
 
@@ -256,12 +251,12 @@ namespace {
 // Both OSGB roads: load the profile (an unreadable one ends the conversion
 // before anything is shown or written), read it, then convert.
 template <class Convert>
-ExportResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const char* title, Convert convert)
+ConversionResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const char* title, Convert convert)
 {
-    ExportResult result;
+    ConversionResult result;
     KxMarkup profile;
     if (!profile.Load(profilePath)) {
-        result.failures.push_back("cannot read the profile " + profilePath.ToStd());
+        result.AddProblem("cannot read the profile " + profilePath.ToStd());
         return result;
     }
     ShowProgressDialog(title);
@@ -275,22 +270,22 @@ ExportResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const char
 
 } // namespace
 
-ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
+ConversionResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
 {
-    return ConvertOSGBProfile(profilePath, "OSGB TO 3D-Tiles...", [&](CacheProfileInfo& info, ExportResult& result) {
+    return ConvertOSGBProfile(profilePath, "OSGB TO 3D-Tiles...", [&](CacheProfileInfo& info, ConversionResult& result) {
         ExportTileFolders(profilePath, outputFolder, info, u"osgb", result,
                           [&] { CollectBatchIds(profilePath, info); });
     });
 }
 
-ExportResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder)
+ConversionResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder)
 {
-    ExportResult result;
+    ConversionResult result;
     ShowProgressDialog("S3MB TO 3D-Tiles...");
     CacheProfileInfo info;
     bool isXml = false;
     if (!ReadS3MProfile(descriptionPath, info, isXml)) {
-        result.failures.push_back("cannot read the description " + descriptionPath.ToStd());
+        result.AddProblem("cannot read the description " + descriptionPath.ToStd());
         FinishConversion(info, result);
         return result;
     }
@@ -301,7 +296,7 @@ ExportResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicode
 }
 
 void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
-                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result,
+                       CacheProfileInfo& info, const NerqUnicodeString& kind, ConversionResult& result,
                        const std::function<void()>& fillBatchTables)
 {
     const NerqUnicodeString sourceRoot = KxFile::GetDir(sourcePath);
@@ -387,15 +382,15 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
     WriteTopLevelJson(sourcePath, outputFolder, info, result);
 }
 
-ExportResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
+ConversionResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
 {
-    return ConvertOSGBProfile(profilePath, "OSGB TO PNTS...", [&](CacheProfileInfo& info, ExportResult& result) {
+    return ConvertOSGBProfile(profilePath, "OSGB TO PNTS...", [&](CacheProfileInfo& info, ConversionResult& result) {
         ExportPntsFolders(profilePath, outputFolder, info, result);
     });
 }
 
 void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
-                       CacheProfileInfo& info, ExportResult& result)
+                       CacheProfileInfo& info, ConversionResult& result)
 {
     const NerqUnicodeString sourceRoot = KxFile::GetDir(profilePath);
     NerqArray<NerqUnicodeString> filters;
@@ -421,7 +416,7 @@ void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeSt
             if (WritePntsFile(source.ToStd(), target.ToStd(), &error))
                 ++result.filesWritten;
             else
-                Fail(result, error);
+                result.AddFailure(error);
             SetProgressValue(i);
         }
         WriteFolderJson(sourceRoot, outputFolder, folder, j, u"pnts", info, result);

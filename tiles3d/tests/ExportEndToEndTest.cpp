@@ -206,7 +206,7 @@ TEST_F(ExportEndToEnd, OsgbToB3dm)
 {
     UseWGS84Ellipsoid = true;
     TestFolder out;
-    const ExportResult result = ConvertOSGBTo3DTiles(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
+    const ConversionResult result = ConvertOSGBTo3DTiles(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
     EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
     EXPECT_EQ(result.filesFailed, 0);
     const TreeStats stats = CheckOutput(out, true);
@@ -230,7 +230,7 @@ TEST_F(ExportEndToEnd, OsgbToB3dm)
 TEST_F(ExportEndToEnd, OsgbToPnts)
 {
     TestFolder out;
-    const ExportResult result = ConvertOSGBToPnts(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
+    const ConversionResult result = ConvertOSGBToPnts(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
     EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
     const TreeStats stats = CheckOutput(out, false);
     EXPECT_EQ(stats.pnts, static_cast<int>(sTileSet.files.size()));
@@ -302,7 +302,7 @@ TEST_F(ExportEndToEnd, S3mbToB3dm)
     cache.Write("cache.scp", text.GetString());
 
     TestFolder out;
-    const ExportResult result = ConvertS3MBTo3DTiles(cache.Unicode("cache.scp"), out.Unicode());
+    const ConversionResult result = ConvertS3MBTo3DTiles(cache.Unicode("cache.scp"), out.Unicode());
     EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
     const TreeStats stats = CheckOutput(out, false);
     EXPECT_EQ(stats.b3dm, static_cast<int>(sTileSet.files.size()));
@@ -332,7 +332,7 @@ TEST_F(ExportEndToEnd, OsgbToPntsWithProjectedCoordinateSystem)
     for (const bool wgs84 : {false, true}) {
         UseWGS84Ellipsoid = wgs84;
         TestFolder out;
-        const ExportResult result = ConvertOSGBToPnts(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
+        const ConversionResult result = ConvertOSGBToPnts(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
         EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
         const TreeStats stats = CheckOutput(out, wgs84);
         EXPECT_EQ(stats.pnts, static_cast<int>(set.files.size()));
@@ -342,7 +342,7 @@ TEST_F(ExportEndToEnd, OsgbToPntsWithProjectedCoordinateSystem)
 TEST_F(ExportEndToEnd, UnreadableProfileIsAFailure)
 {
     TestFolder out;
-    for (const ExportResult& result : {ConvertOSGBTo3DTiles(out.Unicode("none.scp"), out.Unicode()),
+    for (const ConversionResult& result : {ConvertOSGBTo3DTiles(out.Unicode("none.scp"), out.Unicode()),
                                        ConvertOSGBToPnts(out.Unicode("none.scp"), out.Unicode()),
                                        ConvertS3MBTo3DTiles(out.Unicode("none.scp"), out.Unicode())}) {
         EXPECT_FALSE(result.ok);

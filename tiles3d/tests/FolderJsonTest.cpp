@@ -75,7 +75,7 @@ TEST(FolderJson, FoldersListedTwiceOrOutsideAreConvertedOnceOrRefused)
     profile.insert(end, entry + escaping);
     folder.Write("src/Tileset.scp", profile);
 
-    const ExportResult result = ConvertOSGBTo3DTiles(folder.Unicode("src/Tileset.scp"), folder.Unicode("out"));
+    const ConversionResult result = ConvertOSGBTo3DTiles(folder.Unicode("src/Tileset.scp"), folder.Unicode("out"));
     // The repeated folder is converted once; the escaping one is refused and reported.
     EXPECT_EQ(result.filesWritten, static_cast<int>(set.files.size()) + 2);
     EXPECT_EQ(result.filesFailed, 1);

@@ -7,38 +7,29 @@
 
 #include <tiles3d/CacheProfileInfo.h>
 
+#include <common/ConversionResult.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
-struct ExportResult
-{
-    // False when the description could not be read, a JSON file or a tile
-    // could not be written, or the user cancelled.
-    bool ok = false;
-    bool cancelled = false;
-    int filesWritten = 0; // tiles and JSON files
-    int filesFailed = 0;
-    std::vector<std::string> failures; // one line per failed file or refused name
-};
-
 // Number of b3dm workers.
 constexpr int kB3dmWorkerCount = 8;
 
-ExportResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
-ExportResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder);
-ExportResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
+ConversionResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
+ConversionResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder);
+ConversionResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
 
 // Writes every tile folder's JSON and converts all tiles of kind "osgb",
 // "s3m" or "s3mb" into b3dm files on the workers; adds to `result`.
 // `fillBatchTables`, when given, runs on the calling thread while the workers
 // read their first files; they number their tiles' ids once it has returned.
 void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
-                       CacheProfileInfo& info, const NerqUnicodeString& kind, ExportResult& result,
+                       CacheProfileInfo& info, const NerqUnicodeString& kind, ConversionResult& result,
                        const std::function<void()>& fillBatchTables = nullptr);
 // The pnts road's per-folder conversion, on the calling thread.
 void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
-                       CacheProfileInfo& info, ExportResult& result);
+                       CacheProfileInfo& info, ConversionResult& result);
 
 // Reads the root tile of every OSGB tile folder and fills the conversion-wide
 // batch-id tables; false when the profile names no OSGB root file.

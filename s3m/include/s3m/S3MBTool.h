@@ -1,0 +1,59 @@
+// The converter object of the S3M conversion: one object does one conversion
+// of a 3D Tiles tileset or an OSGB tile set into S3M/S3MB tiles and a cache
+// profile. It holds what the tileset reader, the glTF readers and model
+// builders and the drivers share during that conversion.
+#pragma once
+
+#include <common/ConversionResult.h>
+#include <s3m/GLTFTreeNode.h>
+
+#include <base/NerqPoint.h>
+#include <base/NerqUnicodeString.h>
+#include <math/KxBoundingSphere.h>
+#include <math/KxMatrix4d.h>
+
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+class ConversionProgress;
+
+class S3MBTool : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit S3MBTool(QObject* parent = nullptr);
+    ~S3MBTool() override;
+
+    // Selects the FileType text of the cache profiles: "OSGBCacheFile" for a
+    // model, else "OSGBFile".
+    void SetIsModel(int isModel);
+
+    // Level-of-detail switching by the tile's geometric error (glTF 1.0 road);
+    // written directly by the conversion dialog.
+    bool mDistanceSwitchMode = false;
+
+    std::vector<GLTFTreeNode*> mRootTiles; // owned, with their subtrees
+    GLTFTreeNode* mCurrentTile = nullptr;  // the tile being built; never owns
+    std::int32_t mMaxLevel = 0;
+    bool mIsPointCloud = false;
+    KxMatrix4d mTileTransform;             // root tile being converted by the point-cloud driver
+    NerqUnicodeString mExtension;          // "s3m" or "s3mb", without the dot
+    NerqPoint3D mPosition;                 // insert position: longitude or easting, latitude or northing, height
+    std::int32_t mUpAxis = 1;              // 0 X up, 1 Y up, 2 Z up
+    bool mRefineAdd = false;
+    KxMatrix4d mRootTransform;
+    bool mNEU = false;
+    bool mHasTextures = false;
+    KxBoundingSphere mBoundingSphere;      // a radius not greater than 0 stands for 6378137
+    bool mIsModel = false;
+    // Progress and cancel of the running entry call; null outside one.
+    ConversionProgress* mProgress = nullptr;
+    std::int32_t mTileCount = 0;
+
+private:
+    // Deletes every root tile's subtree and empties mRootTiles.
+    void ClearTiles();
+};
