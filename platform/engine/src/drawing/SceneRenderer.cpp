@@ -2,12 +2,16 @@
 
 #include "state/CameraMath.h"
 #include "drawing/Globe.h"
+#include "drawing/GridLabels.h"
+#include "drawing/ScreenOverlays.h"
 #include "drawing/SkyDecorations.h"
 #include "state/SceneContext.h"
 #include "drawing/X11Window.h"
 
 #include <osg/GL>
 #include <osg/Image>
+#include <osg/Timer>
+#include <osgDB/DatabasePager>
 #include <osgViewer/Viewer>
 
 #include <QCoreApplication>
@@ -38,7 +42,7 @@ public:
     mutable osg::ref_ptr<osg::Image> image;
 };
 
-SceneRenderer::SceneRenderer() = default;
+SceneRenderer::SceneRenderer() : mFrame(new osg::Group), mOverlays(new ScreenOverlays) {}
 
 SceneRenderer::~SceneRenderer()
 {
@@ -122,13 +126,23 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo)
 {
     if (!mViewer)
         return;
-    if (mViewer->getSceneData() != context.root.get())
-        mViewer->setSceneData(context.root.get());
+    osg::Group* frame = Frame(context);
+    if (mViewer->getSceneData() != frame)
+        mViewer->setSceneData(frame);
     ApplySceneOptions(context);
     ApplySkyOptions(context);
+    ApplyGridLabelOptions(context);
     osg::Camera* camera = mViewer->getCamera();
     camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
     camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight));
+    OverlayFigures figures;
+    figures.width = mWidth;
+    figures.height = mHeight;
+    figures.framesPerSecond = FramesPerSecond();
+    if (osgDB::DatabasePager* pager = mViewer->getDatabasePager())
+        figures.pendingTiles = pager->getFileRequestListSize() + pager->getDataToCompileListSize() +
+                               pager->getDataToMergeListSize();
+    mOverlays->Update(context, figures);
     if (ApplyStereo(*mViewer, stereo, context.camera.range)) {
         bool capture = mCapture->requested;
         mCapture->requested = false;
@@ -136,6 +150,28 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo)
         mCapture->requested = capture;
     }
     mViewer->frame();
+}
+
+osg::Group* SceneRenderer::Frame(SceneContext& context)
+{
+    if (mFrame->getNumChildren() == 0 || mFrame->getChild(0) != context.root.get()) {
+        mFrame->removeChildren(0, mFrame->getNumChildren());
+        mFrame->addChild(context.root.get());
+        mFrame->addChild(mOverlays->GetCamera());
+    }
+    return mFrame.get();
+}
+
+double SceneRenderer::FramesPerSecond()
+{
+    double now = osg::Timer::instance()->time_s();
+    if (mLastDraw >= 0.0 && now > mLastDraw) {
+        double rate = 1.0 / (now - mLastDraw);
+        // Smoothed over some frames, so that the figure can be read.
+        mFramesPerSecond = mFramesPerSecond > 0.0 ? 0.9 * mFramesPerSecond + 0.1 * rate : rate;
+    }
+    mLastDraw = now;
+    return mFramesPerSecond;
 }
 
 QImage SceneRenderer::Capture(SceneContext& context, const StereoSettings& stereo)

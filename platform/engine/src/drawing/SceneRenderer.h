@@ -9,10 +9,13 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 
 namespace osgViewer { class Viewer; }
 struct SceneContext;
 class FrameCapture;
+class ScreenOverlays;
+namespace osg { class Group; }
 
 class SceneRenderer
 {
@@ -31,7 +34,15 @@ public:
     QImage Capture(SceneContext& context, const StereoSettings& stereo = StereoSettings());
 
 private:
+    // What one frame shows: the scene and the overlays over it.
+    osg::Group* Frame(SceneContext& context);
+    double FramesPerSecond();
+
     osg::ref_ptr<osgViewer::Viewer> mViewer;
+    osg::ref_ptr<osg::Group> mFrame;
+    std::unique_ptr<ScreenOverlays> mOverlays;
+    double mLastDraw = -1.0;
+    double mFramesPerSecond = 0.0;
     osg::ref_ptr<FrameCapture> mCapture;
     int mWidth = 0;
     int mHeight = 0;

@@ -12,7 +12,7 @@
 #include <boost/make_shared.hpp>
 
 SceneContext::SceneContext()
-    : root(new osg::Group), layers(new osg::Group), terrain(new osg::Group),
+    : root(new osg::Group), gridLabels(new osg::Group), layers(new osg::Group), terrain(new osg::Group),
       option(boost::make_shared<SceneOption>()), sun(boost::make_shared<Sun>())
 {
     globe = CreateGlobeSurface();
@@ -24,6 +24,7 @@ SceneContext::SceneContext()
     root->addChild(grid);
     root->addChild(terrain);
     root->addChild(layers);
+    root->addChild(gridLabels);
     root->addChild(atmosphere);
 }
 

@@ -37,6 +37,7 @@ struct SceneContext
     osg::ref_ptr<osg::Group> root;      // everything drawn
     osg::ref_ptr<osg::Node> globe;      // the sphere
     osg::ref_ptr<osg::Node> grid;       // latitude/longitude lines
+    osg::ref_ptr<osg::Group> gridLabels; // longitudes and latitudes at the grid's crossings
     osg::ref_ptr<osg::Node> atmosphere; // the halo along the globe's rim
     osg::ref_ptr<osg::Node> stars;      // the star field behind everything
     osg::ref_ptr<osg::Group> layers;    // 3D layers, in list order

@@ -2,6 +2,7 @@
 // and the stereo modes.
 #include "DrawingTest.h"
 
+#include <engine/FlyingOperator.h>
 #include <engine/Scene.h>
 #include <engine/SceneOption.h>
 
@@ -80,6 +81,67 @@ TEST_F(SceneEffectTest, StereoModesDrawAPictureForEachEye)
         scene->SetStereoMode(mode);
         EXPECT_LT(ChangedShare(control.ReadPixels(), mono, Whole()), 0.01) << mode;
     }
+}
+
+TEST_F(SceneEffectTest, GridLabelsShowOnTheGlobeWhileTheGridShows)
+{
+    SceneOptionPtr option = control.GetScene()->GetSceneOption();
+    option->SetIsLatLonGridTextVisible(false);
+    QImage bare = control.ReadPixels();
+    option->SetIsLatLonGridTextVisible(true);
+    QImage labelled = control.ReadPixels();
+    EXPECT_GT(ChangedShare(labelled, bare, Middle(40)), 0.02);
+    EXPECT_EQ(ChangedShare(labelled, bare, QRect(0, 0, 10, 10)), 0.0) << "none in space";
+    option->SetIsLatLonGridVisible(false);
+    QImage noGrid = control.ReadPixels();
+    option->SetIsLatLonGridTextVisible(false);
+    EXPECT_EQ(ChangedShare(noGrid, control.ReadPixels(), Whole()), 0.0) << "labels go with the grid";
+}
+
+// Each overlay in its corner of the view, switched on and off.
+TEST_F(SceneEffectTest, OverlaysShowWhereTheyBelongWhenSwitchedOn)
+{
+    SceneOptionPtr option = control.GetScene()->GetSceneOption();
+    struct Case
+    {
+        const char* name;
+        void (SceneOption::*set)(bool);
+        QRect region;   // in the picture, top row first
+    } cases[] = {
+        {"status bar", &SceneOption::SetIsStatusBarVisible, QRect(0, kHeight - 20, kWidth, 20)},
+        {"progress bar", &SceneOption::SetIsProcessBarVisible, QRect(kWidth - 120, kHeight - 38, 112, 10)},
+        {"compass", &SceneOption::SetIsControlPlaneVisible, QRect(kWidth - 56, 8, 48, 48)},
+        {"scale bar", &SceneOption::SetIsScaleVisible, QRect(8, kHeight - 50, 110, 22)},
+        {"frame rate", &SceneOption::SetIsFPSVisible, QRect(0, 0, 70, 20)},
+    };
+    for (const Case& c : cases) {
+        ((*option).*c.set)(false);
+        QImage off = control.ReadPixels();
+        ((*option).*c.set)(true);
+        QImage on = control.ReadPixels();
+        ((*option).*c.set)(false);
+        EXPECT_GT(ChangedShare(on, off, c.region), 0.02) << c.name;
+        QRect elsewhere = QRect(kWidth / 2 - 10, kHeight / 2 - 10, 20, 20);
+        EXPECT_EQ(ChangedShare(on, off, elsewhere), 0.0) << c.name;
+    }
+}
+
+TEST_F(SceneEffectTest, TheCompassTurnsWithTheHeading)
+{
+    control.GetScene()->GetSceneOption()->SetIsControlPlaneVisible(true);
+    CameraState camera = control.GetScene()->GetFlyingOperator()->GetCamera();
+    QImage north = control.ReadPixels();
+    camera.heading = 90.0;
+    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+    QImage east = control.ReadPixels();
+    QRect compass(kWidth - 56, 8, 48, 48);
+    // The red half of the needle points up while looking north, to the left while looking east.
+    QRect above(kWidth - 35, 12, 6, 14), left(kWidth - 52, 29, 14, 6);
+    EXPECT_GT(Share(north, above, IsRed), 0.1);
+    EXPECT_EQ(Share(north, left, IsRed), 0.0);
+    EXPECT_GT(Share(east, left, IsRed), 0.1);
+    EXPECT_EQ(Share(east, above, IsRed), 0.0);
+    EXPECT_GT(ChangedShare(north, east, compass), 0.05);
 }
 
 } // namespace
