@@ -1,0 +1,308 @@
+// glTF 2.0 JSON into the tables, and the value readers both versions share.
+#include "GLTFJsonTables.h"
+
+#include <gltf/JsonRead.h>
+
+#include <string>
+#include <vector>
+
+using GLTF::jsonElement;
+using GLTF::jsonMember;
+
+bool JsonText(const rapidjson::Value* value, NerqUnicodeString& out)
+{
+    const auto text = GLTF::jsonString(value);
+    if (!text)
+        return false;
+    out = NerqUnicodeString().FromStd(*text);
+    return true;
+}
+
+bool JsonIndex(const rapidjson::Value* value, std::int32_t& out)
+{
+    const auto index = GLTF::jsonInteger(value, 0, INT32_MAX);
+    if (!index)
+        return false;
+    out = static_cast<std::int32_t>(*index);
+    return true;
+}
+
+bool JsonByteCount(const rapidjson::Value* value, std::int64_t& out)
+{
+    const auto count = GLTF::jsonInteger(value, 0, UINT32_MAX);
+    if (!count)
+        return false;
+    out = *count;
+    return true;
+}
+
+bool ReadPrimitiveMode(const rapidjson::Value* primitive, std::int32_t& mode)
+{
+    const rapidjson::Value* value = jsonMember(primitive, "mode");
+    if (value == nullptr)
+        return true;
+    const auto known = GLTF::jsonInteger(value, 0, 6);
+    if (known)
+        mode = static_cast<std::int32_t>(*known);
+    return known.has_value();
+}
+
+bool ReadAccessorShape(const rapidjson::Value& accessor, GLTFAccessorInfo& info)
+{
+    const rapidjson::Value* offset = jsonMember(&accessor, "byteOffset");
+    const auto componentType = GLTF::jsonInteger(jsonMember(&accessor, "componentType"), 5120, 5126);
+    if (!JsonByteCount(jsonMember(&accessor, "count"), info.count) || !componentType ||
+        !JsonText(jsonMember(&accessor, "type"), info.type) || (offset && !JsonByteCount(offset, info.byteOffset)))
+        return false;
+    info.componentType = static_cast<std::int32_t>(*componentType);
+    const rapidjson::Value* normalized = jsonMember(&accessor, "normalized");
+    info.normalized = normalized != nullptr && normalized->IsBool() && normalized->GetBool();
+    return true;
+}
+
+KxMatrix4d ReadNodeLocalMatrix(const rapidjson::Value& node, GLTF::ReadReport& report)
+{
+    if (const rapidjson::Value* matrix = jsonMember(&node, "matrix")) {
+        double elements[16];
+        for (int i = 0; i < 16; ++i) {
+            const auto value = GLTF::jsonNumber(jsonElement(matrix, i));
+            if (!value || GLTF::jsonArraySize(matrix) != 16) {
+                report.warning("a node \"matrix\" is not 16 numbers; the identity is used");
+                return KxMatrix4d();
+            }
+            elements[i] = *value;
+        }
+        // Column-major numbers written row by row: the row-vector matrix.
+        return KxMatrix4d(elements);
+    }
+    auto readVector = [&](const char* key, int size, std::vector<double> values) {
+        const rapidjson::Value* array = jsonMember(&node, key);
+        if (array == nullptr)
+            return values;
+        std::vector<double> read(size);
+        for (int i = 0; i < size; ++i) {
+            const auto value = GLTF::jsonNumber(jsonElement(array, i));
+            if (!value || GLTF::jsonArraySize(array) != std::size_t(size)) {
+                report.warning(std::string("a node \"") + key + "\" is not " + std::to_string(size) +
+                               " numbers, ignored");
+                return values;
+            }
+            read[i] = *value;
+        }
+        return read;
+    };
+    const std::vector<double> t = readVector("translation", 3, {0, 0, 0});
+    const std::vector<double> q = readVector("rotation", 4, {0, 0, 0, 1});
+    const std::vector<double> s = readVector("scale", 3, {1, 1, 1});
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    // The rotation for row vectors is the transpose of the usual column form.
+    const KxMatrix4d rotation(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
+                              2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
+                              2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
+                              0, 0, 0, 1);
+    // Scale first, then rotation, then translation.
+    return KxMatrix4d::Scaling(s[0], s[1], s[2]) * rotation * KxMatrix4d::Translation(t[0], t[1], t[2]);
+}
+
+namespace {
+
+struct NodeWalk
+{
+    const rapidjson::Value* nodes;
+    GLTFTables& tables;
+    std::int32_t& upAxis;
+    GLTF::ReadReport& report;
+    std::vector<bool> visited;
+
+    void Visit(std::int32_t index, const KxMatrix4d& parentMatrix, std::int32_t parentKey, int depth)
+    {
+        const std::string label = "node " + std::to_string(index);
+        const rapidjson::Value* node = jsonElement(nodes, static_cast<std::size_t>(index));
+        if (node == nullptr || !node->IsObject()) {
+            report.warning(label + " does not exist, left out");
+            return;
+        }
+        if (visited[index]) {
+            report.error(label + " is reached twice (a cycle of children or a second parent), left out");
+            return;
+        }
+        if (depth >= kMaxNodeDepth) {
+            report.error(label + " lies deeper than " + std::to_string(kMaxNodeDepth) + " levels, left out");
+            return;
+        }
+        visited[index] = true;
+        KxMatrix4d local = ReadNodeLocalMatrix(*node, report);
+        NerqUnicodeString name;
+        const rapidjson::Value* matrix = jsonMember(node, "matrix");
+        if (JsonText(jsonMember(node, "name"), name) && matrix != nullptr && matrix->IsArray()) {
+            // Converters name the node that turns their content upright; the
+            // turn is applied by the vertex transform instead.
+            const char* axes[] = {"X_UP", "Y_UP", "Z_UP"};
+            for (int axis = 0; axis < 3; ++axis) {
+                if (name.CompareNoCase(axes[axis]) == 0) {
+                    upAxis = axis;
+                    local = KxMatrix4d();
+                }
+            }
+        }
+        const KxMatrix4d nodeMatrix = local * parentMatrix;
+        if (const rapidjson::Value* mesh = jsonMember(node, "mesh")) {
+            GLTFMeshPlacement placement;
+            placement.matrix = nodeMatrix;
+            if (JsonIndex(mesh, placement.mesh))
+                tables.meshGroups[parentKey].push_back(placement);
+            else
+                report.warning(label + " has a \"mesh\" that is not an index, ignored");
+        }
+        const rapidjson::Value* children = jsonMember(node, "children");
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(children); ++i) {
+            std::int32_t child = -1;
+            if (JsonIndex(jsonElement(children, i), child))
+                Visit(child, nodeMatrix, index, depth + 1);
+            else
+                report.warning(label + " has a child that is not an index, ignored");
+        }
+    }
+};
+
+// The roots to walk: the default scene's, else those of scene 0, else every
+// node that no other node lists as a child.
+std::vector<std::int32_t> SceneRoots(const rapidjson::Value& document, std::size_t nodeCount,
+                                     GLTF::ReadReport& report)
+{
+    std::vector<std::int32_t> roots;
+    const rapidjson::Value* scenes = jsonMember(&document, "scenes");
+    if (GLTF::jsonArraySize(scenes) > 0) {
+        std::int32_t scene = 0;
+        if (const rapidjson::Value* chosen = jsonMember(&document, "scene"); chosen && !JsonIndex(chosen, scene))
+            report.warning("\"scene\" is not an index; scene 0 is used");
+        const rapidjson::Value* nodes = jsonMember(jsonElement(scenes, static_cast<std::size_t>(scene)), "nodes");
+        if (nodes == nullptr)
+            report.warning("scene " + std::to_string(scene) + " lists no nodes");
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(nodes); ++i) {
+            std::int32_t root = -1;
+            if (JsonIndex(jsonElement(nodes, i), root))
+                roots.push_back(root);
+        }
+        return roots;
+    }
+    std::vector<bool> isChild(nodeCount, false);
+    const rapidjson::Value* all = jsonMember(&document, "nodes");
+    for (std::size_t n = 0; n < nodeCount; ++n) {
+        const rapidjson::Value* children = jsonMember(jsonElement(all, n), "children");
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(children); ++i) {
+            std::int32_t child = -1;
+            if (JsonIndex(jsonElement(children, i), child) && std::size_t(child) < nodeCount)
+                isChild[child] = true;
+        }
+    }
+    for (std::size_t n = 0; n < nodeCount; ++n)
+        if (!isChild[n])
+            roots.push_back(static_cast<std::int32_t>(n));
+    return roots;
+}
+
+// Calls read(i, element) for every element of document[key] that is an object.
+template <class Read>
+void ForEachObject(const rapidjson::Value& document, const char* key, Read read)
+{
+    const rapidjson::Value* array = jsonMember(&document, key);
+    for (std::size_t i = 0; i < GLTF::jsonArraySize(array); ++i) {
+        const rapidjson::Value* element = jsonElement(array, i);
+        if (element->IsObject() && i <= std::size_t(INT32_MAX))
+            read(static_cast<std::int32_t>(i), *element);
+    }
+}
+
+} // namespace
+
+void ReadNodes(const rapidjson::Value& document, GLTFTables& tables, std::int32_t& upAxis, GLTF::ReadReport& report)
+{
+    const rapidjson::Value* nodes = jsonMember(&document, "nodes");
+    const std::size_t count = GLTF::jsonArraySize(nodes);
+    NodeWalk walk{nodes, tables, upAxis, report, std::vector<bool>(count, false)};
+    for (std::int32_t root : SceneRoots(document, count, report))
+        walk.Visit(root, KxMatrix4d(), -1, 0);
+}
+
+bool ReadMeshes(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    if (jsonMember(&document, "meshes") == nullptr)
+        return false;
+    ForEachObject(document, "meshes", [&](std::int32_t i, const rapidjson::Value& mesh) {
+        tables.meshes[i] = ReadMeshPrimitives(
+            mesh, "mesh " + std::to_string(i), report,
+            [](const rapidjson::Value* attributes, const rapidjson::Value* primitive, GLTFPrimitiveInfo& record) {
+                JsonIndex(jsonMember(attributes, "POSITION"), record.position);
+                JsonIndex(jsonMember(attributes, "NORMAL"), record.normal);
+                JsonIndex(jsonMember(attributes, "COLOR_0"), record.color);
+                JsonIndex(jsonMember(attributes, "TEXCOORD_0"), record.texcoord);
+                JsonIndex(jsonMember(primitive, "indices"), record.indices);
+                JsonIndex(jsonMember(primitive, "material"), record.material);
+            });
+    });
+    return true;
+}
+
+void ReadAccessors(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    ForEachObject(document, "accessors", [&](std::int32_t i, const rapidjson::Value& accessor) {
+        GLTFAccessorInfo info;
+        const rapidjson::Value* view = jsonMember(&accessor, "bufferView");
+        if (!ReadAccessorShape(accessor, info) || (view && !JsonIndex(view, info.bufferView))) {
+            report.warning("accessor " + std::to_string(i) + " lacks a valid count, componentType, type, offset "
+                           "or bufferView, left out");
+            return;
+        }
+        tables.accessors[i] = info;
+    });
+}
+
+void ReadBufferViews(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    ForEachObject(document, "bufferViews", [&](std::int32_t i, const rapidjson::Value& view) {
+        GLTFBufferViewInfo info;
+        const rapidjson::Value* offset = jsonMember(&view, "byteOffset");
+        const rapidjson::Value* stride = jsonMember(&view, "byteStride");
+        if (!JsonIndex(jsonMember(&view, "buffer"), info.buffer) ||
+            !JsonByteCount(jsonMember(&view, "byteLength"), info.byteLength) ||
+            (offset && !JsonByteCount(offset, info.byteOffset)) || (stride && !JsonByteCount(stride, info.byteStride))) {
+            report.warning("buffer view " + std::to_string(i) + " lacks a valid buffer, length, offset or stride, "
+                           "left out");
+            return;
+        }
+        tables.bufferViews[i] = info;
+    });
+}
+
+void ReadImages(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    ForEachObject(document, "images", [&](std::int32_t i, const rapidjson::Value& image) {
+        GLTFImageInfo info;
+        if (!JsonIndex(jsonMember(&image, "bufferView"), info.bufferView)) {
+            report.warning("image " + std::to_string(i) + " is not stored in the glb (an outside uri), not read");
+            return;
+        }
+        tables.images[i] = info;
+    });
+}
+
+void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
+{
+    ForEachObject(document, "textures", [&](std::int32_t i, const rapidjson::Value& texture) {
+        GLTFTextureInfo info;
+        if (JsonIndex(jsonMember(&texture, "source"), info.source))
+            tables.textures[i] = info;
+    });
+}
+
+void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
+{
+    ForEachObject(document, "materials", [&](std::int32_t i, const rapidjson::Value& material) {
+        const rapidjson::Value* base =
+            jsonMember(jsonMember(&material, "pbrMetallicRoughness"), "baseColorTexture");
+        GLTFMaterialInfo info;
+        if (JsonIndex(jsonMember(base, "index"), info.texture))
+            tables.materials[i] = info;
+    });
+}

@@ -1,0 +1,212 @@
+// glTF 1.0 JSON (objects by id, KHR_binary_glTF, CESIUM_RTC) into the tables.
+#include "GLTFJsonTables.h"
+
+#include <gltf/JsonRead.h>
+
+#include <set>
+#include <string>
+
+using GLTF::jsonElement;
+using GLTF::jsonMember;
+
+namespace {
+
+// Calls read(id, member) for every member of document[key] that is an object.
+template <class Read>
+void ForEachMember(const rapidjson::Value& document, const char* key, Read read)
+{
+    const rapidjson::Value* collection = jsonMember(&document, key);
+    if (collection == nullptr || !collection->IsObject())
+        return;
+    for (auto it = collection->MemberBegin(); it != collection->MemberEnd(); ++it) {
+        if (it->value.IsObject())
+            read(NerqUnicodeString().FromStd(std::string(it->name.GetString(), it->name.GetStringLength())),
+                 it->value);
+    }
+}
+
+struct NodeWalkV1
+{
+    const rapidjson::Value* nodes;
+    GLTFTables& tables;
+    std::int32_t& upAxis;
+    GLTF::ReadReport& report;
+    std::set<NerqUnicodeString> visited;
+
+    void Visit(const NerqUnicodeString& id, const KxMatrix4d& parentMatrix, const NerqUnicodeString& parentId,
+               int depth)
+    {
+        const std::string label = "node \"" + id.ToStd() + "\"";
+        const rapidjson::Value* node = jsonMember(nodes, id.ToStd().c_str());
+        if (node == nullptr || !node->IsObject()) {
+            report.warning(label + " does not exist, left out");
+            return;
+        }
+        if (!visited.insert(id).second) {
+            report.error(label + " is reached twice (a cycle of children or a second parent), left out");
+            return;
+        }
+        if (depth >= kMaxNodeDepth) {
+            report.error(label + " lies deeper than " + std::to_string(kMaxNodeDepth) + " levels, left out");
+            return;
+        }
+        KxMatrix4d local = ReadNodeLocalMatrix(*node, report);
+        NerqUnicodeString name;
+        const rapidjson::Value* matrix = jsonMember(node, "matrix");
+        if (JsonText(jsonMember(node, "name"), name) && matrix != nullptr && matrix->IsArray()) {
+            const bool z = name.Find("Z_UP") >= 0, y = name.Find("Y_UP") >= 0, x = name.Find("X_UP") >= 0;
+            if (x || y || z) {
+                upAxis = z ? 2 : y ? 1 : 0;
+                local = KxMatrix4d();
+            }
+        }
+        const KxMatrix4d nodeMatrix = local * parentMatrix;
+        const rapidjson::Value* meshes = jsonMember(node, "meshes");
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(meshes); ++i) {
+            GLTFMeshPlacement placement;
+            placement.matrix = nodeMatrix;
+            if (JsonText(jsonElement(meshes, i), placement.meshId))
+                tables.meshGroupsV1[parentId].push_back(placement);
+            else
+                report.warning(label + " names a mesh that is not an id, ignored");
+        }
+        const rapidjson::Value* children = jsonMember(node, "children");
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(children); ++i) {
+            NerqUnicodeString child;
+            if (JsonText(jsonElement(children, i), child))
+                Visit(child, nodeMatrix, id, depth + 1);
+            else
+                report.warning(label + " has a child that is not an id, ignored");
+        }
+    }
+};
+
+} // namespace
+
+bool ReadScenesV1(const rapidjson::Value& document, GLTFTables& tables, std::int32_t& upAxis,
+                  GLTF::ReadReport& report)
+{
+    const auto sceneId = GLTF::jsonString(jsonMember(&document, "scene"));
+    if (!sceneId || sceneId->empty()) {
+        report.warning("the asset names no default scene");
+        return false;
+    }
+    const rapidjson::Value* roots = jsonMember(jsonMember(jsonMember(&document, "scenes"), sceneId->c_str()), "nodes");
+    if (GLTF::jsonArraySize(roots) == 0) {
+        report.warning("scene \"" + *sceneId + "\" lists no nodes");
+        return false;
+    }
+    NodeWalkV1 walk{jsonMember(&document, "nodes"), tables, upAxis, report, {}};
+    for (std::size_t i = 0; i < GLTF::jsonArraySize(roots); ++i) {
+        NerqUnicodeString root;
+        if (JsonText(jsonElement(roots, i), root))
+            walk.Visit(root, KxMatrix4d(), "Root", 0);
+    }
+    return true;
+}
+
+bool ReadMeshesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    if (jsonMember(&document, "meshes") == nullptr)
+        return false;
+    ForEachMember(document, "meshes", [&](const NerqUnicodeString& id, const rapidjson::Value& mesh) {
+        tables.meshesV1[id] = ReadMeshPrimitives(
+            mesh, "mesh \"" + id.ToStd() + "\"", report,
+            [](const rapidjson::Value* attributes, const rapidjson::Value* primitive, GLTFPrimitiveInfo& record) {
+                JsonText(jsonMember(attributes, "POSITION"), record.positionId);
+                JsonText(jsonMember(attributes, "NORMAL"), record.normalId);
+                if (!JsonText(jsonMember(attributes, "COLOR_0"), record.colorId))
+                    JsonText(jsonMember(attributes, "COLOR"), record.colorId);
+                JsonText(jsonMember(attributes, "TEXCOORD_0"), record.texcoordId);
+                JsonText(jsonMember(primitive, "indices"), record.indicesId);
+                JsonText(jsonMember(primitive, "material"), record.materialId);
+            });
+    });
+    return true;
+}
+
+void ReadAccessorsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    ForEachMember(document, "accessors", [&](const NerqUnicodeString& id, const rapidjson::Value& accessor) {
+        GLTFAccessorInfo info;
+        const rapidjson::Value* stride = jsonMember(&accessor, "byteStride");
+        if (!ReadAccessorShape(accessor, info) || !JsonText(jsonMember(&accessor, "bufferView"), info.bufferViewId) ||
+            (stride && !JsonByteCount(stride, info.byteStride))) {
+            report.warning("accessor \"" + id.ToStd() + "\" lacks a valid bufferView, count, componentType, type, "
+                           "offset or stride, left out");
+            return;
+        }
+        tables.accessorsV1[id] = info;
+    });
+}
+
+void ReadBufferViewsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    ForEachMember(document, "bufferViews", [&](const NerqUnicodeString& id, const rapidjson::Value& view) {
+        GLTFBufferViewInfo info;
+        const rapidjson::Value* offset = jsonMember(&view, "byteOffset");
+        if (!JsonText(jsonMember(&view, "buffer"), info.bufferId) ||
+            !JsonByteCount(jsonMember(&view, "byteLength"), info.byteLength) ||
+            (offset && !JsonByteCount(offset, info.byteOffset))) {
+            report.warning("buffer view \"" + id.ToStd() + "\" lacks a valid buffer, length or offset, left out");
+            return;
+        }
+        tables.bufferViewsV1[id] = info;
+    });
+}
+
+void ReadImagesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+{
+    ForEachMember(document, "images", [&](const NerqUnicodeString& id, const rapidjson::Value& image) {
+        const rapidjson::Value* binary = jsonMember(jsonMember(&image, "extensions"), "KHR_binary_glTF");
+        GLTFImageInfo info;
+        if (!JsonText(jsonMember(binary, "bufferView"), info.bufferViewId)) {
+            report.warning("image \"" + id.ToStd() + "\" is not stored in the glb (an outside uri), not read");
+            return;
+        }
+        tables.imagesV1[id] = info;
+    });
+}
+
+void ReadTexturesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
+{
+    ForEachMember(document, "textures", [&](const NerqUnicodeString& id, const rapidjson::Value& texture) {
+        GLTFTextureInfo info;
+        if (JsonText(jsonMember(&texture, "source"), info.sourceId))
+            tables.texturesV1[id] = info;
+    });
+}
+
+void ReadMaterialsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
+{
+    ForEachMember(document, "materials", [&](const NerqUnicodeString& id, const rapidjson::Value& material) {
+        const rapidjson::Value* values = jsonMember(&material, "values");
+        // The first of these that names a texture (rather than giving a colour).
+        for (const char* key : {"ambient", "diffuse", "emission", "specular"}) {
+            GLTFMaterialInfo info;
+            if (JsonText(jsonMember(values, key), info.textureId)) {
+                tables.materialsV1[id] = info;
+                return;
+            }
+        }
+    });
+}
+
+bool ReadCesiumRTC(const rapidjson::Value& document, NerqPoint3D& rtcCenter, GLTF::ReadReport& report)
+{
+    const rapidjson::Value* rtc = jsonMember(jsonMember(&document, "extensions"), "CESIUM_RTC");
+    if (rtc == nullptr)
+        return false;
+    const rapidjson::Value* center = jsonMember(rtc, "center");
+    double values[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto value = GLTF::jsonNumber(jsonElement(center, i));
+        if (!value) {
+            report.warning("CESIUM_RTC has no \"center\" of three numbers, ignored");
+            return false;
+        }
+        values[i] = *value;
+    }
+    rtcCenter = NerqPoint3D(values[0], values[1], values[2]);
+    return true;
+}

@@ -1,0 +1,64 @@
+// glTF vertices into the local frame of the insert position on the sphere.
+#include <s3m/S3MBTool.h>
+
+#include <common/LocalBoxBounds.h>
+#include <math/KxMathEngine.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+constexpr double kSphereRadius = 6378137.0;
+
+// glTF's Y up turned to the Z up of Earth-centred coordinates: (x, y, z)
+// becomes (x, −z, y).
+const KxMatrix4d kYUpToZUp(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+
+bool IsFinite(const KxMatrix4d& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(m[r][c]))
+                return false;
+    return true;
+}
+
+} // namespace
+
+void S3MBTool::TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, const KxMatrix4d& nodeMatrix,
+                                             const GLTFContent& content) const
+{
+    // Node matrices first, then the up turn, the RTC centre and the tile
+    // transforms: the content's place in Earth-centred WGS84 coordinates.
+    const NerqPoint3D& rtc = content.rtcCenter;
+    const KxMatrix4d place = nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : KxMatrix4d()) *
+                             KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * content.tileMatrix;
+    const KxMatrix4d toFrame = SphereLocalFrame(mPosition).Invert();
+    auto onSphere = [&toFrame](const KxVector3d& earth) {
+        const KxVector3d g = KxMathEngine::CartesianToWGS84(earth, 1);
+        return KxMathEngine::SphericalToCartesian(g.x * kDegree, g.y * kDegree, g.z + kSphereRadius)
+            .MultiplyMatrix(toFrame);
+    };
+    // Normals take the inverse transpose of the linear part, then the turn
+    // of the frame at their vertex (taken from a step of one metre).
+    const KxMatrix4d normalMatrix = place.Extract3x3Matrix().Invert().Transpose();
+    const bool normals = vertices.GetNormalCount() == vertices.GetVertexCount() && IsFinite(normalMatrix) &&
+                         vertices.m_nNormalDimension == 3;
+    for (unsigned int i = 0; i < vertices.GetVertexCount(); ++i) {
+        const KxVector3d earth = vertices.GetPosition(i).MultiplyMatrix(place);
+        const KxVector3d local = onSphere(earth);
+        vertices.SetPosition(i, local);
+        if (!normals)
+            continue;
+        float* n = &vertices.m_Normals[std::size_t(i) * 3];
+        KxVector3d normal = KxVector3d(n[0], n[1], n[2]).MultiplyMatrix(normalMatrix);
+        if (normal.Normalize() == 0.0)
+            continue;
+        KxVector3d turned = onSphere(earth + normal) - local;
+        turned.Normalize();
+        n[0] = static_cast<float>(turned.x);
+        n[1] = static_cast<float>(turned.y);
+        n[2] = static_cast<float>(turned.z);
+    }
+}

@@ -1,0 +1,239 @@
+// Whole b3dm files through both roads: the container's RTC centre in both
+// of its forms, refusals with a reason, textures shared and decoded from
+// memory, child links, level-of-detail distances, names that do not change
+// from one run to the next, and no file left behind.
+#include "GLTFRoadSupport.h"
+
+#include <fileparser/KxImageOperator.h>
+#include <math/KxMathEngine.h>
+#include <testdata/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using gltfroad::Bytes;
+
+std::string Problems(const B3DMReadResult& result)
+{
+    return gltfroad::Lines(result.report.errors) + gltfroad::Lines(result.report.warnings);
+}
+
+Bytes Png(unsigned width, unsigned height)
+{
+    KxTextureData pixels;
+    pixels.m_nWidth = width;
+    pixels.m_nHeight = height;
+    pixels.m_enFormat = PF_RGBA8;
+    pixels.m_Pixels.assign(std::size_t(width) * height * 4, 90);
+    return KxImageOperator::EncodePng(pixels);
+}
+
+// One triangle at (0,0,0), (1,0,0), (0,1,0) shown by node 0.
+Bytes Triangle(const std::string& featureJson = "", const Bytes& featureBinary = Bytes())
+{
+    testdata::GltfAssetBuilder asset;
+    const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    return testdata::WrapB3dm(
+        asset.Glb2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}")),
+        featureJson, featureBinary);
+}
+
+TEST(B3DMRoad, RefusesWhatItCannotReadWithAReason)
+{
+    const Bytes v2 = Triangle();
+    const double rtc[3] = {0, 0, 0};
+    const Bytes v1 = testdata::MakeGltf1B3dm(Png(1, 1), rtc);
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int road;
+        const char* reason;
+    } cases[] = {
+        {"glTF 1.0 on the 2.0 road", v1, 2, "holds glTF 1.0; this conversion reads glTF 2.0"},
+        {"glTF 2.0 on the 1.0 road", v2, 1, "holds glTF 2.0; this conversion reads glTF 1.0"},
+        {"cut short", Bytes(v2.begin(), v2.end() - 9), 2, "exceeds"},
+        {"glTF JSON that does not parse",
+         testdata::WrapB3dm(testdata::WrapGlb2("{\"asset\":", {})), 2, "JSON does not parse"},
+        {"glTF JSON that is an array", testdata::WrapB3dm(testdata::WrapGlb2("[1]", {})), 2, "not an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3MBTool tool;
+        KxModelNode node;
+        const B3DMReadResult result = gltfroad::Read(tool, node, c.bytes, c.road);
+        EXPECT_FALSE(result.read);
+        EXPECT_EQ(Problems(result).rfind("tile.b3dm: ", 0), 0u) << Problems(result);
+        EXPECT_NE(Problems(result).find(c.reason), std::string::npos) << Problems(result);
+        EXPECT_EQ(node.GetPagedLOD(0)->GetPagedPatchCount(), 0) << "nothing added";
+    }
+}
+
+// Earth-centred numbers that 32-bit floats hold exactly, so that the binary
+// form of RTC_CENTER carries them unchanged.
+constexpr double kCentre[3] = {1215000, -4736000, 4081600};
+
+// With NEU, the glTF origin sits at RTC_CENTER; with the insert position
+// there, it comes out at the local origin, whichever form the centre takes.
+TEST(B3DMRoad, RtcCenterInBothFormsPlacesTheContent)
+{
+    const Bytes binary = testdata::FloatBytes({float(kCentre[0]), float(kCentre[1]), float(kCentre[2])});
+    const struct
+    {
+        const char* name;
+        Bytes b3dm;
+    } cases[] = {
+        {"array", Triangle("{\"RTC_CENTER\":[1215000,-4736000,4081600]}")},
+        {"binary reference", Triangle("{\"BATCH_LENGTH\":0,\"RTC_CENTER\":{\"byteOffset\":0}}", binary)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3MBTool tool;
+        tool.mNEU = true;
+        tool.mPosition = gltfroad::GeodeticByProj(kCentre);
+        KxModelNode node;
+        const B3DMReadResult result = gltfroad::Read(tool, node, c.b3dm);
+        ASSERT_TRUE(result.read) << Problems(result);
+        const KxVector3d origin = gltfroad::Skeletons(node).at(0).skeleton->GetVertex(0);
+        EXPECT_NEAR(origin.x, 0, 1e-3);
+        EXPECT_NEAR(origin.y, 0, 1e-3);
+        EXPECT_NEAR(origin.z, 0, 1e-3);
+    }
+}
+
+TEST(B3DMRoad, PrimitivesShowingOneImageShareOneTexture)
+{
+    testdata::GltfAssetBuilder asset;
+    const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    const int uvs = asset.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
+    const int image = asset.AddTexturedMaterial(Png(4, 2), "image/png");
+    const int broken = asset.AddTexturedMaterial({0x89, 'P', 'N', 'G', 1, 2, 3}, "image/png");
+    // Material 2 is a second material on the first image's texture.
+    auto primitive = [&](int material) {
+        return "{\"attributes\":{\"POSITION\":" + std::to_string(positions) + ",\"TEXCOORD_0\":" +
+               std::to_string(uvs) + "},\"material\":" + std::to_string(material) + "}";
+    };
+    std::string json = asset.Json2("\"meshes\":[{\"primitives\":[" + primitive(image) + "," + primitive(2) + "," +
+                                   primitive(broken) + "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]");
+    // The materials array holds objects only, so its first ']' closes it.
+    json.insert(json.find(']', json.find("\"materials\":[")),
+                ",{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}");
+    testdata::TempFolder output;
+    S3MBTool tool;
+    KxModelNode node;
+    const B3DMReadResult result = gltfroad::Read(tool, node, testdata::WrapB3dm(testdata::WrapGlb2(json, asset.body)), 2,
+                                                 true, output.path + "/");
+    ASSERT_TRUE(result.read) << Problems(result);
+    EXPECT_NE(Problems(result).find("does not decode; the default material is used"), std::string::npos);
+    EXPECT_TRUE(tool.mHasTextures);
+
+    const std::vector<gltfroad::Placed> placed = gltfroad::Skeletons(node);
+    ASSERT_EQ(placed.size(), 3u);
+    const KxModelEMapPack& pack = placed[0].geode->GetEMapPack();
+    ASSERT_EQ(pack.m_mapTexture.size(), 1u) << "one texture for two primitives, none for the broken image";
+    const KxTextureData* pixels = pack.m_mapTexture.begin()->second->GetTextureData();
+    EXPECT_EQ(pixels->m_nWidth, 4u);
+    EXPECT_EQ(pixels->m_nHeight, 2u);
+    std::vector<NerqUnicodeString> materials;
+    for (const gltfroad::Placed& p : placed)
+        materials.push_back(p.skeleton->GetMaterialName());
+    EXPECT_NE(materials[0], materials[1]);
+    EXPECT_EQ(pack.m_mapMaterial.at(materials[0])->GetTextureNames(), pack.m_mapMaterial.at(materials[1])->GetTextureNames());
+    EXPECT_EQ(materials[2], NerqUnicodeString("matdefault"));
+    // Decoded in memory: nothing is written to the tile's folder.
+    EXPECT_TRUE(std::filesystem::is_empty(output.path));
+}
+
+TEST(B3DMRoad, ChildContentLinksTheChildFile)
+{
+    S3MBTool tool;
+    tool.mExtension = "s3mb";
+    KxModelNode node;
+    const B3DMReadResult result = gltfroad::Read(tool, node, Triangle(), 2, false);
+    ASSERT_TRUE(result.read);
+    KxModelPagedPatch* patch = node.GetPagedLOD(0)->GetPagedPatch(0);
+    EXPECT_EQ(patch->GetFileName(), NerqUnicodeString("tile.s3mb"));
+    ASSERT_EQ(patch->GetChildren().size(), 1u);
+    EXPECT_EQ(patch->GetChildren()[0]->GetFileName(), NerqUnicodeString("tile.s3mb"));
+    EXPECT_EQ(node.GetDataPatcheCount(-1), 0);
+}
+
+// Distance: the sphere's radius times 2^(level + 1), at most 1024; or the
+// tile's geometric error when switching by distance.
+TEST(B3DMRoad, LevelOfDetailDistance)
+{
+    const struct
+    {
+        float width;  // the triangle spans (0,0,0) to (width,0,0): radius width / 2
+        std::uint32_t level;
+        bool byDistance;
+        float distance;
+    } cases[] = {{200, 0, false, 200}, {512, 1, false, 1024}, {600, 1, false, 1024}, {200, 40, false, 1024},
+                 {200, 3, true, 37.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        testdata::GltfAssetBuilder asset;
+        const int positions = asset.AddFloats({0, 0, 0, c.width, 0, 0, 0, 0, 0}, "VEC3");
+        GLTFTreeNode tile;
+        tile.level = c.level;
+        tile.geometricError = 37.5;
+        S3MBTool tool;
+        tool.mCurrentTile = &tile;
+        tool.mDistanceSwitchMode = c.byDistance;
+        KxModelNode node;
+        gltfroad::Read(tool, node, testdata::WrapB3dm(asset.Glb2(gltfroad::OneNode(
+                                       "{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}"))));
+        EXPECT_EQ(node.GetPagedLOD(0)->GetPagedPatch(0)->GetLODDistance(), c.distance);
+        EXPECT_EQ(node.GetPagedLOD(0)->GetRangeMode(), c.byDistance ? RM_DISTANCE_FROM_EYE_POINT : RM_PIXEL_SIZE_ON_SCREEN);
+    }
+}
+
+TEST(B3DMRoad, SameInputGivesTheSameNames)
+{
+    const double rtc[3] = {kCentre[0], kCentre[1], kCentre[2]};
+    const Bytes b3dm = testdata::MakeGltf1B3dm(Png(2, 2), rtc);
+    std::vector<NerqUnicodeString> names[2];
+    for (auto& run : names) {
+        S3MBTool tool;
+        KxModelNode node;
+        ASSERT_TRUE(gltfroad::Read(tool, node, b3dm, 1).read);
+        ASSERT_TRUE(gltfroad::Read(tool, node, b3dm, 1).read);
+        for (KxModelGeode* geode : node.GetPagedLOD(0)->GetGeodes())
+            for (const NerqUnicodeString& name : geode->GetEntityNames(false))
+                run.push_back(name);
+    }
+    EXPECT_EQ(names[0], names[1]);
+    // Two reads into one node never share a name for different entities.
+    ASSERT_EQ(names[0].size(), 12u);
+    EXPECT_NE(names[0][0], names[0][6]);
+}
+
+// Every prefix of a file and every changed header byte: refused or read,
+// never a read past the bytes (ASan watches this test).
+TEST(B3DMRoad, DamagedFilesAreSafe)
+{
+    const double rtc[3] = {0, 0, 0};
+    for (const Bytes& whole : {Triangle(), testdata::MakeGltf1B3dm(Png(1, 1), rtc)}) {
+        for (size_t n = 0; n < whole.size(); n += 7) {
+            const Bytes prefix(whole.begin(), whole.begin() + n);
+            for (int road : {1, 2}) {
+                S3MBTool tool;
+                KxModelNode node;
+                EXPECT_FALSE(gltfroad::Read(tool, node, prefix, road).read);
+            }
+        }
+        for (size_t at = 0; at < 64; ++at) {
+            Bytes changed = whole;
+            changed[at] ^= 0xA5;
+            S3MBTool tool;
+            KxModelNode node;
+            gltfroad::Read(tool, node, changed, 1);
+            gltfroad::Read(tool, node, changed, 2);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Test helpers for the glTF roads: reading fixture bytes into a model node,
+// and looking at what the builder made.
+#pragma once
+
+#include <s3m/B3DMReader.h>
+#include <s3m/S3MBTool.h>
+
+#include <model/KxModelNode.h>
+#include <testdata/GltfTiles.h>
+
+#include <proj.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gltfroad {
+
+using testdata::Bytes;
+
+// Reads b3dm bytes as the tile "tile.b3dm" (output "/nowhere/tile.s3mb")
+// through the road of glTF `version`.
+inline B3DMReadResult Read(S3MBTool& tool, KxModelNode& node, const Bytes& b3dm, int version = 2,
+                           bool ownContent = true, const std::string& outputFolder = "/nowhere/")
+{
+    if (node.GetPagedLOD(0) == nullptr)
+        node.AddPagedLOD();
+    return ReadB3DMBytes(tool, GLTF::ByteSpan(b3dm.data(), b3dm.size()), NerqUnicodeString("/in/tile.b3dm"),
+                         NerqUnicodeString(outputFolder.c_str()), node, NerqUnicodeString("tile.s3mb"), ownContent,
+                         version);
+}
+
+struct Placed
+{
+    KxModelGeode* geode;
+    KxSharedPtr<KxModelSkeleton> skeleton;
+};
+
+// Every skeleton of the node's first level, geode by geode.
+inline std::vector<Placed> Skeletons(const KxModelNode& node)
+{
+    std::vector<Placed> all;
+    for (KxModelGeode* geode : node.GetPagedLOD(0)->GetGeodes())
+        for (const auto& entry : geode->GetEMapPack().m_mapSkeleton)
+            all.push_back({geode, entry.second});
+    return all;
+}
+
+inline std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Longitude, latitude (degrees) and height of an Earth-centred point, by
+// PROJ (EPSG:4978 to EPSG:4979): a check apart from the program's geodesy.
+inline NerqPoint3D GeodeticByProj(const double ecef[3])
+{
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* transform = proj_create_crs_to_crs(context, "EPSG:4978", "EPSG:4979", nullptr);
+    PJ* normalized = proj_normalize_for_visualization(context, transform);
+    const PJ_COORD out = proj_trans(normalized, PJ_FWD, proj_coord(ecef[0], ecef[1], ecef[2], 0));
+    proj_destroy(normalized);
+    proj_destroy(transform);
+    proj_context_destroy(context);
+    return NerqPoint3D(out.lpz.lam, out.lpz.phi, out.lpz.z);
+}
+
+// A glTF 2.0 scene of one node showing mesh 0, which has one primitive.
+inline std::string OneNode(const std::string& primitive)
+{
+    return "\"meshes\":[{\"primitives\":[" + primitive +
+           "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]";
+}
+
+} // namespace gltfroad

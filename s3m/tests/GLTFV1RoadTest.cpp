@@ -1,0 +1,100 @@
+// glTF 1.0 tiles (KHR_binary_glTF) as older converters wrote them: the
+// default scene's two roots, the Y_UP node whose matrix gives way to the
+// up turn, CESIUM_RTC in place of the feature table's centre, 16-bit
+// indices and an embedded PNG; vertices and normals land in the local frame
+// where hand-worked east-north-up axes say.
+#include "GLTFRoadSupport.h"
+
+#include <fileparser/KxImageOperator.h>
+#include <gltf/TileReaders.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using gltfroad::Bytes;
+
+constexpr double kCentre[3] = {-2177000.0, 4388000.0, 4070000.0};
+constexpr double kDegree = 0.017453292519943295;
+
+Bytes Png()
+{
+    KxTextureData pixels;
+    pixels.m_nWidth = 3;
+    pixels.m_nHeight = 5;
+    pixels.m_enFormat = PF_RGB8;
+    pixels.m_Pixels.assign(3 * 5 * 3, 77);
+    return KxImageOperator::EncodePng(pixels);
+}
+
+// The east, north and up parts of an Earth-centred direction at a place.
+KxVector3d Enu(const NerqPoint3D& place, const KxVector3d& d)
+{
+    const double lon = place.x * kDegree, lat = place.y * kDegree;
+    return KxVector3d(-std::sin(lon) * d.x + std::cos(lon) * d.y,
+                      -std::sin(lat) * std::cos(lon) * d.x - std::sin(lat) * std::sin(lon) * d.y + std::cos(lat) * d.z,
+                      std::cos(lat) * std::cos(lon) * d.x + std::cos(lat) * std::sin(lon) * d.y + std::sin(lat) * d.z);
+}
+
+void ExpectNear(const KxVector3d& got, const KxVector3d& want, double tolerance)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.z, want.z, tolerance);
+}
+
+struct V1Case
+{
+    const char* name;
+    bool featureCentre;  // the feature table names another RTC_CENTER, which CESIUM_RTC replaces
+};
+
+TEST(GLTFV1Road, OlderTilesLandInTheLocalFrame)
+{
+    const Bytes fixture = testdata::MakeGltf1B3dm(Png(), kCentre);
+    const GLTF::B3DMContent inner = GLTF::readB3DM(GLTF::ByteSpan(fixture.data(), fixture.size()));
+    const Bytes glb(inner.glb.data, inner.glb.data + inner.glb.size);
+    for (const V1Case& c : {V1Case{"CESIUM_RTC alone", false}, V1Case{"CESIUM_RTC over RTC_CENTER", true}}) {
+        SCOPED_TRACE(c.name);
+        const Bytes b3dm = c.featureCentre ? testdata::WrapB3dm(glb, "{\"RTC_CENTER\":[10,20,30]}") : fixture;
+        S3MBTool tool;
+        tool.mUpAxis = 2;  // left over from an earlier file; never carried over
+        const NerqPoint3D place = gltfroad::GeodeticByProj(kCentre);
+        tool.mPosition = place;
+        KxModelNode node;
+        const B3DMReadResult result = gltfroad::Read(tool, node, b3dm, 1);
+        ASSERT_TRUE(result.read) << gltfroad::Lines(result.report.errors);
+        EXPECT_TRUE(result.report.ok()) << gltfroad::Lines(result.report.errors);
+        EXPECT_EQ(tool.mUpAxis, 1);
+
+        const std::vector<gltfroad::Placed> placed = gltfroad::Skeletons(node);
+        ASSERT_EQ(placed.size(), 2u) << "one geode per root of the default scene";
+        for (const gltfroad::Placed& p : placed) {
+            EXPECT_EQ(p.geode->GetPosition(), KxMatrix4d());
+            ASSERT_EQ(p.skeleton->GetVertexCount(), 6u) << "two triangles of 16-bit indices, unshared";
+            const KxIndexPackage& indices = p.skeleton->GetRenderDataPack().m_arrIndexPackage.at(0);
+            EXPECT_EQ(indices.m_enIndexType, IT_16BIT);
+        }
+        // The triangles (0,1,2), (0,2,3) unshared: output vertex 0 is glTF
+        // vertex 0 at (0,0,0), output vertex 5 is glTF vertex 3 at (0,1,0),
+        // 1 metre up in Y-up content: along Earth's axis after the turn.
+        const KxModelSkeleton& upright = *placed[0].skeleton;
+        ExpectNear(upright.GetVertex(0), KxVector3d(0, 0, 0), 1e-3);
+        ExpectNear(upright.GetVertex(5), Enu(place, KxVector3d(0, 0, 1)), 1e-2);
+        // The second root moves 100 metres along glTF x, which stays Earth's x.
+        ExpectNear(placed[1].skeleton->GetVertex(0), Enu(place, KxVector3d(100, 0, 0)), 0.5);
+        // Normals (0, 0, 1) turn with the content: to Earth's −y.
+        const std::vector<float>& normals = upright.GetRenderDataPack().m_VertexDataPackage.m_Normals;
+        ASSERT_EQ(normals.size(), 18u);
+        ExpectNear(KxVector3d(normals[0], normals[1], normals[2]), Enu(place, KxVector3d(0, -1, 0)), 1e-2);
+
+        const KxModelEMapPack& pack = placed[0].geode->GetEMapPack();
+        ASSERT_EQ(pack.m_mapTexture.size(), 1u);
+        EXPECT_EQ(pack.m_mapTexture.begin()->second->GetTextureData()->m_nWidth, 3u);
+        EXPECT_EQ(pack.m_mapTexture.begin()->second->GetTextureData()->m_nHeight, 5u);
+    }
+}
+
+} // namespace
