@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -102,6 +103,35 @@ TEST(B3DMRoad, RtcCenterInBothFormsPlacesTheContent)
         EXPECT_NEAR(origin.y, 0, 1e-3);
         EXPECT_NEAR(origin.z, 0, 1e-3);
     }
+}
+
+// The content's own tile transform applies before its parents', the root's
+// last: a quarter turn in the child tile, then the root's move to the
+// centre. The other way round the turn would swing the whole tile about the
+// Earth's axis, thousands of kilometres away.
+TEST(B3DMRoad, TileTransformsApplyOwnTileFirstRootLast)
+{
+    auto* root = new GLTFTreeNode;
+    root->transform = KxMatrix4d::Translation(kCentre[0], kCentre[1], kCentre[2]);
+    auto* child = new GLTFTreeNode;
+    child->name = "/in/tile.b3dm";
+    child->transform = KxMatrix4d::RotationXYZ(0, 0, 1.5707963267948966);  // (1,0,0) becomes (0,1,0)
+    root->children.Add(child);
+    S3MBTool tool;
+    tool.mRootTiles.push_back(root);
+    tool.mNEU = true;
+    const NerqPoint3D place = gltfroad::GeodeticByProj(kCentre);
+    tool.mPosition = place;
+    KxModelNode node;
+    const B3DMReadResult result = gltfroad::Read(tool, node, Triangle());
+    ASSERT_TRUE(result.read) << Problems(result);
+    const KxModelSkeleton& skeleton = *gltfroad::Skeletons(node).at(0).skeleton;
+    // glTF (1,0,0) stays (1,0,0) through the up turn, then turns to (0,1,0).
+    const KxVector3d moved = skeleton.GetVertex(1);
+    const KxVector3d want = gltfroad::Enu(place, KxVector3d(0, 1, 0));
+    EXPECT_NEAR(moved.x, want.x, 1e-2);
+    EXPECT_NEAR(moved.y, want.y, 1e-2);
+    EXPECT_NEAR(moved.z, want.z, 1e-2);
 }
 
 TEST(B3DMRoad, PrimitivesShowingOneImageShareOneTexture)

@@ -10,6 +10,7 @@
 
 #include <proj.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,16 @@ inline NerqPoint3D GeodeticByProj(const double ecef[3])
     proj_destroy(transform);
     proj_context_destroy(context);
     return NerqPoint3D(out.lpz.lam, out.lpz.phi, out.lpz.z);
+}
+
+// The east, north and up parts of an Earth-centred direction at a place
+// (longitude and latitude in degrees), worked out by hand.
+inline KxVector3d Enu(const NerqPoint3D& place, const KxVector3d& d)
+{
+    const double lon = place.x * 0.017453292519943295, lat = place.y * 0.017453292519943295;
+    return KxVector3d(-std::sin(lon) * d.x + std::cos(lon) * d.y,
+                      -std::sin(lat) * std::cos(lon) * d.x - std::sin(lat) * std::sin(lon) * d.y + std::cos(lat) * d.z,
+                      std::cos(lat) * std::cos(lon) * d.x + std::cos(lat) * std::sin(lon) * d.y + std::sin(lat) * d.z);
 }
 
 // A glTF 2.0 scene of one node showing mesh 0, which has one primitive.

@@ -17,7 +17,6 @@ namespace {
 using gltfroad::Bytes;
 
 constexpr double kCentre[3] = {-2177000.0, 4388000.0, 4070000.0};
-constexpr double kDegree = 0.017453292519943295;
 
 Bytes Png()
 {
@@ -27,15 +26,6 @@ Bytes Png()
     pixels.m_enFormat = PF_RGB8;
     pixels.m_Pixels.assign(3 * 5 * 3, 77);
     return KxImageOperator::EncodePng(pixels);
-}
-
-// The east, north and up parts of an Earth-centred direction at a place.
-KxVector3d Enu(const NerqPoint3D& place, const KxVector3d& d)
-{
-    const double lon = place.x * kDegree, lat = place.y * kDegree;
-    return KxVector3d(-std::sin(lon) * d.x + std::cos(lon) * d.y,
-                      -std::sin(lat) * std::cos(lon) * d.x - std::sin(lat) * std::sin(lon) * d.y + std::cos(lat) * d.z,
-                      std::cos(lat) * std::cos(lon) * d.x + std::cos(lat) * std::sin(lon) * d.y + std::sin(lat) * d.z);
 }
 
 void ExpectNear(const KxVector3d& got, const KxVector3d& want, double tolerance)
@@ -82,13 +72,13 @@ TEST(GLTFV1Road, OlderTilesLandInTheLocalFrame)
         // 1 metre up in Y-up content: along Earth's axis after the turn.
         const KxModelSkeleton& upright = *placed[0].skeleton;
         ExpectNear(upright.GetVertex(0), KxVector3d(0, 0, 0), 1e-3);
-        ExpectNear(upright.GetVertex(5), Enu(place, KxVector3d(0, 0, 1)), 1e-2);
+        ExpectNear(upright.GetVertex(5), gltfroad::Enu(place, KxVector3d(0, 0, 1)), 1e-2);
         // The second root moves 100 metres along glTF x, which stays Earth's x.
-        ExpectNear(placed[1].skeleton->GetVertex(0), Enu(place, KxVector3d(100, 0, 0)), 0.5);
+        ExpectNear(placed[1].skeleton->GetVertex(0), gltfroad::Enu(place, KxVector3d(100, 0, 0)), 0.5);
         // Normals (0, 0, 1) turn with the content: to Earth's −y.
         const std::vector<float>& normals = upright.GetRenderDataPack().m_VertexDataPackage.m_Normals;
         ASSERT_EQ(normals.size(), 18u);
-        ExpectNear(KxVector3d(normals[0], normals[1], normals[2]), Enu(place, KxVector3d(0, -1, 0)), 1e-2);
+        ExpectNear(KxVector3d(normals[0], normals[1], normals[2]), gltfroad::Enu(place, KxVector3d(0, -1, 0)), 1e-2);
 
         const KxModelEMapPack& pack = placed[0].geode->GetEMapPack();
         ASSERT_EQ(pack.m_mapTexture.size(), 1u);
