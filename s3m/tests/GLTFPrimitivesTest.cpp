@@ -83,8 +83,9 @@ TEST(GLTFPrimitives, ModesAndIndices)
             ASSERT_EQ(skeleton.GetVertexCount(), c.xs.size());
             for (size_t i = 0; i < c.xs.size(); ++i)
                 EXPECT_EQ(skeleton.GetVertex(unsigned(i)).x, c.xs[i]) << i;
-            if (!c.indexesAfter.empty())
+            if (!c.indexesAfter.empty()) {
                 EXPECT_EQ(indices.m_Indexes, c.indexesAfter);
+            }
         }
         if (*c.problem)
             EXPECT_NE(Problems(result).find(c.problem), std::string::npos) << Problems(result);

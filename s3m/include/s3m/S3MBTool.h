@@ -5,12 +5,16 @@
 #pragma once
 
 #include <common/ConversionResult.h>
+#include <s3m/GLTFTables.h>
 #include <s3m/GLTFTreeNode.h>
 
 #include <base/NerqPoint.h>
 #include <base/NerqUnicodeString.h>
+#include <gltf/ByteSpan.h>
+#include <gltf/ReadReport.h>
 #include <math/KxBoundingSphere.h>
 #include <math/KxMatrix4d.h>
+#include <model/KxVertexDataPackage.h>
 
 #include <QObject>
 
@@ -18,8 +22,9 @@
 #include <vector>
 
 class ConversionProgress;
+class KxModelNode;
 
-class S3MBTool : public QObject
+class S3MBTool : public QObject, public GLTFTables
 {
     Q_OBJECT
 
@@ -52,6 +57,25 @@ public:
     // Progress and cancel of the running entry call; null outside one.
     ConversionProgress* mProgress = nullptr;
     std::int32_t mTileCount = 0;
+
+    // glTF reading and model building, one b3dm's asset at a time
+    // (GLTFReader.cpp, ModelNodeBuilder.cpp, LocalFrameTransform.cpp). What
+    // cannot be used goes into the report. The readers return false, adding
+    // nothing, when the JSON does not parse; ReadGLTFV1 takes CESIUM_RTC in
+    // place of the feature table's centre.
+    bool ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
+                  GLTF::ReadReport& report);
+    bool ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent content, KxModelNode& node,
+                    GLTF::ReadReport& report);
+    // One patch in the node's first paged level from the tables of one asset.
+    void BuildModelNode(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node, GLTF::ReadReport& report);
+    void BuildModelNodeV1(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
+                          GLTF::ReadReport& report);
+    // Positions (and normals) through the node matrix, the Y-up turn when
+    // mUpAxis is 1, the RTC centre and the tile transforms into Earth-centred
+    // WGS84, then into the local frame of mPosition on the sphere.
+    void TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, const KxMatrix4d& nodeMatrix,
+                                       const GLTFContent& content) const;
 
 private:
     // Deletes every root tile's subtree and empties mRootTiles.
