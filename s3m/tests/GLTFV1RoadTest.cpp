@@ -88,3 +88,76 @@ TEST(GLTFV1Road, OlderTilesLandInTheLocalFrame)
 }
 
 } // namespace
+
+namespace {
+
+// One mesh "m" of one triangle at CESIUM_RTC; positions (0,0,0), (1,0,0),
+// (0,1,0) packed, or interleaved with normals through the accessor's own
+// byteStride.
+Bytes SceneAsset(const std::string& members, bool interleaved)
+{
+    testdata::GltfAssetBuilder asset;
+    int positions = 0;
+    if (interleaved) {
+        asset.AddView(testdata::FloatBytes({0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1}));
+        positions = asset.AddRawAccessor(
+            R"({"bufferView":"bufferView_0","byteOffset":0,"byteStride":24,"componentType":5126,"count":3,"type":"VEC3"})");
+    } else {
+        positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    }
+    const std::string mesh = "\"meshes\":{\"m\":{\"primitives\":[{\"attributes\":{\"POSITION\":\"accessor_" +
+                             std::to_string(positions) + "\"}}]}}";
+    const std::string rtc = "\"extensions\":{\"CESIUM_RTC\":{\"center\":[" + std::to_string(kCentre[0]) + "," +
+                            std::to_string(kCentre[1]) + "," + std::to_string(kCentre[2]) + "]}}";
+    return testdata::WrapB3dm(testdata::WrapGlb1(asset.Json1(mesh + "," + rtc + "," + members), asset.body));
+}
+
+TEST(GLTFV1Road, ScenesNodesAndStrides)
+{
+    const struct
+    {
+        const char* name;
+        std::string members;
+        bool interleaved;
+        size_t geodes;
+        const char* problem;
+    } cases[] = {
+        {"two roots", R"("nodes":{"a":{"meshes":["m"]},"b":{"meshes":["m"]}},"scene":"s","scenes":{"s":{"nodes":["a","b"]}})",
+         false, 2, ""},
+        {"a root that is not there", R"("nodes":{"a":{"meshes":["m"]}},"scene":"s","scenes":{"s":{"nodes":["a","ghost"]}})",
+         false, 1, "node \"ghost\" does not exist"},
+        {"no default scene", R"("nodes":{"a":{"meshes":["m"]}},"scenes":{"s":{"nodes":["a"]}})", false, 0,
+         "names no default scene"},
+        {"a cycle of children",
+         R"("nodes":{"a":{"children":["b"],"meshes":["m"]},"b":{"children":["a"]}},"scene":"s","scenes":{"s":{"nodes":["a"]}})",
+         false, 1, "node \"a\" is reached twice"},
+        {"children that are not ids", R"("nodes":{"a":{"children":[3],"meshes":["m"]}},"scene":"s","scenes":{"s":{"nodes":["a"]}})",
+         false, 1, "not an id"},
+        {"a stride on the accessor", R"("nodes":{"a":{"meshes":["m"]}},"scene":"s","scenes":{"s":{"nodes":["a"]}})", true, 1,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3MBTool tool;
+        const NerqPoint3D place = gltfroad::GeodeticByProj(kCentre);
+        tool.mPosition = place;
+        KxModelNode node;
+        const B3DMReadResult result = gltfroad::Read(tool, node, SceneAsset(c.members, c.interleaved), 1);
+        ASSERT_TRUE(result.read) << gltfroad::Lines(result.report.errors);
+        const std::vector<gltfroad::Placed> placed = gltfroad::Skeletons(node);
+        EXPECT_EQ(placed.size(), c.geodes);
+        EXPECT_EQ(node.GetPagedLOD(0)->GetPagedPatchCount(), 1) << "a patch even without geometry";
+        for (const gltfroad::Placed& p : placed) {
+            ASSERT_EQ(p.skeleton->GetVertexCount(), 3u);
+            // Vertex 1 is (1,0,0) whether packed or interleaved with normals.
+            ExpectNear(p.skeleton->GetVertex(1), gltfroad::Enu(place, KxVector3d(1, 0, 0)), 1e-2);
+        }
+        const std::string problems = gltfroad::Lines(result.report.errors) + gltfroad::Lines(result.report.warnings);
+        if (*c.problem)
+            EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+        else
+            EXPECT_EQ(problems, "");
+    }
+}
+
+} // namespace
