@@ -86,6 +86,9 @@ private:
     // Moves flights on by the time since the last frame and counts the frame.
     void Advance();
     StereoSettings Stereo() const;
+    // The point in the coordinates of the split view it falls in; a press makes that view the one
+    // steered. The navigator is given that view's size.
+    NerqPoint InView(const NerqPoint& point, bool activate);
 
     ScenePtr mScene;
     Layer3DServicesListPtr mServices;

@@ -6,6 +6,7 @@
 #include "drawing/ScreenOverlays.h"
 #include "drawing/SkyDecorations.h"
 #include "state/SceneContext.h"
+#include "state/SplitViews.h"
 #include "drawing/X11Window.h"
 
 #include <osg/GL>
@@ -42,7 +43,7 @@ public:
     mutable osg::ref_ptr<osg::Image> image;
 };
 
-SceneRenderer::SceneRenderer() : mFrame(new osg::Group), mOverlays(new ScreenOverlays) {}
+SceneRenderer::SceneRenderer() : mFrame(new osg::Group), mViews(new osg::Group), mOverlays(new ScreenOverlays) {}
 
 SceneRenderer::~SceneRenderer()
 {
@@ -122,11 +123,11 @@ void SceneRenderer::Resize(int width, int height)
     camera->setViewport(0, 0, width, height);
 }
 
-void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo)
+void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, int splitMode)
 {
     if (!mViewer)
         return;
-    osg::Group* frame = Frame(context);
+    osg::Group* frame = Frame(context, splitMode);
     if (mViewer->getSceneData() != frame)
         mViewer->setSceneData(frame);
     ApplySceneOptions(context);
@@ -143,7 +144,10 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo)
         figures.pendingTiles = pager->getFileRequestListSize() + pager->getDataToCompileListSize() +
                                pager->getDataToMergeListSize();
     mOverlays->Update(context, figures);
-    if (ApplyStereo(*mViewer, stereo, context.camera.range)) {
+    StereoSettings shown = stereo;
+    if (mViews->getNumChildren() > 0)
+        shown.mode = 11;
+    if (ApplyStereo(*mViewer, shown, context.camera.range)) {
         bool capture = mCapture->requested;
         mCapture->requested = false;
         mViewer->frame();
@@ -152,11 +156,36 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo)
     mViewer->frame();
 }
 
-osg::Group* SceneRenderer::Frame(SceneContext& context)
+osg::Group* SceneRenderer::Frame(SceneContext& context, int splitMode)
 {
-    if (mFrame->getNumChildren() == 0 || mFrame->getChild(0) != context.root.get()) {
+    std::vector<ViewRect> rects = SplitViewRects(splitMode, mWidth, mHeight);
+    // One view is drawn by the viewer's own camera (so that stereo applies); split views each by a
+    // camera of their own below it.
+    while (mViews->getNumChildren() > (rects.size() > 1 ? rects.size() : 0))
+        mViews->removeChild(mViews->getNumChildren() - 1);
+    while (rects.size() > 1 && mViews->getNumChildren() < rects.size()) {
+        osg::ref_ptr<osg::Camera> view = new osg::Camera;
+        view->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+        view->setRenderOrder(osg::Camera::NESTED_RENDER);
+        view->setClearMask(0);
+        view->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+        view->addChild(context.root.get());
+        mViews->addChild(view);
+    }
+    if (rects.size() > 1) {
+        std::vector<CameraState> cameras = ViewCameras(context, splitMode);
+        for (unsigned i = 0; i < rects.size(); ++i) {
+            osg::Camera* view = static_cast<osg::Camera*>(mViews->getChild(i));
+            const ViewRect& r = rects[i];
+            view->setViewport(r.x, mHeight - r.y - r.height, r.width, r.height);
+            view->setViewMatrix(engine::CameraViewMatrix(cameras[i]));
+            view->setProjectionMatrix(engine::CameraProjection(cameras[i], double(r.width) / r.height));
+        }
+    }
+    osg::Node* scene = rects.size() > 1 ? static_cast<osg::Node*>(mViews.get()) : context.root.get();
+    if (mFrame->getNumChildren() == 0 || mFrame->getChild(0) != scene) {
         mFrame->removeChildren(0, mFrame->getNumChildren());
-        mFrame->addChild(context.root.get());
+        mFrame->addChild(scene);
         mFrame->addChild(mOverlays->GetCamera());
     }
     return mFrame.get();
@@ -174,13 +203,13 @@ double SceneRenderer::FramesPerSecond()
     return mFramesPerSecond;
 }
 
-QImage SceneRenderer::Capture(SceneContext& context, const StereoSettings& stereo)
+QImage SceneRenderer::Capture(SceneContext& context, const StereoSettings& stereo, int splitMode)
 {
     if (!mViewer)
         return QImage();
     mCapture->requested = true;
     mCapture->image = nullptr;
-    Draw(context, stereo);
+    Draw(context, stereo, splitMode);
     osg::ref_ptr<osg::Image> image = mCapture->image;
     if (!image || !image->data())
         return QImage();

@@ -29,17 +29,19 @@ public:
     // context can be made.
     bool Create(std::uintptr_t window, int width, int height);
     void Resize(int width, int height);
-    void Draw(SceneContext& context, const StereoSettings& stereo = StereoSettings());
+    // splitMode: the split views (SplitViewRects); split views are drawn in mono.
+    void Draw(SceneContext& context, const StereoSettings& stereo = StereoSettings(), int splitMode = 0);
     // Draws a frame and returns its picture.
-    QImage Capture(SceneContext& context, const StereoSettings& stereo = StereoSettings());
+    QImage Capture(SceneContext& context, const StereoSettings& stereo = StereoSettings(), int splitMode = 0);
 
 private:
     // What one frame shows: the scene and the overlays over it.
-    osg::Group* Frame(SceneContext& context);
+    osg::Group* Frame(SceneContext& context, int splitMode);
     double FramesPerSecond();
 
     osg::ref_ptr<osgViewer::Viewer> mViewer;
     osg::ref_ptr<osg::Group> mFrame;
+    osg::ref_ptr<osg::Group> mViews;   // a camera for each split view
     std::unique_ptr<ScreenOverlays> mOverlays;
     double mLastDraw = -1.0;
     double mFramesPerSecond = 0.0;

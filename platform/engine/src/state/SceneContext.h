@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QTemporaryDir;
 
@@ -43,8 +44,10 @@ struct SceneContext
     osg::ref_ptr<osg::Group> layers;    // 3D layers, in list order
     osg::ref_ptr<osg::Group> terrain;   // the terrain layer
 
-    CameraState camera;
+    CameraState camera;                 // of the view that mouse input steers
     CameraFlight flight;
+    std::vector<CameraState> views;     // of each split view (the steered one's kept in camera)
+    int activeView = 0;
     SceneOptionPtr option;
     SunPtr sun;
     int networkTimeoutMs = 5000;

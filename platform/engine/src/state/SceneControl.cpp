@@ -3,6 +3,7 @@
 #include "state/CameraNavigator.h"
 #include "state/FeatureSelection.h"
 #include "state/SceneContext.h"
+#include "state/SplitViews.h"
 #include "drawing/SceneRenderer.h"
 
 #include <engine/Layer3DServicesList.h>
@@ -54,7 +55,7 @@ void SceneControl::Render()
 {
     Advance();
     if (mRenderer)
-        mRenderer->Draw(*mScene->GetContext(), Stereo());
+        mRenderer->Draw(*mScene->GetContext(), Stereo(), mScene->GetMultiViewportMode());
 }
 
 StereoSettings SceneControl::Stereo() const
@@ -71,7 +72,7 @@ QImage SceneControl::ReadPixels()
     if (!mRenderer)
         return QImage();
     Advance();
-    return mRenderer->Capture(*mScene->GetContext(), Stereo());
+    return mRenderer->Capture(*mScene->GetContext(), Stereo(), mScene->GetMultiViewportMode());
 }
 
 PV3DCursorShape SceneControl::Get3DCursorShape() const
@@ -86,29 +87,33 @@ void SceneControl::SetNetworkTimeout(int milliseconds)
 
 bool SceneControl::OnLButtonDown(unsigned int flags, const NerqPoint& point)
 {
-    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Left, flags, point);
+    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Left, flags, InView(point, true));
     return true;
 }
 
 bool SceneControl::OnLButtonUp(unsigned int, const NerqPoint& point)
 {
-    bool click = mNavigator->IsClick(point);
+    NerqPoint local = InView(point, false);
+    bool click = mNavigator->IsClick(local);
     mNavigator->Release();
-    if (click)
-        SelectFeatureAt(*mScene->GetLayer3Ds(),
-                        engine::RayThroughPixel(mScene->GetContext()->camera, point.x, point.y, mWidth, mHeight));
+    if (click) {
+        ViewRect view = ActiveView(*mScene->GetContext(), mScene->GetMultiViewportMode(), mWidth, mHeight);
+        SelectFeatureAt(*mScene->GetLayer3Ds(), engine::RayThroughPixel(mScene->GetContext()->camera, local.x, local.y,
+                                                                         view.width, view.height));
+    }
     return true;
 }
 
-bool SceneControl::OnLButtonDblClk(unsigned int, const NerqPoint&)
+bool SceneControl::OnLButtonDblClk(unsigned int, const NerqPoint& point)
 {
+    InView(point, true);
     mNavigator->DoubleClick(*mScene->GetContext(), CameraNavigator::Left);
     return true;
 }
 
 bool SceneControl::OnRButtonDown(unsigned int flags, const NerqPoint& point)
 {
-    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Right, flags, point);
+    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Right, flags, InView(point, true));
     return true;
 }
 
@@ -118,15 +123,16 @@ bool SceneControl::OnRButtonUp(unsigned int, const NerqPoint&)
     return true;
 }
 
-bool SceneControl::OnRButtonDblClk(unsigned int, const NerqPoint&)
+bool SceneControl::OnRButtonDblClk(unsigned int, const NerqPoint& point)
 {
+    InView(point, true);
     mNavigator->DoubleClick(*mScene->GetContext(), CameraNavigator::Right);
     return true;
 }
 
 bool SceneControl::OnMButtonDown(unsigned int flags, const NerqPoint& point)
 {
-    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Middle, flags, point);
+    mNavigator->Press(*mScene->GetContext(), CameraNavigator::Middle, flags, InView(point, true));
     return true;
 }
 
@@ -138,13 +144,13 @@ bool SceneControl::OnMButtonUp(unsigned int, const NerqPoint&)
 
 bool SceneControl::OnMouseMove(unsigned int, const NerqPoint& point)
 {
-    mNavigator->Move(*mScene->GetContext(), point);
+    mNavigator->Move(*mScene->GetContext(), InView(point, false));
     return true;
 }
 
 bool SceneControl::OnMouseWheel(unsigned int, short delta, const NerqPoint& point)
 {
-    mNavigator->Wheel(*mScene->GetContext(), delta, point);
+    mNavigator->Wheel(*mScene->GetContext(), delta, InView(point, true));
     return true;
 }
 
@@ -165,6 +171,15 @@ bool SceneControl::OnSize(int width, int height)
     if (mRenderer)
         mRenderer->Resize(width, height);
     return true;
+}
+
+NerqPoint SceneControl::InView(const NerqPoint& point, bool activate)
+{
+    SceneContext& context = *mScene->GetContext();
+    int mode = mScene->GetMultiViewportMode();
+    ViewRect view = activate ? ActivateViewAt(context, mode, mWidth, mHeight, point) : ActiveView(context, mode, mWidth, mHeight);
+    mNavigator->SetViewport(view.width, view.height);
+    return NerqPoint(point.x - view.x, point.y - view.y);
 }
 
 int SceneControl::GetWidth() const

@@ -98,6 +98,40 @@ TEST_F(SceneEffectTest, GridLabelsShowOnTheGlobeWhileTheGridShows)
     EXPECT_EQ(ChangedShare(noGrid, control.ReadPixels(), Whole()), 0.0) << "labels go with the grid";
 }
 
+TEST_F(SceneEffectTest, SplitViewsEachShowTheSceneWithTheirOwnCamera)
+{
+    ScenePtr scene = control.GetScene();
+    const int w = kWidth, h = kHeight;
+    struct Case
+    {
+        int mode;
+        std::vector<QPoint> centres;   // of the views
+    } cases[] = {
+        {1, {{w / 4, h / 2}, {3 * w / 4, h / 2}}},
+        {2, {{w / 2, h / 4}, {w / 2, 3 * h / 4}}},
+        {3, {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}}},
+        {4, {{w / 4, h / 2}, {3 * w / 4, h / 4}, {3 * w / 4, 3 * h / 4}}},
+    };
+    for (const Case& c : cases) {
+        scene->SetMultiViewportMode(c.mode);
+        QImage split = control.ReadPixels();
+        for (QPoint centre : c.centres)
+            EXPECT_TRUE(IsGlobe(split.pixelColor(centre))) << c.mode << ": a globe in each view";
+        // Dragging in the last view turns its camera only.
+        QPoint last = c.centres.back();
+        control.OnLButtonDown(0, NerqPoint(last.x(), last.y()));
+        control.OnMouseMove(0, NerqPoint(last.x() + 15, last.y()));
+        control.OnLButtonUp(0, NerqPoint(last.x() + 15, last.y()));
+        QImage dragged = control.ReadPixels();
+        QRect first(c.centres.front() - QPoint(8, 8), QSize(16, 16));
+        QRect moved(last - QPoint(8, 8), QSize(16, 16));
+        EXPECT_EQ(ChangedShare(dragged, split, first), 0.0) << c.mode;
+        EXPECT_GT(ChangedShare(dragged, split, moved), 0.0) << c.mode;
+    }
+    scene->SetMultiViewportMode(0);
+    EXPECT_TRUE(IsGlobe(Centre(control.ReadPixels())));
+}
+
 // Each overlay in its corner of the view, switched on and off.
 TEST_F(SceneEffectTest, OverlaysShowWhereTheyBelongWhenSwitchedOn)
 {
