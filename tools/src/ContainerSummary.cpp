@@ -69,7 +69,9 @@ void ReadBody(Cursor& in, ContainerSummary& s)
         t.height = in.Read<std::uint32_t>();
         t.format = in.Read<std::uint32_t>();
         t.encoding = in.Read<std::uint32_t>();
-        in.SkipArray(1);
+        const std::uint32_t size = in.Read<std::uint32_t>();
+        const unsigned char* image = in.Take(size);
+        t.image.assign(image, image + size);
         s.textures.push_back(t);
     }
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
@@ -82,11 +84,15 @@ void ReadBody(Cursor& in, ContainerSummary& s)
         ContainerSummary::Skeleton k;
         k.name = in.String();
         k.material = in.String();
-        in.Take(16 * 8);        // matrix
+        for (double& value : k.matrix)
+            value = in.Read<double>();
         in.Read<std::uint32_t>();  // vertex options
-        const std::uint16_t dimension = in.Read<std::uint16_t>();
-        const std::uint32_t positions = in.SkipArray(4);
-        k.vertices = dimension ? positions / dimension : 0;
+        k.dimension = in.Read<std::uint16_t>();
+        const std::uint32_t positions = in.Read<std::uint32_t>();
+        const unsigned char* values = in.Take(size_t(positions) * 4);
+        k.positions.resize(positions);
+        std::memcpy(k.positions.data(), values, size_t(positions) * 4);
+        k.vertices = k.dimension ? positions / k.dimension : 0;
         in.Read<std::uint16_t>();
         in.SkipArray(4);         // normals
         in.SkipArray(4);         // colours
@@ -107,7 +113,10 @@ void ReadBody(Cursor& in, ContainerSummary& s)
         s.skeletons.push_back(k);
     }
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
-        in.Take(16 * 8);
+        std::array<double, 16> position;
+        for (double& value : position)
+            value = in.Read<double>();
+        s.geodePositions.push_back(position);
         s.geodes.push_back(in.Indices());
     }
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {

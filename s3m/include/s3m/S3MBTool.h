@@ -36,6 +36,11 @@ public:
     // model, else "OSGBFile".
     void SetIsModel(int isModel);
 
+    // An OSGB tile set, described by its XML cache profile, into S3MB tiles
+    // below the output folder and the JSON profile "<title>S3M.scp" there,
+    // on up to nine workers.
+    ConversionResult ConvertOSGBToS3MB(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
+
     // Level-of-detail switching by the tile's geometric error (glTF 1.0 road);
     // written directly by the conversion dialog.
     bool mDistanceSwitchMode = false;

@@ -3,6 +3,7 @@
 // holds, for tests and for velmor-dump-s3mb.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,13 +12,20 @@ namespace testdata {
 
 struct ContainerSummary
 {
-    struct Texture { std::string name; std::uint32_t width = 0, height = 0, format = 0, encoding = 0; };
+    struct Texture {
+        std::string name;
+        std::uint32_t width = 0, height = 0, format = 0, encoding = 0;
+        std::vector<unsigned char> image;  // the encoded image file as stored
+    };
     struct Skeleton {
         std::string name, material;
         std::uint32_t vertices = 0;       // positions / position dimension
         std::uint32_t featureIds = 0;     // second colours
         std::vector<std::uint32_t> kinds; // primitive kind of each index package
         std::uint64_t indices = 0;        // over all index packages
+        std::array<double, 16> matrix{};  // the skeleton's own matrix, row by row
+        std::uint16_t dimension = 0;      // of the positions
+        std::vector<float> positions;     // vertices × dimension values
     };
     struct Patch { std::string file; float distance = 0; std::uint32_t geodes = 0; std::vector<std::uint32_t> children; };
     struct Level { std::uint32_t rangeMode = 0; std::vector<std::uint32_t> patches; };
@@ -27,6 +35,7 @@ struct ContainerSummary
     std::vector<std::string> materials;
     std::vector<Skeleton> skeletons;
     std::vector<std::vector<std::uint32_t>> geodes;  // skeleton indices of each geode
+    std::vector<std::array<double, 16>> geodePositions;  // each geode's matrix, row by row
     std::vector<Patch> patches;
     std::vector<Level> levels;
     std::vector<std::uint32_t> ownPatches;

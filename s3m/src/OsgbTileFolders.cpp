@@ -1,0 +1,108 @@
+// Root files, worker groups and the JSON profile of the OSGB to S3MB road.
+#include <s3m/OsgbTileFolders.h>
+
+#include <cache/KxS3MBSCP.h>
+#include <common/ListDirectoryFiles.h>
+#include <common/LocalBoxBounds.h>
+#include <stream/KxFile.h>
+#include <toolkit/KxMarkup.h>
+
+namespace {
+
+NerqArray<NerqUnicodeString> OsgbFilter()
+{
+    NerqArray<NerqUnicodeString> filters;
+    filters.Add(u"*.osgb");
+    return filters;
+}
+
+void AddIfOsgbFile(const NerqUnicodeString& base, const NerqUnicodeString& name,
+                   NerqArray<NerqUnicodeString>& rootFiles)
+{
+    const NerqUnicodeString path = KxFile::GetAbsolutePath(base, name);
+    NerqUnicodeString extension;
+    KxFile::SplitPath(path, nullptr, nullptr, &extension);
+    if (KxFile::IsExist(path) && extension.CompareNoCase(u".osgb") == 0)
+        rootFiles.Add(path);
+}
+
+} // namespace
+
+void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeString>& rootFiles)
+{
+    if (!KxFile::IsExist(profilePath) || KxFile::GetExt(profilePath).CompareNoCase(u".scp") != 0)
+        return;
+    const NerqUnicodeString folder = KxFile::GetDir(KxFile::GetAbsolutePath(u"./", profilePath));
+    NerqArray<NerqUnicodeString> beside;
+    ListDirectoryFiles(beside, folder, OsgbFilter(), false);
+    if (beside.GetSize() > 0) {
+        rootFiles.Add(KxFile::GetAbsolutePath(folder, beside[0]));
+        const NerqArray<NerqUnicodeString> entries = KxFile::ListFiles(folder, u"*", KxFile::ListFoldersOnly);
+        for (std::uint64_t i = 0; i < entries.GetSize(); ++i) {
+            const NerqUnicodeString sub = KxFile::GetAbsolutePath(folder, entries[i] + u"/");
+            const NerqArray<NerqUnicodeString> tiles = KxFile::ListFiles(sub, u"*.osgb", KxFile::ListFilesOnly);
+            if (tiles.GetSize() > 0)
+                rootFiles.Add(KxFile::GetAbsolutePath(sub, tiles[0]));
+        }
+        return;
+    }
+    KxMarkup markup;
+    if (!markup.Load(profilePath) || !markup.FindChildElem(u"qrl:OSGFiles"))
+        return;
+    markup.IntoElem();
+    while (markup.FindChildElem(u"qrl:Files")) {
+        markup.IntoElem();
+        if (markup.FindChildElem(u"qrl:FileName"))
+            AddIfOsgbFile(folder, markup.GetChildData(), rootFiles);
+        markup.OutOfElem();
+    }
+    markup.ResetChildPos();
+    while (markup.FindChildElem(u"qrl:FileName"))
+        AddIfOsgbFile(folder, markup.GetChildData(), rootFiles);
+    markup.OutOfElem();
+}
+
+std::vector<NerqArray<NerqUnicodeString>> SplitIntoWorkerGroups(const NerqArray<NerqUnicodeString>& rootFiles)
+{
+    const std::uint64_t n = rootFiles.GetSize();
+    std::vector<NerqArray<NerqUnicodeString>> groups;
+    if (n <= 8) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            groups.emplace_back();
+            groups.back().Add(rootFiles[i]);
+        }
+        return groups;
+    }
+    const std::uint64_t share = n / 8;
+    groups.resize(9);
+    for (std::uint64_t i = 0; i < n; ++i)
+        groups[std::min<std::uint64_t>(i / share, 8)].Add(rootFiles[i]);
+    return groups;
+}
+
+bool WriteOSGBS3MBProfile(KxS3MBSCP& writer, const NerqPoint3D& position,
+                          const std::map<NerqUnicodeString, S3MBWorkShared::TileFolder>& folders,
+                          const NerqUnicodeString& path)
+{
+    std::vector<NerqUnicodeString> names;
+    std::vector<KxBoundingBox> boxes;
+    KxBoundingBox all;
+    for (const auto& [key, folder] : folders) {
+        if (!folder.finished)
+            continue;
+        names.push_back(key);
+        boxes.push_back(folder.box);
+        all.Merge(folder.box);
+    }
+    if (!all.IsEmpty()) {
+        if (IsGeographicPosition(position)) {
+            writer.SetGeoBounds(GeoBoundsOfLocalBox(all, SphereLocalFrame(position)));
+        } else {
+            const KxVector3d offset(position.x, position.y, position.z);
+            const KxVector3d min = all.GetMin() + offset, max = all.GetMax() + offset;
+            writer.SetGeoBounds(NerqRect2D(min.x, max.y, max.x, min.y));
+        }
+    }
+    writer.SetTiles(names, boxes);
+    return writer.SaveToJsonFile(path);
+}

@@ -1,0 +1,162 @@
+// The OSGB tile set to S3MB conversion: preparation, the workers, the profile.
+#include <s3m/OsgbTileFolders.h>
+#include <s3m/S3MBThread.h>
+#include <s3m/S3MBTool.h>
+
+#include <s3m/CopyOSGBProfile.h>
+
+#include <cache/KxS3MBSCP.h>
+#include <common/ConversionProgress.h>
+#include <common/ListDirectoryFiles.h>
+#include <fileparser/KxFileParser.h>
+#include <stream/KxFile.h>
+#include <toolkit/KxLogFile.h>
+#include <toolkit/KxMarkup.h>
+
+#include <QString>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+ConversionResult Refused(const std::string& why)
+{
+    ConversionResult result;
+    result.AddProblem(why);
+    result.Finish();
+    return result;
+}
+
+// Keeps the root files whose output folder lies inside the output folder and
+// was not taken by an earlier one: a folder listed twice is converted once,
+// and folders whose output paths differ only in letter case would share files
+// on a file system that ignores case, so the later one is refused.
+NerqArray<NerqUnicodeString> AcceptedRootFiles(const NerqArray<NerqUnicodeString>& rootFiles,
+                                               const NerqUnicodeString& profilePath,
+                                               const NerqUnicodeString& outputFolder, ConversionResult& result)
+{
+    NerqArray<NerqUnicodeString> accepted;
+    std::set<NerqUnicodeString> folders;
+    std::set<std::string> outputs;
+    const NerqUnicodeString profileFolder = KxFile::GetDir(profilePath);
+    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i) {
+        const NerqUnicodeString folder = KxFile::GetDir(rootFiles[i]);
+        if (!folders.insert(folder).second)
+            continue;
+        const NerqUnicodeString relative = KxFile::GetRelativePath(profileFolder, folder);
+        NerqUnicodeString resolved;
+        if (!KxFile::ResolveInFolder(outputFolder, relative, resolved)) {
+            result.AddFailure(rootFiles[i].ToStd() + ": its tile folder would be written outside the output folder");
+            continue;
+        }
+        NerqUnicodeString folded = resolved;
+        if (!outputs.insert(folded.MakeLower().ToStd()).second) {
+            result.AddFailure(rootFiles[i].ToStd() +
+                              ": another tile folder has the same name but for letter case");
+            continue;
+        }
+        accepted.Add(rootFiles[i]);
+    }
+    return accepted;
+}
+
+int CountTileFiles(const NerqArray<NerqUnicodeString>& rootFiles)
+{
+    NerqArray<NerqUnicodeString> filters;
+    filters.Add(u"*.osgb");
+    int total = 0;
+    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i) {
+        NerqArray<NerqUnicodeString> names;
+        ListDirectoryFiles(names, KxFile::GetDir(rootFiles[i]), filters, false);
+        total += static_cast<int>(names.GetSize());
+    }
+    return total;
+}
+
+bool AnyRunning(const std::vector<std::unique_ptr<S3MBThread>>& workers)
+{
+    for (const auto& worker : workers)
+        if (worker->running())
+            return true;
+    return false;
+}
+
+} // namespace
+
+ConversionResult S3MBTool::ConvertOSGBToS3MB(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
+{
+    profilePath = KxFile::GetAbsolutePath(u"./", profilePath);
+    KxMarkup markup;
+    if (!markup.Load(profilePath))
+        return Refused(profilePath.ToStd() + ": the profile cannot be read");
+    KxS3MBSCP writer;
+    std::unique_ptr<KxPrjCoordSys> coordSys;
+    NerqPoint3D position;
+    std::string why;
+    if (!CopyOSGBProfileToS3MBSCP(markup, writer, coordSys, position, why))
+        return Refused(profilePath.ToStd() + ": " + why);
+    const NerqUnicodeString output = KxFile::GetAbsolutePath(outputFolder, u"./");
+
+    ConversionResult result;
+    NerqArray<NerqUnicodeString> listed;
+    ListOSGBRootFiles(profilePath, listed);
+    const NerqArray<NerqUnicodeString> rootFiles = AcceptedRootFiles(listed, profilePath, output, result);
+    if (rootFiles.GetSize() == 0) {
+        result.AddProblem(profilePath.ToStd() + ": the profile names no tile to convert");
+        result.Finish();
+        return result;
+    }
+    if (!KxFile::MkDirEx(output)) {
+        result.AddProblem(output.ToStd() + ": the output folder cannot be created");
+        result.Finish();
+        return result;
+    }
+
+    ConversionProgress progress(QString::fromLocal8Bit("OSGB TO S3MB..."));
+    mProgress = &progress;
+    progress.SetLabel(QString::asprintf("OSGB Converting To S3MB.... (1/1)"));
+    progress.SetRange(CountTileFiles(rootFiles));
+    progress.SetValue(0);
+
+    // Plugins are loaded here, once, before any worker reads a file.
+    KxFileParseManager::Initialize();
+    S3MBWorkShared shared(&progress.CancelFlag());
+    std::vector<std::unique_ptr<S3MBThread>> workers;
+    for (NerqArray<NerqUnicodeString>& group : SplitIntoWorkerGroups(rootFiles)) {
+        auto worker = std::make_unique<S3MBThread>();
+        worker->mProfilePath = profilePath;
+        worker->mOutputFolder = output;
+        worker->mRootFiles = group;
+        worker->mCoordSys = coordSys ? coordSys->Clone() : nullptr;
+        worker->mPosition = position;
+        worker->mShared = &shared;
+        workers.push_back(std::move(worker));
+    }
+    for (auto& worker : workers)
+        worker->start(0);
+    progress.WaitUntil([&] { return !AnyRunning(workers); }, [&] { return shared.HandledCount(); });
+    workers.clear();
+
+    progress.SetLabel(QString::fromLocal8Bit("生成SCP中......"));
+    shared.AddTo(result);
+    result.cancelled = progress.IsCanceled();
+    const NerqUnicodeString profileOut = KxFile::GetAbsolutePath(output, KxFile::GetTitle(profilePath) + u"S3M.scp");
+    const auto folders = shared.TileFolders();
+    bool anyFinished = false;
+    for (const auto& entry : folders)
+        anyFinished = anyFinished || entry.second.finished;
+    if (!anyFinished) {
+        result.AddProblem("no tile folder was converted: no profile written");
+    } else if (WriteOSGBS3MBProfile(writer, position, folders, profileOut)) {
+        ++result.filesWritten;
+        result.profilePath = profileOut.ToStd();
+    } else {
+        result.AddProblem(profileOut.ToStd() + ": the profile cannot be written");
+        KxLogFile::GetInstance().RecordLog(400, -100, u"ToConfigFile failed!!!", u"s3mbtool", __LINE__);
+    }
+    mProgress = nullptr;
+    result.Finish();
+    return result;
+}

@@ -1,0 +1,244 @@
+// The OSGB to S3MB worker: its folders, its files and the shared state.
+#include <s3m/S3MBThread.h>
+
+#include <s3m/SkeletonLocalFrame.h>
+
+#include <common/ListDirectoryFiles.h>
+#include <common/LocalBoxBounds.h>
+#include <fileparser/KxFileParser.h>
+#include <model/KxModelNode.h>
+#include <stream/KxFile.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+void S3MBWorkShared::BeginFolder(const NerqUnicodeString& key)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFolders[key] = TileFolder();
+}
+
+bool S3MBWorkShared::SetRootBox(const NerqUnicodeString& key, const KxBoundingBox& box)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto found = mFolders.find(key);
+    if (found == mFolders.end())
+        return false;
+    found->second.box = box;
+    found->second.rootWritten = true;
+    return true;
+}
+
+void S3MBWorkShared::FinishFolder(const NerqUnicodeString& key)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto found = mFolders.find(key);
+    if (found != mFolders.end())
+        found->second.finished = found->second.rootWritten;
+}
+
+std::map<NerqUnicodeString, S3MBWorkShared::TileFolder> S3MBWorkShared::TileFolders() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mFolders;
+}
+
+void S3MBWorkShared::AddWritten()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mCounts.filesWritten;
+}
+
+void S3MBWorkShared::AddFailure(const std::string& why)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCounts.AddFailure(why);
+}
+
+void S3MBWorkShared::AddTo(ConversionResult& result) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    result.filesWritten += mCounts.filesWritten;
+    result.filesFailed += mCounts.filesFailed;
+    result.failures.insert(result.failures.end(), mCounts.failures.begin(), mCounts.failures.end());
+}
+
+namespace {
+
+std::string LowerAscii(const NerqUnicodeString& text)
+{
+    NerqUnicodeString lower = text;
+    return lower.MakeLower().ToStd();
+}
+
+// Geodes of the node's own patches and of every paged level, in that order.
+std::vector<KxModelGeode*> CollectGeodes(KxModelNode& node)
+{
+    std::vector<KxModelGeode*> geodes;
+    for (int level = -1; level < node.GetPagedLODCount(); ++level)
+        for (KxModelPagedPatch* patch : node.GetDataPatches(level))
+            for (KxModelGeode* geode : patch->GetGeodes())
+                geodes.push_back(geode);
+    return geodes;
+}
+
+KxBoundingBox NodeBox(KxModelNode& node)
+{
+    KxBoundingBox box;
+    for (int level = -1; level < node.GetPagedLODCount(); ++level)
+        for (KxModelPagedPatch* patch : node.GetDataPatches(level))
+            box.Merge(patch->ComputeBoudingBox());
+    return box;
+}
+
+// A name of the form "name#k" that no skeleton of the node uses yet.
+NerqUnicodeString UniqueSkeletonName(const NerqUnicodeString& name, std::set<NerqUnicodeString>& taken)
+{
+    for (int k = 1;; ++k) {
+        NerqUnicodeString suffix;
+        suffix.Format("#%d", k);
+        NerqUnicodeString candidate = name + suffix;
+        if (taken.insert(candidate).second)
+            return candidate;
+    }
+}
+
+} // namespace
+
+bool S3MBThread::TransformModelNode(const NerqPoint3D& position, const KxPrjCoordSys* coordSys, KxModelNode* node)
+{
+    if (!node || !coordSys)
+        return true;
+    const std::vector<KxModelGeode*> geodes = CollectGeodes(*node);
+
+    NerqPoint3D origin = position;
+    NerqPoint3D geographic = position;
+    const bool known = IsGeographicPosition(position) ? coordSys->Forward(&origin, 1) : coordSys->Inverse(&geographic, 1);
+    if (!known)
+        return false;
+    const KxMatrix4d frame = SphereLocalFrame(geographic);
+
+    std::set<NerqUnicodeString> taken;
+    for (KxModelGeode* geode : geodes)
+        for (const NerqUnicodeString& name : geode->GetEntityNames(true))
+            taken.insert(name);
+
+    bool converted = true;
+    for (KxModelGeode* geode : geodes) {
+        const KxMatrix4d placement = geode->GetPosition();
+        for (const NerqUnicodeString& name : geode->GetEntityNames(true)) {
+            KxSharedPtr<KxModelSkeleton> skeleton = geode->GetSkeleton(name);
+            if (!skeleton)
+                continue;
+            if (geode->IsSkeletonShared(name)) {
+                // This geode gets a copy of its own, so each geode is placed once.
+                const NerqUnicodeString copyName = UniqueSkeletonName(name, taken);
+                KxSharedPtr<KxModelSkeleton> copy = geode->CreateSkeleton(copyName);
+                *copy = *skeleton;
+                copy->SetName(copyName);
+                geode->RemoveSkeleton(name);
+                skeleton = copy;
+            }
+            if (skeleton->IsValid() &&
+                !TransformSkeletonProjectedToLocalFrame(origin, coordSys, skeleton, placement, frame))
+                converted = false;
+        }
+        geode->SetPosition(KxMatrix4d::IDENTITY);
+    }
+    return converted;
+}
+
+bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnicodeString& target,
+                                 const NerqUnicodeString& boxKey)
+{
+    KxModelImportParams params;
+    params.SetFilePathName(source);
+    params.SetImportMode(5);
+    std::unique_ptr<KxFileParseModel, void (*)(KxFileParseModel*)> parser(
+        KxFileParseManager::CreateFileParser(params.GetFileType(), false), [](KxFileParseModel* p) {
+            if (p) {
+                p->Close();
+                p->Release();
+            }
+        });
+    if (!parser) {
+        mShared->AddFailure(source.ToStd() + ": not a model file");
+        return false;
+    }
+    parser->SetParseModelNode(true);
+    parser->SetIgnoreLod(true);
+    if (!parser->Open(params) || !parser->GetModelNode()) {
+        mShared->AddFailure(source.ToStd() + ": " + parser->GetLastError().ToStd());
+        return false;
+    }
+    KxModelNode* node = parser->GetModelNode();
+    if (mCoordSys && !TransformModelNode(mPosition, mCoordSys.get(), node)) {
+        mShared->AddFailure(source.ToStd() + ": a vertex lies outside the coordinate system's domain");
+        return false;
+    }
+    const KxBoundingBox box = NodeBox(*node);
+
+    KxExportParams exportParams;
+    exportParams.SetFilePathName(target);
+    exportParams.SetFileType(515);
+    std::unique_ptr<KxFileParseModel, void (*)(KxFileParseModel*)> exporter(
+        KxFileParseManager::CreateFileParser(515, false), [](KxFileParseModel* p) {
+            if (p)
+                p->Release();
+        });
+    if (!exporter || !exporter->ExportModelNode(exportParams, node)) {
+        mShared->AddFailure(target.ToStd() + ": cannot be written" +
+                            (exporter ? " (" + exporter->GetLastError().ToStd() + ")" : std::string()));
+        return false;
+    }
+    mShared->SetRootBox(boxKey, box);
+    mShared->AddWritten();
+    return true;
+}
+
+int S3MBThread::run()
+{
+    const NerqUnicodeString profileFolder = KxFile::GetDir(mProfilePath);
+    for (std::uint64_t r = 0; r < mRootFiles.GetSize(); ++r) {
+        const NerqUnicodeString folder = KxFile::GetDir(mRootFiles[r]);
+        const NerqUnicodeString relative = KxFile::GetRelativePath(profileFolder, folder);
+        const NerqUnicodeString key = relative + KxFile::ChangeExt(KxFile::GetName(mRootFiles[r]), u"s3mb");
+        mShared->BeginFolder(key);
+
+        NerqArray<NerqUnicodeString> names;
+        NerqArray<NerqUnicodeString> filters;
+        filters.Add(u"*.osgb");
+        ListDirectoryFiles(names, folder, filters, false);
+
+        const NerqUnicodeString outputFolder = KxFile::GetAbsolutePath(mOutputFolder, relative);
+        if (!KxFile::IsExist(outputFolder) && !KxFile::MkDirEx(outputFolder)) {
+            mShared->AddFailure(outputFolder.ToStd() + ": the folder cannot be created");
+            continue;
+        }
+        // Names that differ only in letter case would make one output file on
+        // a file system that ignores case: the later one is refused.
+        std::set<std::string> outputs;
+        for (std::uint64_t i = 0; i < names.GetSize(); ++i) {
+            if (mShared->IsCanceled())
+                return 0;
+            const NerqUnicodeString& name = names[i];
+            const NerqUnicodeString outputName = KxFile::ChangeExt(name, u"s3mb");
+            if (!outputs.insert(LowerAscii(outputName)).second) {
+                mShared->AddFailure((folder + name).ToStd() + ": another file of the folder has the same name but for letter case");
+                mShared->AddHandled();
+                continue;
+            }
+            ConvertOSGBFile(folder + name, outputFolder + outputName, relative + outputName);
+
+            const NerqUnicodeString title = KxFile::GetTitle(name);
+            const NerqUnicodeString sideFrom = folder + title + u".scvd";
+            const NerqUnicodeString sideTo = outputFolder + title + u".scvd";
+            if (KxFile::IsExist(sideFrom) && !KxFile::IsExist(sideTo) && !KxFile::Copy(sideFrom, sideTo, true))
+                mShared->AddFailure(sideFrom.ToStd() + ": the side file cannot be copied");
+            mShared->AddHandled();
+        }
+        mShared->FinishFolder(key);
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+// Test helpers of the S3M conversion: independent geodesy (PROJ and the
+// east-north-up frame worked out by hand), the model vertices of a container
+// read by the tools' own reader, and the vertices of a scene-graph file.
+#pragma once
+
+#include <testdata/ContainerSummary.h>
+
+#include <osg/Geometry>
+#include <osg/NodeVisitor>
+#include <osgDB/ReadFile>
+
+#include <proj.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace s3mtest {
+
+constexpr double kRadius = 6378137.0;
+constexpr double kDegree = M_PI / 180.0;
+
+struct Geo
+{
+    double lon, lat, height;
+};
+
+// (easting, northing, height) in `crs` to longitude and latitude through PROJ.
+inline std::vector<Geo> ProjInverse(const char* crs, const std::vector<std::array<double, 3>>& points)
+{
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* raw = proj_create_crs_to_crs(context, crs, "EPSG:4326", nullptr);
+    PJ* transform = proj_normalize_for_visualization(context, raw);
+    std::vector<Geo> out;
+    for (const auto& p : points) {
+        const PJ_COORD c = proj_trans(transform, PJ_FWD, proj_coord(p[0], p[1], 0, 0));
+        out.push_back({c.xy.x, c.xy.y, p[2]});
+    }
+    proj_destroy(transform);
+    proj_destroy(raw);
+    proj_context_destroy(context);
+    return out;
+}
+
+// A point of the east-north-up frame at `at` (on the sphere, Y the polar
+// axis) as longitude, latitude and height above the sphere.
+inline Geo FromLocalFrame(const Geo& at, double x, double y, double z)
+{
+    const double lon = at.lon * kDegree, lat = at.lat * kDegree, r = kRadius + at.height;
+    const double up[3] = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+    const double east[3] = {std::cos(lon), 0, -std::sin(lon)};
+    const double north[3] = {up[1] * east[2] - up[2] * east[1], up[2] * east[0] - up[0] * east[2],
+                             up[0] * east[1] - up[1] * east[0]};
+    double p[3];
+    for (int k = 0; k < 3; ++k)
+        p[k] = r * up[k] + x * east[k] + y * north[k] + z * up[k];
+    const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    return {std::atan2(p[0], p[2]) / kDegree, std::asin(p[1] / length) / kDegree, length - kRadius};
+}
+
+// Metres between two nearby geographic points on the sphere.
+inline double Metres(const Geo& a, const Geo& b)
+{
+    const double dx = (a.lon - b.lon) * kDegree * kRadius * std::cos(a.lat * kDegree);
+    const double dy = (a.lat - b.lat) * kDegree * kRadius;
+    const double dz = a.height - b.height;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Row vector times a row-by-row matrix.
+inline std::array<double, 3> Apply(const std::array<double, 3>& p, const std::array<double, 16>& m)
+{
+    return {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12], p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
+            p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
+}
+
+// Every vertex a container draws, in model coordinates.
+inline std::vector<std::array<double, 3>> ModelVertices(const testdata::ContainerSummary& summary)
+{
+    std::vector<std::array<double, 3>> out;
+    for (size_t g = 0; g < summary.geodes.size(); ++g)
+        for (std::uint32_t s : summary.geodes[g]) {
+            const auto& skeleton = summary.skeletons[s];
+            for (size_t i = 0; i + skeleton.dimension <= skeleton.positions.size(); i += skeleton.dimension) {
+                std::array<double, 3> p{};
+                for (int k = 0; k < 3 && k < skeleton.dimension; ++k)
+                    p[k] = skeleton.positions[i + k];
+                out.push_back(Apply(Apply(p, skeleton.matrix), summary.geodePositions[g]));
+            }
+        }
+    return out;
+}
+
+// Every vertex of a scene-graph file with its transforms applied.
+inline std::vector<std::array<double, 3>> SceneVertices(const std::string& path)
+{
+    struct Collect : osg::NodeVisitor
+    {
+        Collect() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Geometry& geometry) override
+        {
+            const osg::Matrixd world = osg::computeLocalToWorld(getNodePath());
+            if (auto* vertices = dynamic_cast<const osg::Vec3Array*>(geometry.getVertexArray()))
+                for (const osg::Vec3& v : *vertices) {
+                    const osg::Vec3d w = osg::Vec3d(v) * world;
+                    points.push_back({w.x(), w.y(), w.z()});
+                }
+        }
+        std::vector<std::array<double, 3>> points;
+    } collect;
+    osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path);
+    if (scene)
+        scene->accept(collect);
+    return collect.points;
+}
+
+} // namespace s3mtest
