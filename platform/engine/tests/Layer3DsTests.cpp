@@ -75,8 +75,12 @@ TEST_F(Layer3DsTest, RefusedFilesGiveAHandleThatWrapsNothing)
     ASSERT_TRUE(WriteFile(folder.path() + "/flipped.sci3d",
                           "{\"bounds\": {\"left\": 117, \"top\": 40, \"right\": 116, \"bottom\": 39}}"));
     ASSERT_TRUE(WriteTerrainCache(folder.path(), "hills", 116, 40, 117, 39));
+    // An image cache names its image inside its own folder.
+    const QByteArray bounds = "\"bounds\": {\"left\": 116, \"top\": 40, \"right\": 117, \"bottom\": 39}";
+    ASSERT_TRUE(WriteFile(folder.path() + "/up.sci3d", "{" + bounds + ", \"image\": \"../photo.png\"}"));
+    ASSERT_TRUE(WriteFile(folder.path() + "/rooted.sci3d", "{" + bounds + ", \"image\": \"/etc/photo.png\"}"));
     for (const char* file : {"missing.scp", "broken.scp", "projected.scp", "nobounds.sci3d", "flipped.sci3d",
-                             "hills.sct", "photo.png"}) {
+                             "hills.sct", "photo.png", "up.sci3d", "rooted.sci3d"}) {
         Layer3DPtr layer = layers->Add_LocalLayer(Path(file), "x", "x");
         ASSERT_TRUE(layer) << file;
         EXPECT_FALSE(layer->IsValid()) << file;

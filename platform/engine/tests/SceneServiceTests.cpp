@@ -13,6 +13,8 @@
 #include <engine/TerrainLayer.h>
 #include <engine/TerrainLayers.h>
 
+#include "network/HttpClient.h"
+
 #include <osg/MatrixTransform>
 #include <osg/PagedLOD>
 
@@ -151,6 +153,18 @@ TEST_F(SceneServiceTest, UnreachableHostsFailClearlyWithinTheTimeout)
         EXPECT_FALSE(control.GetScene()->GetLayer3Ds()->Add(service, "park", "park", 15)->IsValid()) << c.what;
         EXPECT_LT(clock.elapsed(), 3000) << c.what;
     }
+}
+
+TEST_F(SceneServiceTest, AnswersLargerThanTheLimitAreRefused)
+{
+    QString scene = server->Url() + kServicePath + "/scenes/" + QString::fromStdString(engine::EncodeUrlPath("未命名场景.json"));
+    QByteArray body;
+    std::string error;
+    EXPECT_FALSE(engine::HttpGet(scene, 3000, body, error, 64));
+    EXPECT_NE(error.find("larger than 64 bytes"), std::string::npos) << error;
+    EXPECT_TRUE(body.isEmpty());
+    EXPECT_TRUE(engine::HttpGet(scene, 3000, body, error)) << error;
+    EXPECT_GT(body.size(), 64);
 }
 
 TEST_F(SceneServiceTest, AccessKeysStayOutOfMessages)
