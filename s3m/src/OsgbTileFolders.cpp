@@ -1,9 +1,9 @@
 // Root files, worker groups and the JSON profile of the OSGB to S3MB road.
 #include <s3m/OsgbTileFolders.h>
+#include <s3m/ProfileBounds.h>
 
 #include <cache/KxS3MBSCP.h>
 #include <common/ListDirectoryFiles.h>
-#include <common/LocalBoxBounds.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
 
@@ -94,15 +94,8 @@ bool WriteOSGBS3MBProfile(KxS3MBSCP& writer, const NerqPoint3D& position,
         boxes.push_back(folder.box);
         all.Merge(folder.box);
     }
-    if (!all.IsEmpty()) {
-        if (IsGeographicPosition(position)) {
-            writer.SetGeoBounds(GeoBoundsOfLocalBox(all, SphereLocalFrame(position)));
-        } else {
-            const KxVector3d offset(position.x, position.y, position.z);
-            const KxVector3d min = all.GetMin() + offset, max = all.GetMax() + offset;
-            writer.SetGeoBounds(NerqRect2D(min.x, max.y, max.x, min.y));
-        }
-    }
+    if (!all.IsEmpty())
+        writer.SetGeoBounds(ProfileGeoBounds(all, position));
     writer.SetTiles(names, boxes);
     return writer.SaveToJsonFile(path);
 }

@@ -1,5 +1,7 @@
 #include "CLocale.h"
 
+#include <base/CLocaleScope.h>
+
 #include <stdexcept>
 
 locale_t CLocale()
@@ -11,4 +13,11 @@ locale_t CLocale()
         return created;
     }();
     return locale;
+}
+
+CLocaleScope::CLocaleScope() : m_previous(uselocale(CLocale())) {}
+
+CLocaleScope::~CLocaleScope()
+{
+    uselocale(m_previous);
 }

@@ -1,6 +1,8 @@
 #include <base/NerqUnicodeString.h>
 
 #include "CLocale.h"
+
+#include <base/CLocaleScope.h>
 #include "Utf8Codec.h"
 
 #include <algorithm>
@@ -16,18 +18,6 @@ char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-// Switches the calling thread to the C locale for its lifetime; uselocale
-// touches neither other threads nor the global locale.
-class CLocaleScope {
-public:
-    CLocaleScope() : m_previous(uselocale(CLocale())) {}
-    ~CLocaleScope() { uselocale(m_previous); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t m_previous;
-};
 
 std::string FormatInCLocale(const char* format, va_list args)
 {

@@ -2,6 +2,7 @@
 
 #include "OsgModelBuilder.h"
 
+#include <base/CLocaleScope.h>
 #include <fileparser/KxOsgSceneReader.h>
 #include <model/KxModelNode.h>
 
@@ -57,8 +58,14 @@ bool KxOBJFileParser::Open(const KxModelImportParams& params)
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("noRotation");
     std::unique_ptr<KxModelNode> node;
     std::string error;
-    if (!ReadInto(params.GetFilePathName(), options.get(), true, node, error))
-        return Fail(NerqUnicodeString().FromStd(error));
+    {
+        // The scene-graph library's OBJ reader parses numbers with the C
+        // library, which follows the locale Qt sets from the environment: under
+        // a comma-decimal locale "12.5" would read as 12.
+        CLocaleScope numbers;
+        if (!ReadInto(params.GetFilePathName(), options.get(), true, node, error))
+            return Fail(NerqUnicodeString().FromStd(error));
+    }
     if (!node->GetPagedLOD(0))
         node->AddPagedLOD()->CreatePagedPatch(0.0f)->SetFileName(FileNameOf(params.GetFilePathName()));
     SetModelNode(std::move(node));
