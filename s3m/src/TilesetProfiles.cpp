@@ -1,6 +1,7 @@
 // The XML and JSON cache profiles of a converted 3D Tiles tileset.
 #include <s3m/TilesetProfiles.h>
 
+#include <s3m/PointCloudProfileCopy.h>
 #include <s3m/ProfileText.h>
 #include <s3m/S3MBTool.h>
 
@@ -50,6 +51,47 @@ void AddGroup(KxMarkup& xml, const char* name, std::initializer_list<std::pair<c
     xml.OutOfElem();
 }
 
+void StartProfile(KxMarkup& xml)
+{
+    xml.SetEncoding(KxMarkup::CharsetUtf8);
+    xml.AddElem("DravelinCache");
+    xml.SetAttrib("xmlns:qrl", kProfileNamespace);
+    xml.AddChildElem("qrl:Version", "1.00000");
+}
+
+void AddHeightRange(KxMarkup& xml, double minHeight, double maxHeight)
+{
+    AddGroup(xml, "qrl:HeightRange",
+             {{"qrl:MaxHeight", ProfileShortNumber(maxHeight)}, {"qrl:MinHeight", ProfileShortNumber(minHeight)}});
+}
+
+void AddPosition(KxMarkup& xml, const NerqPoint3D& position)
+{
+    AddGroup(xml, "qrl:Position",
+             {{"qrl:X", ProfileLongNumber(position.x)},
+              {"qrl:Y", ProfileLongNumber(position.y)},
+              {"qrl:Z", ProfileLongNumber(position.z)}});
+}
+
+void AddFiles(KxMarkup& xml, const FileSphereList& fileSpheres)
+{
+    xml.AddChildElem("qrl:OSGFiles");
+    xml.IntoElem();
+    for (const auto& file : fileSpheres) {
+        const KxBoundingSphere& s = file.second;
+        xml.AddChildElem("qrl:Files");
+        xml.IntoElem();
+        xml.AddChildElem("qrl:FileName", file.first);
+        AddGroup(xml, "qrl:BoundingSphere",
+                 {{"qrl:CenterX", ProfileShortNumber(s.GetCenter().x)},
+                  {"qrl:CenterY", ProfileShortNumber(s.GetCenter().y)},
+                  {"qrl:CenterZ", ProfileShortNumber(s.GetCenter().z)},
+                  {"qrl:Radius", ProfileShortNumber(s.IsValid() ? s.GetRadius() : 0.0)}});
+        xml.OutOfElem();
+    }
+    xml.OutOfElem();
+}
+
 } // namespace
 
 void LogProfileSaveFailure(const NerqUnicodeString& path, int line)
@@ -77,20 +119,12 @@ bool WriteTilesetS3MProfile(const S3MBTool& tool, const NerqPoint3D& position, c
     }
 
     KxMarkup xml;
-    xml.SetEncoding(KxMarkup::CharsetUtf8);
-    xml.AddElem("DravelinCache");
-    xml.SetAttrib("xmlns:qrl", kProfileNamespace);
-    xml.AddChildElem("qrl:Version", "1.00000");
+    StartProfile(xml);
     xml.AddChildElem("qrl:FileType", tool.mIsModel ? "OSGBCacheFile" : "OSGBFile");
     xml.AddChildElem("qrl:RenderMode", tool.mHasTextures ? "Normal" : "Batch");
     xml.AddChildElem("qrl:TileSplitType", "GLOBAL");
-    AddGroup(xml, "qrl:HeightRange",
-             {{"qrl:MaxHeight", ProfileShortNumber(boxMax.z + position.z)},
-              {"qrl:MinHeight", ProfileShortNumber(boxMin.z + position.z)}});
-    AddGroup(xml, "qrl:Position",
-             {{"qrl:X", ProfileLongNumber(position.x)},
-              {"qrl:Y", ProfileLongNumber(position.y)},
-              {"qrl:Z", ProfileLongNumber(position.z)}});
+    AddHeightRange(xml, boxMin.z + position.z, boxMax.z + position.z);
+    AddPosition(xml, position);
     AddGroup(xml, "qrl:BoundingBox",
              {{"qrl:MinX", ProfileTrimmedNumber(cubeMin.x)},
               {"qrl:MinY", ProfileTrimmedNumber(cubeMin.y)},
@@ -98,21 +132,7 @@ bool WriteTilesetS3MProfile(const S3MBTool& tool, const NerqPoint3D& position, c
               {"qrl:MaxX", ProfileTrimmedNumber(cubeMax.x)},
               {"qrl:MaxY", ProfileTrimmedNumber(cubeMax.y)},
               {"qrl:MaxZ", ProfileTrimmedNumber(cubeMax.z)}});
-    xml.AddChildElem("qrl:OSGFiles");
-    xml.IntoElem();
-    for (const auto& file : fileSpheres) {
-        const KxBoundingSphere& s = file.second;
-        xml.AddChildElem("qrl:Files");
-        xml.IntoElem();
-        xml.AddChildElem("qrl:FileName", file.first);
-        AddGroup(xml, "qrl:BoundingSphere",
-                 {{"qrl:CenterX", ProfileShortNumber(s.GetCenter().x)},
-                  {"qrl:CenterY", ProfileShortNumber(s.GetCenter().y)},
-                  {"qrl:CenterZ", ProfileShortNumber(s.GetCenter().z)},
-                  {"qrl:Radius", ProfileShortNumber(s.IsValid() ? s.GetRadius() : 0.0)}});
-        xml.OutOfElem();
-    }
-    xml.OutOfElem();
+    AddFiles(xml, fileSpheres);
     if (!xml.Save(path)) {
         LogProfileSaveFailure(path, __LINE__);
         return false;
@@ -149,4 +169,56 @@ bool WriteTilesetS3MBProfile(const S3MBTool& tool, const NerqPoint3D& position, 
         return false;
     }
     return true;
+}
+
+bool WritePointCloudProfile(const S3MBTool&, const NerqPoint3D& position, const KxBoundingBox& unionBox,
+                            const KxBoundingSphere& unionSphere, const FileSphereList& fileSpheres,
+                            const NerqUnicodeString& outputFolder, bool toS3M)
+{
+    const NerqUnicodeString path =
+        KxFile::GetAbsolutePath(outputFolder, toS3M ? kTilesetS3MProfileName : kTilesetS3MBProfileName);
+    const KxVector3d boxMin = unionBox.IsEmpty() ? KxVector3d() : unionBox.GetMin();
+    const KxVector3d boxMax = unionBox.IsEmpty() ? KxVector3d() : unionBox.GetMax();
+    KxVector3d cubeMin, cubeMax;
+    CubeOf(unionSphere, cubeMin, cubeMax);
+    NerqRect2D bounds;
+    if (IsGeographicPosition(position))
+        bounds = GeoBoundsOfLocalBox(KxBoundingBox(cubeMin, cubeMax), SphereLocalFrame(position));
+    bool finite = AllFinite({position.x, position.y, position.z, boxMin.z, boxMax.z, bounds.left, bounds.top,
+                             bounds.right, bounds.bottom});
+    for (const auto& file : fileSpheres)
+        finite = finite && SphereFinite(file.second);
+    if (!finite) {
+        LogProfileSaveFailure(path, __LINE__);
+        return false;
+    }
+
+    KxMarkup xml;
+    StartProfile(xml);
+    xml.AddChildElem("qrl:FileType", "PointCloudFile");
+    xml.AddChildElem("qrl:RenderMode", "Normal");
+    xml.AddChildElem("qrl:TileSplitType", "GLOBAL");
+    AddHeightRange(xml, boxMin.z + position.z, boxMax.z + position.z);
+    xml.AddChildElem("qrl:NEU", "TRUE");
+    xml.AddChildElem("qrl:ProcessType", "Add");
+    AddPosition(xml, position);
+    AddGroup(xml, "qrl:Bounds",
+             {{"qrl:Left", ProfileTrimmedNumber(bounds.left)},
+              {"qrl:Top", ProfileTrimmedNumber(bounds.top)},
+              {"qrl:Right", ProfileTrimmedNumber(bounds.right)},
+              {"qrl:Bottom", ProfileTrimmedNumber(bounds.bottom)}});
+    AddFiles(xml, fileSpheres);
+
+    bool saved = false;
+    if (toS3M) {
+        saved = xml.Save(path);
+    } else {
+        KxS3MBSCP scp;
+        scp.SetDataType(3);
+        CopyPointCloudProfileToS3MBSCP(xml, &scp);
+        saved = scp.SaveToJsonFile(path);
+    }
+    if (!saved)
+        LogProfileSaveFailure(path, __LINE__);
+    return saved;
 }

@@ -62,6 +62,22 @@ public:
     // Progress and cancel of the running entry call; null outside one.
     ConversionProgress* mProgress = nullptr;
     std::int32_t mTileCount = 0;
+    // What the running conversion did: files written and failed, and why.
+    ConversionResult mResult;
+
+    // Reads a tileset.json, and every tileset it names, into mRootTiles
+    // (TilesetReader.cpp). False, with the reason in mResult, when the file
+    // cannot be read or is not a tileset; a nested tileset that fails adds
+    // nothing and the reading of the outer one goes on.
+    bool ReadTileset(const NerqUnicodeString& path, GLTFTreeNode* parent, int level);
+
+    // Tileset conversion entry points (TilesetConversion.cpp): a glTF 2.0 or
+    // point-cloud tileset into S3M (toS3M) or S3MB tiles, and a glTF 1.0
+    // tileset into S3MB tiles. profilePath of the result is the profile written.
+    ConversionResult ConvertTilesetToS3M(NerqUnicodeString tilesetPath, NerqUnicodeString outputFolder,
+                                         NerqPoint3D position, bool neu, bool toS3M);
+    ConversionResult ConvertTilesetV1ToS3MB(NerqUnicodeString tilesetPath, NerqUnicodeString outputFolder,
+                                            NerqPoint3D position, bool neu);
 
     // glTF reading and model building, one b3dm's asset at a time
     // (GLTFReader.cpp, ModelNodeBuilder.cpp, LocalFrameTransform.cpp). What
@@ -83,6 +99,8 @@ public:
                                        const GLTFContent& content) const;
 
 private:
+    ConversionResult ConvertTileset(const NerqUnicodeString& tilesetPath, const NerqUnicodeString& outputFolder,
+                                    const NerqPoint3D& position, bool neu, const char* extension, int glTFVersion);
     // Deletes every root tile's subtree and empties mRootTiles.
     void ClearTiles();
 };

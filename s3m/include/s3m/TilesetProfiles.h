@@ -38,5 +38,12 @@ bool WriteTilesetS3MBProfile(const S3MBTool& tool, const NerqPoint3D& position, 
                              const NERQ::NerqArray<NerqUnicodeString>& files, const std::vector<KxBoundingBox>& boxes,
                              const NerqUnicodeString& outputFolder);
 
+// Profile of point-cloud tiles: XML with the point-cloud settings and the
+// geographic bounds of the union sphere's cube; for S3MB (toS3M false) the
+// same carried into a JSON profile of data type 3.
+bool WritePointCloudProfile(const S3MBTool& tool, const NerqPoint3D& position, const KxBoundingBox& unionBox,
+                            const KxBoundingSphere& unionSphere, const FileSphereList& fileSpheres,
+                            const NerqUnicodeString& outputFolder, bool toS3M);
+
 // Records a profile that could not be saved ("ToConfigFile failed!!!").
 void LogProfileSaveFailure(const NerqUnicodeString& path, int line);
