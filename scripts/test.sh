@@ -24,7 +24,7 @@ cmake --build build-asan -j "$jobs"
 
 # Only the cases where several threads share state: workers, logs, folders, projections,
 # parsers and the 3D Tiles export with its eight workers.
-threaded_tests='Thread|Concurren|EightWorkers|MkDirEx|KxLogFile|KxPrjCoordSys|ExportEndToEnd'
+threaded_tests='Thread|Concurren|EightWorkers|MkDirEx|KxLogFile|KxPrjCoordSys|ExportEndToEnd|OsgbToS3MB'
 threaded_targets="platform_toolkit_tests platform_stream_tests platform_projection_tests platform_model_tests platform_fileparser_tests platform_cache_tests tiles3d_tests s3m_tests"
 cmake -S . -B build-tsan -G Ninja -DVELMOR_SANITIZER=thread "-DVELMOR_FOLDERS=$sanitized_folders"
 cmake --build build-tsan -j "$jobs" --target $threaded_targets

@@ -7,10 +7,52 @@
 
 #include <pugixml.hpp>
 
+#include <QByteArray>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 
 namespace {
+
+// The encoding named by the XML declaration at the start of the bytes, in
+// upper case; empty when there is none.
+std::string DeclaredEncoding(const char* data, std::size_t size)
+{
+    const std::string head(data, std::min<std::size_t>(size, 200));
+    if (head.rfind("<?xml", 0) != 0)
+        return std::string();
+    const std::size_t end = head.find("?>");
+    const std::size_t at = head.find("encoding");
+    if (end == std::string::npos || at == std::string::npos || at > end)
+        return std::string();
+    const std::size_t open = head.find_first_of("\"'", at);
+    if (open == std::string::npos || open > end)
+        return std::string();
+    const std::size_t close = head.find(head[open], open + 1);
+    if (close == std::string::npos || close > end)
+        return std::string();
+    std::string name = head.substr(open + 1, close - open - 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    return name;
+}
+
+// Profiles written by Chinese editions of other tools declare GBK or GB2312;
+// their bytes become UTF-8 so that file names in them survive. GB18030 reads
+// both, as every GB2312 and GBK text is GB18030 text too.
+bool DecodeChineseEncoding(const char* data, std::size_t size, std::string& utf8)
+{
+    const std::string encoding = DeclaredEncoding(data, size);
+    if (encoding != "GBK" && encoding != "GB2312" && encoding != "GB18030" && encoding != "CP936")
+        return false;
+    QTextCodec* codec = QTextCodec::codecForName("GB18030");
+    if (!codec)
+        return false;
+    utf8 = codec->toUnicode(data, static_cast<int>(size)).toUtf8().toStdString();
+    return true;
+}
 
 std::string Utf8(const NerqUnicodeString& text)
 {
@@ -77,10 +119,17 @@ struct KxMarkup::Impl {
 
     bool Parse(const void* data, std::size_t size)
     {
+        std::string decoded;
+        const bool chinese = DecodeChineseEncoding(static_cast<const char*>(data), size, decoded);
         const pugi::xml_parse_result result =
-            doc.load_buffer(data, size, pugi::parse_default | pugi::parse_declaration, pugi::encoding_auto);
+            chinese ? doc.load_buffer(decoded.data(), decoded.size(), pugi::parse_default | pugi::parse_declaration,
+                                      pugi::encoding_utf8)
+                    : doc.load_buffer(data, size, pugi::parse_default | pugi::parse_declaration, pugi::encoding_auto);
         if (!result)
             doc.reset();
+        // The document now holds UTF-8, and says so when written again.
+        if (result && chinese)
+            doc.first_child().attribute("encoding").set_value("UTF-8");
         parent = doc;
         main = child = pugi::xml_node();
         return static_cast<bool>(result);

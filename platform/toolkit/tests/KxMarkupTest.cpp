@@ -230,3 +230,40 @@ TEST(KxMarkup, SaveFailsWhereTheFileCannotBeWritten)
 }
 
 } // namespace
+
+// Profiles from Chinese editions of other tools are GBK or GB2312 text; their
+// file names must come out as the same characters.
+TEST(KxMarkup, LoadDecodesDocumentsDeclaredAsGbkOrGb2312)
+{
+    // "中文" as GBK (and GB2312) bytes, and as UTF-8.
+    const std::string gbk = "\xD6\xD0\xCE\xC4";
+    const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+    struct Case
+    {
+        const char* declaration;
+        std::string name;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"GBK\"?>", gbk},
+        {"<?xml version='1.0' encoding='gb2312'?>", gbk},
+        {"<?xml version=\"1.0\" encoding=\"GB18030\" standalone=\"yes\"?>", gbk},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8},
+        {"", utf8},
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmor-gbk-" + std::to_string(getpid()) + ".scp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << c.declaration << "<DravelinCache><qrl:OSGFiles><qrl:FileName>Data/" << c.name
+            << ".osgb</qrl:FileName></qrl:OSGFiles></DravelinCache>";
+        KxMarkup markup;
+        ASSERT_TRUE(markup.Load(path.string().c_str()));
+        ASSERT_TRUE(markup.FindChildElem("qrl:OSGFiles"));
+        ASSERT_TRUE(markup.IntoElem());
+        ASSERT_TRUE(markup.FindChildElem("qrl:FileName"));
+        EXPECT_EQ(Utf8(markup.GetChildData()), "Data/" + utf8 + ".osgb");
+        const std::string text = Utf8(markup.GetDoc());
+        EXPECT_EQ(text.find("GB"), std::string::npos) << "the text is UTF-8 now and says so: " << text;
+    }
+    std::filesystem::remove(path);
+}

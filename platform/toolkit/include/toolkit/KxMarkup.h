@@ -24,7 +24,8 @@ public:
     KxMarkup& operator=(const KxMarkup&) = delete;
 
     // Replaces the document with the file's; false (and an empty document)
-    // when it cannot be read or is not well-formed XML.
+    // when it cannot be read or is not well-formed XML. A document declared
+    // as GBK, GB2312 or GB18030 is decoded and held (and saved) as UTF-8.
     bool Load(const NerqUnicodeString& path);
     // Writes the document, indented; false when the file could not be
     // written completely.
