@@ -1,94 +1,26 @@
 // Real 3D Tiles samples converted end to end: what is written, what is
 // reported, where the vertices land (checked through PROJ) and that every
 // profile entry and every link names a file that exists.
+#include "OutputChecks.h"
+
 #include <s3m/S3MBTool.h>
 
 #include <common/LocalBoxBounds.h>
-#include <fileparser/KxExchangeParams.h>
-#include <fileparser/KxFileParser.h>
 #include <math/KxMathEngine.h>
-#include <model/KxModelGeode.h>
-#include <model/KxModelNode.h>
-#include <model/KxModelPagedLOD.h>
-#include <model/KxModelPagedPatch.h>
-#include <model/KxModelSkeleton.h>
-#include <testdata/ContainerSummary.h>
 #include <testdata/TempFolder.h>
 
 #include <gtest/gtest.h>
 #include <proj.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace outputchecks;
+
 const std::string kSamples = std::string(VELMOR_SHARED_DATA_DIR) + "/3dtiles-samples/";
-
-NerqUnicodeString U(const std::string& text)
-{
-    return NerqUnicodeString().FromStd(text);
-}
-
-// Every url of a JSON profile, and every file linked from those files,
-// exists; returns the files reached.
-std::vector<std::string> CheckLinks(const std::string& profile)
-{
-    std::ifstream in(profile);
-    std::stringstream text;
-    text << in.rdbuf();
-    rapidjson::Document doc;
-    doc.Parse(text.str().c_str());
-    EXPECT_TRUE(doc.IsObject());
-    std::vector<std::string> pending, reached;
-    for (const auto& tile : doc["tiles"].GetArray())
-        pending.push_back((fs::path(profile).parent_path() / tile["url"].GetString()).lexically_normal().string());
-    while (!pending.empty()) {
-        const std::string file = pending.back();
-        pending.pop_back();
-        reached.push_back(file);
-        testdata::ContainerSummary summary;
-        std::string error;
-        EXPECT_TRUE(testdata::ReadContainerSummary(file, summary, error)) << file << ": " << error;
-        for (const auto& patch : summary.patches)
-            if (!patch.file.empty() && patch.geodes == 0 && patch.children.empty())
-                pending.push_back((fs::path(file).parent_path() / patch.file).lexically_normal().string());
-    }
-    return reached;
-}
-
-struct Model
-{
-    std::vector<KxVector3d> positions; // geode positions applied
-};
-
-Model ReadModel(const std::string& path)
-{
-    Model model;
-    KxModelImportParams params;
-    params.SetFilePathName(U(path));
-    KxFileParseModel* parser = KxFileParseManager::CreateFileParser(params.GetFileType(), false);
-    EXPECT_NE(parser, nullptr);
-    if (parser != nullptr && parser->Open(params)) {
-        std::vector<KxModelGeode*> geodes = parser->GetModelNode()->GetGeodes();
-        for (KxModelPagedLOD* lod : parser->GetModelNode()->GetPagedLODs())
-            for (KxModelGeode* geode : lod->GetGeodes())
-                geodes.push_back(geode);
-        for (KxModelGeode* geode : geodes)
-            for (const NerqUnicodeString& name : geode->GetEntityNames()) {
-                KxSharedPtr<KxModelSkeleton> skeleton = geode->GetSkeleton(name);
-                for (unsigned int i = 0; i < skeleton->GetVertexCount(); ++i)
-                    model.positions.push_back(skeleton->GetVertex(i).MultiplyMatrix(geode->GetPosition()));
-            }
-    }
-    if (parser != nullptr)
-        parser->Release();
-    return model;
-}
 
 TEST(SampleConversionTest, DiscreteLodDragonLandsWhereTheRootTransformPutsIt)
 {

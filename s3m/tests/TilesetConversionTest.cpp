@@ -1,0 +1,214 @@
+// Tilesets into S3M/S3MB files: which files are written, what their levels
+// hold and link to, where equal names go, points, profiles and hostile input.
+#include "OutputChecks.h"
+#include "TilesetFixtures.h"
+
+#include <s3m/S3MBTool.h>
+
+#include <testdata/ContainerSummary.h>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using namespace outputchecks;
+using tilesetfixture::Children;
+using tilesetfixture::Tile;
+using tilesetfixture::Tileset;
+using tilesetfixture::WriteFile;
+
+class TilesetConversionTest : public ::testing::Test
+{
+protected:
+    testdata::TempFolder temp;
+    std::string In(const std::string& name) const { return temp.path + "/in/" + name; }
+    std::string Out(const std::string& name = std::string()) const { return temp.path + "/out/" + name; }
+
+    ConversionResult Convert(const std::string& tileset, bool toS3M = false, int version = 2)
+    {
+        WriteFile(In("tileset.json"), tileset);
+        S3MBTool tool;
+        return version == 1 ? tool.ConvertTilesetV1ToS3MB(U(In("tileset.json")), U(Out()), NerqPoint3D(), false)
+                            : tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), NerqPoint3D(), false, toS3M);
+    }
+    testdata::ContainerSummary Summary(const std::string& name) const
+    {
+        testdata::ContainerSummary summary;
+        std::string error;
+        EXPECT_TRUE(testdata::ReadContainerSummary(Out(name), summary, error)) << name << ": " << error;
+        return summary;
+    }
+    static std::string Lines(const ConversionResult& r)
+    {
+        std::string all;
+        for (const std::string& line : r.failures)
+            all += line + "\n";
+        return all;
+    }
+};
+
+std::size_t LevelPatches(const testdata::ContainerSummary& s)
+{
+    return s.levels.empty() ? 0 : s.levels[0].patches.size();
+}
+
+TEST_F(TilesetConversionTest, ReplaceShowsTheChildrenAndAddTheTileToo)
+{
+    for (const char* b : {"a.b3dm", "b.b3dm", "r.b3dm"})
+        WriteFile(In(b), tilesetfixture::TriangleB3dm());
+    struct Case { const char* refine; std::size_t patches; };
+    for (const Case& c : {Case{"REPLACE", 2}, Case{"ADD", 3}}) {
+        std::filesystem::remove_all(Out());
+        const ConversionResult r = Convert(Tileset(Tile("r.b3dm", std::string("\"refine\":\"") + c.refine + "\"," +
+                                                                      Children({Tile("a.b3dm"), Tile("b.b3dm")}))));
+        EXPECT_TRUE(r.ok) << Lines(r);
+        EXPECT_EQ(r.filesWritten, 1);
+        const testdata::ContainerSummary s = Summary("r.s3mb");
+        EXPECT_EQ(LevelPatches(s), c.patches) << c.refine;
+        // Leaves live in their parent's file: no patch links to a file of theirs.
+        for (const auto& patch : s.patches)
+            EXPECT_TRUE(patch.geodes > 0 || patch.file.empty()) << patch.file;
+        EXPECT_FALSE(std::filesystem::exists(Out("a.s3mb")));
+        EXPECT_EQ(CheckLinks(r.profilePath).size(), 1u);
+    }
+}
+
+TEST_F(TilesetConversionTest, ParentsLinkToTheFilesOfTheirChildren)
+{
+    for (const char* b : {"r.b3dm", "c/c.b3dm", "c/g.b3dm", "h.b3dm"})
+        WriteFile(In(b), tilesetfixture::TriangleB3dm());
+    const ConversionResult r =
+        Convert(Tileset(Tile("r.b3dm", Children({Tile("c/c.b3dm", Children({Tile("c/g.b3dm")})), Tile("h.b3dm")}))));
+    EXPECT_TRUE(r.ok) << Lines(r);
+    EXPECT_EQ(r.filesWritten, 2);
+    const std::vector<std::string> files = CheckLinks(r.profilePath);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(std::count(files.begin(), files.end(), Out("c/c.s3mb")));
+    bool linked = false;
+    for (const auto& patch : Summary("r.s3mb").patches)
+        linked = linked || patch.file == "c/c.s3mb";
+    EXPECT_TRUE(linked);
+}
+
+TEST_F(TilesetConversionTest, EqualNamesInDifferentFoldersAndContentNamedTwice)
+{
+    WriteFile(In("a/t.b3dm"), tilesetfixture::TriangleB3dm(0));
+    WriteFile(In("b/t.b3dm"), tilesetfixture::TriangleB3dm(100));
+    const ConversionResult r =
+        Convert(Tileset(Tile("", Children({Tile("a/t.b3dm"), Tile("b/t.b3dm"), Tile("a/t.b3dm")}))));
+    EXPECT_TRUE(r.ok) << Lines(r);
+    EXPECT_EQ(r.filesWritten, 2);
+    EXPECT_EQ(ReadModel(Out("a/t.s3mb")).positions.at(0).x, 0.0);
+    EXPECT_EQ(ReadModel(Out("b/t.s3mb")).positions.at(0).x, 100.0);
+    EXPECT_EQ(CheckLinks(r.profilePath).size(), 2u);
+}
+
+TEST_F(TilesetConversionTest, S3MOutputWritesS3MFilesAndTheXmlProfile)
+{
+    WriteFile(In("a.b3dm"), tilesetfixture::TriangleB3dm());
+    WriteFile(In("b.b3dm"), tilesetfixture::TriangleB3dm());
+    const ConversionResult r = Convert(Tileset(Tile("", Children({Tile("a.b3dm"), Tile("b.b3dm")}))), true);
+    EXPECT_TRUE(r.ok) << Lines(r);
+    EXPECT_EQ(r.profilePath, Out("tilesetS3M.scp"));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(r.profilePath.c_str()));
+    std::vector<std::string> names;
+    for (pugi::xml_node f : doc.child("DravelinCache").child("qrl:OSGFiles").children("qrl:Files"))
+        names.push_back(f.child("qrl:FileName").text().get());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.s3m", "b.s3m"}));
+    EXPECT_TRUE(std::filesystem::exists(Out("a.s3m")));
+    Summary("b.s3m");
+}
+
+TEST_F(TilesetConversionTest, MissingAndForeignContentIsCountedAndNamed)
+{
+    WriteFile(In("ok.b3dm"), tilesetfixture::TriangleB3dm());
+    WriteFile(In("old.b3dm"), testdata::WrapB3dm(testdata::WrapGlb1("{}", {})));
+    const ConversionResult r =
+        Convert(Tileset(Tile("", Children({Tile("ok.b3dm"), Tile("gone.b3dm"), Tile("old.b3dm")}))));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.filesWritten, 1);
+    EXPECT_EQ(r.filesFailed, 2) << Lines(r);
+    EXPECT_NE(Lines(r).find("gone.b3dm"), std::string::npos);
+    EXPECT_NE(Lines(r).find("old.b3dm"), std::string::npos);
+    EXPECT_EQ(CheckLinks(r.profilePath).size(), 1u);
+}
+
+TEST_F(TilesetConversionTest, PointsOfATileAndItsChildren)
+{
+    WriteFile(In("p.pnts"), tilesetfixture::LinePnts(4));
+    WriteFile(In("q.pnts"), tilesetfixture::LinePnts(5, "[1000,0,0]"));
+    WriteFile(In("s.pnts"), tilesetfixture::LinePnts(6));
+    const ConversionResult r = Convert(
+        Tileset(Tile("p.pnts", "\"refine\":\"ADD\"," + Children({Tile("q.pnts"), Tile("s.pnts")}))));
+    EXPECT_TRUE(r.ok) << Lines(r);
+    const Model model = ReadModel(Out("p.s3mb"));
+    ASSERT_EQ(model.positions.size(), 15u);
+    ASSERT_EQ(model.colors.size(), 15u);
+    // Every point once, with its colour; q's are moved by its RTC centre.
+    int moved = 0;
+    for (std::size_t i = 0; i < model.positions.size(); ++i) {
+        const int k = static_cast<int>(model.positions[i].x) % 1000;
+        moved += model.positions[i].x >= 1000 ? 1 : 0;
+        EXPECT_EQ(model.colors[i], unsigned(k | (2 * k) << 8 | (3 * k) << 16 | 0xFF000000u)) << i;
+    }
+    EXPECT_EQ(moved, 5);
+    const std::string profile = r.profilePath;
+    EXPECT_EQ(CheckLinks(profile).size(), 1u);
+}
+
+TEST_F(TilesetConversionTest, MixedKindsAreConvertedTileByTile)
+{
+    WriteFile(In("m.b3dm"), tilesetfixture::TriangleB3dm());
+    WriteFile(In("p.pnts"), tilesetfixture::LinePnts(3));
+    const ConversionResult r = Convert(Tileset(Tile("m.b3dm", Children({Tile("p.pnts")}))));
+    EXPECT_TRUE(r.ok) << Lines(r);
+    EXPECT_EQ(r.filesWritten, 2);
+    EXPECT_EQ(ReadModel(Out("p.s3mb")).positions.size(), 3u);
+    EXPECT_EQ(ReadModel(Out("m.s3mb")).positions.size(), 3u);
+    EXPECT_EQ(CheckLinks(r.profilePath).size(), 2u);
+}
+
+TEST_F(TilesetConversionTest, GltfTwoTilesOnTheGltfOneRoadAreRefusedWithAReason)
+{
+    WriteFile(In("a.b3dm"), tilesetfixture::TriangleB3dm());
+    const ConversionResult r = Convert(Tileset(Tile("a.b3dm")), false, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.filesFailed, 1);
+    EXPECT_NE(Lines(r).find("glTF"), std::string::npos) << Lines(r);
+}
+
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(TilesetConversionTest, HostileTilesetsWriteNothingOutsideTheOutputFolder)
+{
+    WriteFile(In("ok.b3dm"), tilesetfixture::TriangleB3dm());
+    WriteFile(temp.path + "/up.b3dm", tilesetfixture::TriangleB3dm());
+    WriteFile(In("loop.json"), Tileset(Tile("", Children({Tile("tileset.json")}))));
+    WriteFile(In("tileset.json"), "");
+    const std::vector<std::string> before = Listing(temp.path);
+    const ConversionResult r = Convert(Tileset(Tile(
+        "", Children({Tile("ok.b3dm"), Tile("../up.b3dm"), Tile(temp.path + "/up.b3dm"), Tile("loop.json")}))));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(Lines(r).find("outside"), std::string::npos) << Lines(r);
+    EXPECT_NE(Lines(r).find("cycle"), std::string::npos) << Lines(r);
+    std::vector<std::string> after = Listing(temp.path);
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [&](const std::string& p) { return p.rfind(Out(), 0) == 0 || p + "/" == Out(); }),
+                after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Listing(Out()), (std::vector<std::string>{Out("ok.s3mb"), Out("tilesetS3MB.scp")}));
+}
+
+} // namespace
