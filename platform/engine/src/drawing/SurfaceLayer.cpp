@@ -2,6 +2,7 @@
 
 #include <osg/CullFace>
 #include <osg/Depth>
+#include <osg/NodeVisitor>
 
 SurfaceLayerGroup::SurfaceLayerGroup(osg::Node* content)
 {
@@ -17,4 +18,31 @@ SurfaceLayerGroup::SurfaceLayerGroup(osg::Node* content)
 void SurfaceLayerGroup::SetListIndex(int index)
 {
     getChild(0)->getOrCreateStateSet()->setRenderBinDetails(kSurfaceBin + index, "RenderBin");
+}
+
+namespace {
+
+class SurfaceOrder : public osg::NodeVisitor
+{
+public:
+    explicit SurfaceOrder(int index) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), mIndex(index) {}
+
+    void apply(osg::Group& group) override
+    {
+        if (SurfaceLayerGroup* surface = dynamic_cast<SurfaceLayerGroup*>(&group))
+            surface->SetListIndex(mIndex);
+        else
+            traverse(group);
+    }
+
+private:
+    int mIndex;
+};
+
+} // namespace
+
+void SetSurfaceListIndex(osg::Node& layerNode, int index)
+{
+    SurfaceOrder order(index);
+    layerNode.accept(order);
 }

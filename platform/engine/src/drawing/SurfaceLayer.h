@@ -20,3 +20,7 @@ public:
     // Draws the layer as the index-th of the list, over those before it.
     void SetListIndex(int index);
 };
+
+// The same for the surface layer somewhere below a layer's node (its display settings wrap it);
+// nothing for other layers.
+void SetSurfaceListIndex(osg::Node& layerNode, int index);

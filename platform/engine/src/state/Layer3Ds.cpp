@@ -162,6 +162,6 @@ void Layer3Ds::RemoveAll()
 void Layer3Ds::OrderSurfaceLayers()
 {
     for (int i = 0; i < GetCount(); ++i)
-        if (SurfaceLayerGroup* surface = dynamic_cast<SurfaceLayerGroup*>(mLayers[i]->GetNode()))
-            surface->SetListIndex(i);
+        if (osg::Node* node = mLayers[i]->GetNode())
+            SetSurfaceListIndex(*node, i);
 }

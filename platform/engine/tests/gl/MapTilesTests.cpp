@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override { qInstallMessageHandler(previousHandler); }
 
-    Layer3DPtr AddMap(const std::string& scheme, const QString& base)
+    Layer3DPtr AddMap(const std::string& scheme, const QString& base, int index = 0)
     {
         Layer3DsPtr layers = control.GetScene()->GetLayer3Ds();
         if (scheme == "OpenStreetMap")
@@ -122,7 +122,7 @@ protected:
         param->SetLayerType(LT_WMTS);
         Layer3DPtr layer = layers->CreateLayer3D(param);
         layer->SetIsBackgroundTransparent(true);
-        layers->Insert(layer, 0);
+        layers->Insert(layer, index);
         return layer;
     }
 
@@ -224,4 +224,45 @@ TEST_F(MapTilesTest, ASilentServerLeavesTheGlobeAsItWasAndFramesGoOn)
     // Taking the map away with its requests still open returns at once.
     EXPECT_TRUE(control.GetScene()->GetLayer3Ds()->RemoveAt(NameKey("OpenStreetMaps")));
     EXPECT_EQ(Look(-90, 40), before);
+}
+
+namespace {
+
+// Green everywhere from the one map; red over the north halves and see-through (blue where its
+// alpha is ignored) over the south halves from the other.
+QByteArray ServeTwoMaps(const QByteArray& target)
+{
+    QUrl url(QString::fromLatin1(target));
+    if (url.path().startsWith("/osm/1/"))
+        return Tile(QColor(30, 200, 30), QColor(30, 200, 30), "PNG");
+    if (url.path() == "/img_c/wmts" && QUrlQuery(url).queryItemValue("TILEMATRIX") == "1") {
+        QImage image(256, 256, QImage::Format_ARGB32);
+        image.fill(QColor(0, 0, 255, 0));
+        QPainter painter(&image);
+        painter.fillRect(0, 0, 256, 128, QColor(230, 30, 30));
+        painter.end();
+        return Encoded(image, "PNG");
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+TEST_F(MapTilesTest, MapsAreDrawnInListOrderAndATransparentBackgroundShowsWhatLiesBelow)
+{
+    LocalHttpServer maps(ServeTwoMaps);
+    Layer3DsPtr layers = control.GetScene()->GetLayer3Ds();
+    ASSERT_TRUE(AddMap("OpenStreetMap", maps.Url())->IsValid());
+    Layer3DPtr wmts = AddMap("Tianditu", maps.Url());   // inserted first: below the other map
+    const QColor green(30, 200, 30), red(230, 30, 30), blue(0, 0, 255);
+    EXPECT_GT(Share(DrawUntil(90, 40, green), green), 0.8) << "the map above covers the one below";
+
+    // At the top of the list its north half covers the other; its south half lets the other
+    // show only while the background is transparent.
+    ASSERT_TRUE(layers->RemoveAt(NameKey("127.0.0.1_WMTS")));
+    wmts = AddMap("Tianditu", maps.Url(), 1);
+    EXPECT_GT(Share(DrawUntil(90, 40, red), red), 0.8);
+    EXPECT_GT(Share(DrawUntil(90, -40, green), green), 0.8);
+    wmts->SetIsBackgroundTransparent(false);
+    EXPECT_GT(Share(DrawUntil(90, -40, blue), blue), 0.8);
 }
