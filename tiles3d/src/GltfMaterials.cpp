@@ -1,5 +1,6 @@
-// Materials and textures of the b3dm export. Textures are encoded once per
-// file and per texture name, in memory.
+// Materials and textures of the b3dm export. A texture that arrived as a PNG or
+// JPEG file goes into the glb as it is; others are encoded once per file and
+// per texture name, in memory.
 #include <tiles3d/GltfBuild.h>
 
 #include <tiles3d/B3DMThread.h>
@@ -69,7 +70,9 @@ GLTF::Texture* BuildGltfTexture(B3DMThread& worker, COLLADA2GLTF::Writer* writer
     if (!image) {
         const KxTextureData* data = texture->GetTextureData();
         std::vector<unsigned char> bytes;
-        if (data && data->IsValid())
+        if (data && data->IsEncoded())
+            bytes = data->m_Encoded;  // the image file as it arrived, byte for byte
+        else if (data && data->IsValid())
             bytes = KxTextureData::HasAlpha(data->m_enFormat)
                         ? KxImageOperator::EncodePng(*data, KxImageOperator::kFastPngLevel)
                         : KxImageOperator::EncodeJpeg(*data);

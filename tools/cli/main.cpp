@@ -15,6 +15,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: velmor-make-testdata osgb FOLDER [--folders N] [--depth D] [--children C]\n"
                  "                            [--triangles T] [--crs TEXT] [--no-large-tile]\n"
+                 "                            [--jpeg-files] [--texture-size S] [--realistic]\n"
                  "       velmor-make-testdata obj FOLDER [--tiles N] [--triangles T] [--no-utm]\n");
     return 2;
 }
@@ -44,6 +45,9 @@ int MakeOsgb(int argc, char** argv)
         else if (a == "--triangles") ok = ReadInt(argc, argv, i, options.trianglesPerFile);
         else if (a == "--crs" && i + 1 < argc) options.coordinateSystem = argv[++i];
         else if (a == "--no-large-tile") options.largeTile = false;
+        else if (a == "--jpeg-files") options.jpegFiles = true;
+        else if (a == "--texture-size") ok = ReadInt(argc, argv, i, options.textureSize);
+        else if (a == "--realistic") options = testdata::RealisticOsgbTileSetOptions(options.folder);
         else ok = false;
         if (!ok)
             return Usage();

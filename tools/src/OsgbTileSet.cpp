@@ -48,13 +48,20 @@ public:
                  const std::string& tileName)
         : mOptions(options), mFolderIndex(folderIndex), mFolderPath(folderPath), mTileName(tileName)
     {
-        mWriteOptions = new osgDB::Options("WriteImageHint=IncludeData");
-        mMeshTexture = new osg::Texture2D(MakePatternImage(options.textureSize, 3, folderIndex));
-        mRoofTexture = new osg::Texture2D(MakePatternImage(options.textureSize, 4, folderIndex + 7));
-        for (osg::Texture2D* t : {mMeshTexture.get(), mRoofTexture.get()}) {
-            t->setWrap(osg::Texture::WRAP_S, osg::Texture::REPEAT);
-            t->setWrap(osg::Texture::WRAP_T, osg::Texture::REPEAT);
-        }
+        // In "include file" mode the writer copies each image's file into the
+        // .osgb; the files are written next to it and removed afterwards.
+        mWriteOptions = new osgDB::Options(options.jpegFiles ? "WriteImageHint=IncludeFile" : "WriteImageHint=IncludeData");
+        mWriteOptions->getDatabasePathList().push_back(folderPath);
+        mMeshTexture = MakeTexture(MakePatternImage(options.textureSize, 3, folderIndex));
+        mRoofTexture = MakeTexture(MakePatternImage(options.textureSize, options.jpegFiles ? 3 : 4, folderIndex + 7));
+        if (options.jpegFiles && !WriteJpeg(*mRoofTexture->getImage(), tileName + "_roof.jpg"))
+            mError = "cannot write the roof texture of " + tileName;
+    }
+
+    ~FolderWriter()
+    {
+        for (const std::string& file : mImageFiles)
+            std::remove(file.c_str());
     }
 
     // Writes the file covering the area and, below it, its finer files.
@@ -85,7 +92,16 @@ public:
         } else {
             root->addChild(MakeTransform(area, large ? kLargeMeshCells : CellsFor(mOptions.trianglesPerFile)));
         }
-        if (!osgDB::writeNodeFile(*root, path, mWriteOptions.get())) {
+        if (mOptions.jpegFiles) {
+            const int side = mOptions.textureSize << (files.size() % 3);
+            mMeshTexture = MakeTexture(MakePatternImage(side, 3, mFolderIndex + int(files.size())));
+            if (!WriteJpeg(*mMeshTexture->getImage(), name + ".jpg")) {
+                mError = "cannot write the texture of " + path;
+                return false;
+            }
+            SetMeshTexture(*root);
+        }
+        if (!mError.empty() || !osgDB::writeNodeFile(*root, path, mWriteOptions.get())) {
             mError = "cannot write " + path;
             return false;
         }
@@ -105,6 +121,39 @@ public:
     osg::BoundingBoxd box;
 
 private:
+    static osg::ref_ptr<osg::Texture2D> MakeTexture(osg::ref_ptr<osg::Image> image)
+    {
+        osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
+        texture->setWrap(osg::Texture::WRAP_S, osg::Texture::REPEAT);
+        texture->setWrap(osg::Texture::WRAP_T, osg::Texture::REPEAT);
+        return texture;
+    }
+
+    // Writes the image as a JPEG file in the folder and names it by that file.
+    bool WriteJpeg(osg::Image& image, const std::string& name)
+    {
+        const std::string path = JoinPath(mFolderPath, name);
+        mImageFiles.push_back(path);
+        image.setFileName(name);
+        return osgDB::writeImageFile(image, path);
+    }
+
+    // The terrain meshes of a file built before its texture was chosen get it now.
+    void SetMeshTexture(osg::Node& node)
+    {
+        struct Visitor : osg::NodeVisitor {
+            explicit Visitor(osg::Texture2D* t) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), texture(t) {}
+            void apply(osg::Geode& geode) override
+            {
+                for (unsigned i = 0; i < geode.getNumDrawables(); ++i)
+                    if (geode.getDrawable(i)->getName() == "terrain")
+                        geode.getDrawable(i)->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture);
+            }
+            osg::Texture2D* texture;
+        } visitor(mMeshTexture.get());
+        node.accept(visitor);
+    }
+
     static int CellsFor(int triangles) { return std::max(1, static_cast<int>(std::lround(std::sqrt(triangles / 2.0)))); }
 
     std::string ChildName(const std::string& parent, int level, int q) const
@@ -225,6 +274,7 @@ private:
     std::string mTileName;
     std::string mError;
     osg::ref_ptr<osgDB::Options> mWriteOptions;
+    std::vector<std::string> mImageFiles;
     osg::ref_ptr<osg::Texture2D> mMeshTexture;
     osg::ref_ptr<osg::Texture2D> mRoofTexture;
 };
@@ -278,6 +328,20 @@ std::string TileFolderName(int k, int n)
     char name[32];
     std::snprintf(name, sizeof name, "Tile_%+04d_%+04d", k % columns, k / columns);
     return name;
+}
+
+OsgbTileSetOptions RealisticOsgbTileSetOptions(const std::string& folder)
+{
+    OsgbTileSetOptions options;
+    options.folder = folder;
+    options.folderCount = 12;
+    options.depth = 2;
+    options.childrenPerTile = 4;
+    options.trianglesPerFile = 8000;
+    options.largeTile = false;
+    options.textureSize = 512;
+    options.jpegFiles = true;
+    return options;
 }
 
 bool WriteOsgbTileSet(const OsgbTileSetOptions& options, OsgbTileSet& result, std::string& error)

@@ -1,6 +1,7 @@
 #include <fileparser/KxFileParser.h>
 
 #include "ModelFileParsers.h"
+#include "OsgImagePassThrough.h"
 
 #include <model/KxModelNode.h>
 
@@ -69,6 +70,7 @@ void KxFileParseManager::Initialize()
         // library or registers a wrapper while another reads.
         for (const char* extension : {"obj", "png", "jpeg", "dds"})
             registry->getReaderWriterForExtension(extension);
+        InstallOsgImagePassThrough();
         // The binary reader finds the wrappers of each class on first use: one
         // round trip of a small scene with every class a tile uses loads them all.
         osgDB::ReaderWriter* osgb = registry->getReaderWriterForExtension("osgb");

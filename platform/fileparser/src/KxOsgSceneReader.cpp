@@ -1,6 +1,8 @@
 // The scene graph of a model file, read as the model parsers read it.
 #include <fileparser/KxOsgSceneReader.h>
 
+#include "OsgImagePassThrough.h"
+
 #include <osgDB/FileNameUtils>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
@@ -77,6 +79,7 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::string& bytes, co
     local->setPluginStringData("fileType", "Binary");
     MemoryStreamBuffer buffer(bytes);
     std::istream stream(&buffer);
+    KxScopedImagePassThrough keepImageFiles;
     osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, local.get());
     return result.validNode() ? osg::ref_ptr<osg::Node>(result.getNode()) : nullptr;
 }

@@ -122,16 +122,18 @@ private:
             const unsigned char* bytes = m_In.GetRaw(length);
             if (!m_In.Ok())
                 return false;
+            // The image file is kept as it is stored, undecoded: a converter
+            // passes it on byte for byte, and whoever draws it decodes it.
             std::unique_ptr<KxTextureData> data;
             if (encoding == kPng || encoding == kJpeg) {
                 data = std::make_unique<KxTextureData>();
-                if (!KxImageOperator::DecodeImageFile(bytes, length, *data))
-                    return Refuse("texture " + name.ToStd() + " does not decode");
+                if (!KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(bytes, bytes + length), *data) ||
+                    data->m_enEncoding != static_cast<KxImageEncoding>(encoding))
+                    return Refuse("texture " + name.ToStd() + " is no image of its encoding");
                 if (data->m_nWidth != width || data->m_nHeight != height ||
                     (format != PF_RGB8 && format != PF_RGBA8))
                     return Refuse("texture " + name.ToStd() + " does not match its record");
-                if (data->m_enFormat != static_cast<KxPixelFormat>(format))
-                    ConvertChannels(*data, static_cast<KxPixelFormat>(format));
+                data->m_enFormat = static_cast<KxPixelFormat>(format);
             } else if (encoding != kNoImage || length != 0) {
                 return Refuse("texture " + name.ToStd() + " has an unknown encoding");
             }
@@ -140,20 +142,6 @@ private:
             m_Textures[name] = texture;
         }
         return m_In.Ok();
-    }
-
-    // Keeps the stored format: an opaque RGBA image decodes as RGB and the reverse.
-    static void ConvertChannels(KxTextureData& data, KxPixelFormat format)
-    {
-        const unsigned from = KxTextureData::BytesPerPixel(data.m_enFormat);
-        const unsigned to = KxTextureData::BytesPerPixel(format);
-        const size_t pixels = size_t(data.m_nWidth) * data.m_nHeight;
-        std::vector<unsigned char> converted(pixels * to, 255);
-        for (size_t p = 0; p < pixels; ++p)
-            for (unsigned c = 0; c < std::min(from, to); ++c)
-                converted[p * to + c] = data.m_Pixels[p * from + c];
-        data.m_Pixels.swap(converted);
-        data.m_enFormat = format;
     }
 
     bool ReadMaterials()

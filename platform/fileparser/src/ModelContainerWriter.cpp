@@ -171,6 +171,16 @@ private:
         m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(t.textures.size()));
         for (const auto& [name, texture] : t.textures) {
             const KxTextureData* stored = texture->GetTextureData();
+            m_Out.PutString(name);
+            if (stored && stored->IsEncoded()) {
+                // Stored as it arrived: no second JPEG generation, no encode.
+                m_Out.Put<std::uint32_t>(stored->m_nWidth);
+                m_Out.Put<std::uint32_t>(stored->m_nHeight);
+                m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(stored->m_enFormat));
+                m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(stored->m_enEncoding));
+                m_Out.PutArray(stored->m_Encoded);
+                continue;
+            }
             const KxTextureData data = stored ? StorableCopy(*stored, name) : KxTextureData();
             std::vector<unsigned char> encoded;
             if (data.m_nWidth > 0 && data.m_nHeight > 0) {
@@ -178,7 +188,6 @@ private:
                 if (encoded.empty())
                     Refuse("texture " + name.ToStd() + " cannot be encoded");
             }
-            m_Out.PutString(name);
             m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : data.m_nWidth);
             m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : data.m_nHeight);
             m_Out.Put<std::uint32_t>(encoded.empty() ? 0 : static_cast<std::uint32_t>(data.m_enFormat));

@@ -1,6 +1,7 @@
 #include "OsgModelBuilder.h"
 
 #include "OsgImageConversion.h"
+#include "OsgImagePassThrough.h"
 
 #include <base/KxColorValue3D.h>
 
@@ -421,7 +422,8 @@ private:
     }
 
     // The texture made from an image, made once per image; empty when the image
-    // holds no pixels the program can decode.
+    // holds no pixels the program can decode. An embedded image file kept by the
+    // reader stays as it is.
     NerqUnicodeString TextureFor(const osg::Image& image)
     {
         auto found = m_Textures.find(&image);
@@ -429,7 +431,8 @@ private:
             return found->second;
         NerqUnicodeString name;
         auto data = std::make_unique<KxTextureData>();
-        if (OsgImageToTextureData(image, *data)) {
+        const auto* encoded = dynamic_cast<const KxEncodedOsgImage*>(&image);
+        if (encoded ? (*data = encoded->Texture(), true) : OsgImageToTextureData(image, *data)) {
             name = Numbered("_t", m_TexturesByName.size());
             KxSharedPtr<KxModelTexture> texture(new KxModelTexture(name, data.release()));
             texture->UpdateTextureTier();

@@ -234,6 +234,7 @@ TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
     for (const Case& c : cases) {
         std::unique_ptr<KxModelNode> model = ReadModel(s_path);
         ASSERT_TRUE(model);
+        DecodeTextures(*model);
         KxSharedPtr<KxModelSkeleton> skeleton = AllGeodes(*model)[0]->GetEMapPack().m_mapSkeleton.begin()->second;
         c.spoil(*model, *skeleton);
         const std::string path = s_folder->path + "/spoilt.s3mb";
@@ -248,6 +249,7 @@ TEST_F(ModelContainer, BlueFirstTexturesAreStoredInTheProgramsOrder)
 {
     std::unique_ptr<KxModelNode> model = ReadModel(s_path);
     ASSERT_TRUE(model);
+    DecodeTextures(*model);
     KxModelEntityMap<KxModelTexture> textures;
     model->GetMapTextureData(textures);
     KxTextureData* data = textures.begin()->second->GetTextureData();
@@ -263,7 +265,7 @@ TEST_F(ModelContainer, BlueFirstTexturesAreStoredInTheProgramsOrder)
     textures.clear();
     reread->GetMapTextureData(textures);
     EXPECT_EQ(textures.begin()->second->GetTextureData()->m_enFormat, PF_RGB8);
-    EXPECT_EQ(textures.begin()->second->GetTextureData()->m_Pixels, expected);
+    EXPECT_EQ(DecodedPixels(*textures.begin()->second->GetTextureData()).m_Pixels, expected);
 }
 
 TEST_F(ModelContainer, TypeComesFromTheMagicNotTheExtension)

@@ -126,7 +126,7 @@ void ExpectSameGeometry(const SceneGeometry& expected, const KxModelGeode& geode
     EXPECT_EQ(data->m_nWidth, unsigned(image.s()));
     EXPECT_EQ(data->m_nHeight, unsigned(image.t()));
     EXPECT_EQ(data->m_enFormat, image.getPixelFormat() == GL_RGBA ? PF_RGBA8 : PF_RGB8);
-    EXPECT_EQ(data->m_Pixels, TopFirstPixels(image));
+    EXPECT_EQ(DecodedPixels(*data).m_Pixels, TopFirstPixels(image));
     const bool blended = g.getStateSet()->getAttribute(osg::StateAttribute::BLENDFUNC) != nullptr;
     EXPECT_EQ(material.getTechnique(0)->getPass(0)->m_bTransparent, blended);
 }

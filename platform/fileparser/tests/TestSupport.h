@@ -4,6 +4,7 @@
 
 #include <fileparser/KxFileParser.h>
 #include <fileparser/KxFileParseToolkit.h>
+#include <fileparser/KxImageOperator.h>
 #include <model/KxModelNode.h>
 #include <testdata/TempFolder.h>
 
@@ -68,4 +69,23 @@ inline std::vector<KxModelGeode*> AllGeodes(KxModelNode& node)
     for (KxModelGeode* g : node.GetGeodes())
         geodes.push_back(g);
     return geodes;
+}
+
+// The pixels of a texture, decoded when it keeps its image file.
+inline KxTextureData DecodedPixels(const KxTextureData& texture)
+{
+    KxTextureData pixels;
+    EXPECT_TRUE(KxImageOperator::DecodeTexture(texture, pixels));
+    return pixels;
+}
+
+// Replaces every kept image file of a model by its pixels, for tests that
+// change pixels.
+inline void DecodeTextures(KxModelNode& node)
+{
+    KxModelEntityMap<KxModelTexture> textures;
+    node.GetMapTextureData(textures);
+    for (auto& entry : textures)
+        if (KxTextureData* data = entry.second->GetTextureData())
+            *data = DecodedPixels(*data);
 }

@@ -20,7 +20,17 @@ struct OsgbTileSetOptions
     double position[3] = {116.3, 39.9, 50.0};
     std::string coordinateSystem;         // e.g. "EPSG:4547"; empty: none in the profile
     int textureSize = 16;                 // pixels along one side of every texture
+    // As photogrammetry software writes them: every file has its own terrain
+    // texture, embedded as a JPEG file ("include file" image mode), its side
+    // cycling from textureSize over 2× to 4× textureSize from file to file; the
+    // roof texture is a JPEG file too. Off: textures as raw pixels.
+    bool jpegFiles = false;
 };
+
+// A set like the ones users bring: 12 folders of 21 paged files each (252
+// tiles), JPEG textures of 512 to 2048 pixels a side, meshes of some thousands
+// of triangles.
+OsgbTileSetOptions RealisticOsgbTileSetOptions(const std::string& folder);
 
 struct OsgbTileSet
 {

@@ -1,5 +1,6 @@
 #include "drawing/ModelTreeToOsg.h"
 
+#include <fileparser/KxImageOperator.h>
 #include <model/KxModelNode.h>
 
 #include <osg/Geode>
@@ -37,8 +38,13 @@ GLenum PrimitiveMode(KxPrimitiveType type)
 }
 
 // Texture rows run from the top down; a scene-graph image's from the bottom up.
-osg::Image* ToImage(const KxTextureData& data)
+// A texture that keeps its image file is decoded here, where it is drawn.
+osg::Image* ToImage(const KxTextureData& texture)
 {
+    KxTextureData decoded;
+    if (texture.IsEncoded() && !KxImageOperator::DecodeTexture(texture, decoded))
+        return nullptr;
+    const KxTextureData& data = texture.IsEncoded() ? decoded : texture;
     unsigned bytes = KxTextureData::BytesPerPixel(data.m_enFormat);
     if (!data.IsValid() || (bytes != 3 && bytes != 4) || data.m_nWidth == 0 || data.m_nHeight == 0)
         return nullptr;

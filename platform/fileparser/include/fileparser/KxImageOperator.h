@@ -44,4 +44,14 @@ public:
     static std::vector<unsigned char> EncodeJpeg(const KxTextureData& data, int quality = 90);
     // Decodes PNG, JPEG or any other image file bytes Qt reads into texture data.
     static bool DecodeImageFile(const unsigned char* pBytes, std::uint64_t nSize, KxTextureData& data);
+
+    // Texture data that keep a PNG or JPEG file as it is: width, height and
+    // format are read from the file's header, nothing is decoded. False (data
+    // untouched) when the bytes are no such file, or one whose pixels would have
+    // to change on the way to a glTF or container texture (CMYK or arithmetic-coded
+    // JPEG).
+    static bool MakeEncodedTexture(std::vector<unsigned char> bytes, KxTextureData& data);
+    // The pixels of a texture in its own format: an encoded texture is decoded
+    // (and widened or narrowed to its recorded format), a decoded one copied.
+    static bool DecodeTexture(const KxTextureData& texture, KxTextureData& pixels);
 };

@@ -1,6 +1,8 @@
 // Reading the scene graph of a model file as the model parsers do: an .osgb
 // file is checked for its binary signature, read whole and parsed from memory;
-// other kinds go through OpenSceneGraph's readers.
+// other kinds go through OpenSceneGraph's readers. PNG and JPEG files embedded
+// in an .osgb file are not decoded: they come back as images that keep the
+// file (see OsgImagePassThrough.h), so converters can pass them on unchanged.
 #pragma once
 
 #include <osg/Node>

@@ -1,0 +1,123 @@
+// Embedded image files of .osgb tiles: a PNG or JPEG file stays the file it
+// was, from the tile through the model tree into the container and back; every
+// other texture is decoded to pixels.
+#include "TestSupport.h"
+
+#include <testdata/TexturedOsgb.h>
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+using testdata::EmbeddedTexture;
+
+const KxTextureData* OnlyTexture(const KxModelNode& node)
+{
+    KxModelEntityMap<KxModelTexture> textures;
+    node.GetMapTextureData(textures);
+    EXPECT_EQ(textures.size(), 1u);
+    return textures.empty() ? nullptr : textures.begin()->second->GetTextureData();
+}
+
+std::vector<unsigned char> Encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+TEST(TexturePassThrough, EachEmbeddedKindTakesItsRoad)
+{
+    struct Case {
+        EmbeddedTexture kind;
+        KxImageEncoding kept;  // IE_NONE: decoded to pixels
+    };
+    const Case cases[] = {
+        {EmbeddedTexture::Jpeg, IE_JPEG},
+        {EmbeddedTexture::Png, IE_PNG},
+        {EmbeddedTexture::Dxt1, IE_NONE},
+        {EmbeddedTexture::Pixels, IE_NONE},
+        {EmbeddedTexture::PaddedRows, IE_NONE},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        testdata::TexturedOsgb tile;
+        std::string error;
+        ASSERT_TRUE(testdata::WriteTexturedOsgb(folder.path, "tile" + std::to_string(int(c.kind)), c.kind, tile, error))
+            << error;
+        std::unique_ptr<KxModelNode> model = ReadModel(tile.path, 0, &error);
+        ASSERT_TRUE(model) << error;
+        const KxTextureData* data = OnlyTexture(*model);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->m_nWidth, unsigned(tile.width));
+        EXPECT_EQ(data->m_nHeight, unsigned(tile.height));
+        EXPECT_EQ(data->m_enEncoding, c.kept);
+        if (c.kept != IE_NONE) {
+            EXPECT_EQ(data->m_Encoded, tile.imageFile) << "the file is kept byte for byte";
+            EXPECT_TRUE(data->m_Pixels.empty()) << "nothing is decoded";
+        } else {
+            EXPECT_TRUE(data->IsValid());
+            EXPECT_TRUE(data->m_Encoded.empty());
+        }
+
+        // The container keeps what the tile held, and a second read gives the same.
+        const std::string copy = folder.path + "/copy" + std::to_string(int(c.kind)) + ".s3mb";
+        ASSERT_TRUE(WriteModel(*model, copy, &error)) << error;
+        std::unique_ptr<KxModelNode> reread = ReadModel(copy, 0, &error);
+        ASSERT_TRUE(reread) << error;
+        const KxTextureData* stored = OnlyTexture(*reread);
+        ASSERT_TRUE(stored);
+        ASSERT_TRUE(stored->IsEncoded());
+        if (c.kept != IE_NONE)
+            EXPECT_EQ(stored->m_Encoded, tile.imageFile);
+        EXPECT_EQ(DecodedPixels(*stored).m_Pixels, DecodedPixels(*data).m_Pixels);
+    }
+}
+
+TEST(TexturePassThrough, HeadersGiveSizeAndFormatWithoutDecoding)
+{
+    QImage rgb(7, 5, QImage::Format_RGB888);
+    rgb.fill(QColor(10, 200, 30));
+    QImage rgba(6, 9, QImage::Format_RGBA8888);
+    rgba.fill(QColor(10, 200, 30, 100));
+    QImage grey(3, 4, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const std::vector<unsigned char> jpeg = Encode(rgb, "JPEG");
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool kept;
+        unsigned width, height;
+        KxPixelFormat format;
+        KxImageEncoding encoding;
+    };
+    const Case cases[] = {
+        {"opaque PNG", Encode(rgb, "PNG"), true, 7, 5, PF_RGB8, IE_PNG},
+        {"PNG with alpha", Encode(rgba, "PNG"), true, 6, 9, PF_RGBA8, IE_PNG},
+        {"JPEG", jpeg, true, 7, 5, PF_RGB8, IE_JPEG},
+        {"grey JPEG", Encode(grey, "JPEG"), true, 3, 4, PF_RGB8, IE_JPEG},
+        {"JPEG cut before its frame header", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 20), false, 0, 0,
+         PF_UNKNOWN, IE_NONE},
+        {"BMP", Encode(rgb, "BMP"), false, 0, 0, PF_UNKNOWN, IE_NONE},
+        {"nothing", {}, false, 0, 0, PF_UNKNOWN, IE_NONE},
+    };
+    for (const Case& c : cases) {
+        KxTextureData data;
+        EXPECT_EQ(KxImageOperator::MakeEncodedTexture(c.bytes, data), c.kept) << c.what;
+        EXPECT_EQ(data.m_nWidth, c.width) << c.what;
+        EXPECT_EQ(data.m_nHeight, c.height) << c.what;
+        EXPECT_EQ(data.m_enFormat, c.format) << c.what;
+        EXPECT_EQ(data.m_enEncoding, c.encoding) << c.what;
+        if (!c.kept)
+            continue;
+        const KxTextureData pixels = DecodedPixels(data);
+        EXPECT_EQ(pixels.m_enFormat, c.format) << c.what;
+        EXPECT_EQ(pixels.m_Pixels.size(), size_t(c.width) * c.height * KxTextureData::BytesPerPixel(c.format)) << c.what;
+    }
+}
+
+} // namespace
