@@ -32,11 +32,6 @@ KxVector3d Normalized(KxVector3d v)
 
 } // namespace
 
-bool IsGeographicPosition(const NerqPoint3D& position)
-{
-    return position.x >= -180.0 && position.x <= 180.0 && position.y >= -90.0 && position.y <= 90.0;
-}
-
 void SetUpTilesetFrame(CacheProfileInfo& info, KxVector3d& offset, NerqPoint3D& position, KxBoundingBox box,
                        KxPrjCoordSys* coordSys, KxMatrix4d& frame, bool useWGS84)
 {

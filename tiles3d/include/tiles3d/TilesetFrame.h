@@ -5,12 +5,10 @@
 #include <tiles3d/CacheProfileInfo.h>
 
 #include <base/NerqPoint.h>
+#include <common/LocalBoxBounds.h>
 #include <math/KxVector3d.h>
 
 class KxPrjCoordSys;
-
-// Whether a position is longitude/latitude (|x| <= 180 and |y| <= 90).
-bool IsGeographicPosition(const NerqPoint3D& position);
 
 // Computes the frame from the position (geographic, or projected when a
 // coordinate system is given), fills info's frameTransform, boundingSphere and
