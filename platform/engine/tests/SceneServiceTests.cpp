@@ -20,8 +20,12 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -176,4 +180,39 @@ TEST_F(SceneServiceTest, AccessKeysStayOutOfMessages)
                               .toStdString();
     EXPECT_FALSE(list->Load(service, "未命名场景"));
     EXPECT_EQ(list->GetLastError().find("0123456789abcdef"), std::string::npos) << list->GetLastError();
+}
+
+TEST_F(SceneServiceTest, ASceneFromAnUnansweringServiceIsWaitedForOnce)
+{
+    control.SetNetworkTimeout(400);
+    QTemporaryDir empty;
+    LocalHttpServer hanging(empty.path(), true);
+    std::string service = (hanging.Url() + kServicePath).toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(control.GetLayer3DServicesList()->Load(service, "未命名场景"));
+    for (const char* name : {"park", "photo", "hills", "ghost"})
+        EXPECT_FALSE(control.GetScene()->GetLayer3Ds()->Add(service, name, name, 15)->IsValid()) << name;
+    EXPECT_LT(clock.elapsed(), 1500) << "one wait of 400 ms, not one per layer";
+
+    // A later request is a loading of its own and reaches the service again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_TRUE(control.GetScene()->GetLayer3Ds()->Add(url, "park", "park", 15)->IsValid());
+}
+
+TEST_F(SceneServiceTest, ALoadingCanBeCancelledWhileItWaits)
+{
+    control.SetNetworkTimeout(10000);
+    QTemporaryDir empty;
+    LocalHttpServer hanging(empty.path(), true);
+    std::string service = (hanging.Url() + kServicePath).toStdString();
+    QTimer::singleShot(150, [this]() { control.CancelLoading(); });
+    QElapsedTimer clock;
+    clock.start();
+    Layer3DServicesListPtr list = control.GetLayer3DServicesList();
+    EXPECT_FALSE(list->Load(service, "未命名场景"));
+    EXPECT_NE(list->GetLastError().find("cancelled"), std::string::npos) << list->GetLastError();
+    EXPECT_FALSE(control.GetScene()->GetLayer3Ds()->Add(service, "park", "park", 15)->IsValid());
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(list->Load(url, "未命名场景")) << "the next loading starts afresh";
 }

@@ -60,8 +60,13 @@ public:
     ScenePtr GetScene() const { return mScene; }
     Layer3DServicesListPtr GetLayer3DServicesList() const { return mServices; }
     PV3DCursorShape Get3DCursorShape() const;
-    // Time limit of each request to a scene service, in milliseconds.
+    // Time limit of each request to a scene service, in milliseconds. Loading a scene (its layer
+    // list, then its layers) waits for an unanswering service once: later requests of the same
+    // loading fail at once.
     void SetNetworkTimeout(int milliseconds);
+    // Ends the scene's loading: the request under way returns, and the loading's further requests
+    // fail, until the next layer list is loaded. Safe from any thread and from a timer.
+    void CancelLoading();
 
     bool OnLButtonDown(unsigned int flags, const NerqPoint& point);
     bool OnLButtonUp(unsigned int flags, const NerqPoint& point);

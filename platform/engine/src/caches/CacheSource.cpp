@@ -56,7 +56,7 @@ bool OpenLocalCache(const std::string& path, CacheKind kind, LoadedLayer& layer,
     switch (kind) {
     case CacheKind::Image: return LoadImageCache(path, layer, error);
     case CacheKind::Terrain: return LoadTerrainCache(path, layer, error);
-    default: return LoadModelCache(path, std::string(), layer, error);
+    default: return LoadModelCache(path, nullptr, layer, error);
     }
 }
 
@@ -70,9 +70,9 @@ bool OpenServiceCache(SceneContext& context, const std::string& url, const std::
     QString dataFolder = "datas/" + QString::fromStdString(engine::EncodeUrlPath(dataName)) + "/";
     QString profileName = QString::fromStdString(dataName) + "." + Suffix(kind);
     QByteArray profile;
-    if (!engine::HttpGet(engine::ServicePath(url, dataFolder + QString::fromStdString(engine::EncodeUrlPath(
-                                                                     profileName.toStdString()))),
-                         context.networkTimeoutMs, profile, error))
+    if (!context.loading.Get(engine::ServicePath(url, dataFolder + QString::fromStdString(engine::EncodeUrlPath(
+                                                                         profileName.toStdString()))),
+                             context.networkTimeoutMs, profile, error))
         return false;
     QString folder = context.NewDownloadFolder();
     if (folder.isEmpty()) {
@@ -84,10 +84,16 @@ bool OpenServiceCache(SceneContext& context, const std::string& url, const std::
         error = "cannot keep the layer's profile";
         return false;
     }
-    // Tiles are paged by address below the data folder, where a query has no place.
-    if (kind == CacheKind::Model)
-        return LoadModelCache(profilePath.toStdString(),
-                              engine::LoggableUrl(engine::ServicePath(url, dataFolder)).toStdString(), layer, error);
+    // Tiles are paged by address below the data folder; the query (the access key) goes with each
+    // request but never into a file name, where messages could show it.
+    if (kind == CacheKind::Model) {
+        ServedTiles served;
+        QString folderUrl = engine::ServicePath(url, dataFolder);
+        served.folder = engine::LoggableUrl(folderUrl).toStdString();
+        served.query = QUrl(folderUrl).query(QUrl::FullyEncoded).toStdString();
+        served.timeoutMs = context.networkTimeoutMs;
+        return LoadModelCache(profilePath.toStdString(), &served, layer, error);
+    }
 
     // A draped or terrain cache is small: fetch the profile's image next to it, then open it.
     if (!OpenLocalCache(profilePath.toStdString(), kind, layer, error))
@@ -100,8 +106,8 @@ bool OpenServiceCache(SceneContext& context, const std::string& url, const std::
             error = "the cache names a file outside its folder";
             return false;
         }
-        if (!engine::HttpGet(engine::ServicePath(url, dataFolder + QString::fromStdString(engine::EncodeUrlPath(file))),
-                             context.networkTimeoutMs, bytes, error))
+        if (!context.loading.Get(engine::ServicePath(url, dataFolder + QString::fromStdString(engine::EncodeUrlPath(file))),
+                                 context.networkTimeoutMs, bytes, error))
             return false;
         if (!SaveFile(folder + QString::fromStdString(file), bytes)) {
             error = "cannot keep a file of the layer";

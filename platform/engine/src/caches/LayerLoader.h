@@ -2,6 +2,8 @@
 // and terrain caches (".sct"), each with the geographic bounds it covers.
 #pragma once
 
+#include "network/ServedTiles.h"
+
 #include <engine/Rectangle2D.h>
 
 #include <osg/Node>
@@ -18,9 +20,7 @@ struct LoadedLayer
     std::vector<std::string> files;
 };
 
-// Tiles are read from tileFolder (a folder or the URL of a served folder, ending in '/'), or,
-// when it is empty, from the profile's own folder.
-bool LoadModelCache(const std::string& profilePath, const std::string& tileFolder, LoadedLayer& layer,
-                    std::string& error);
+// Tiles are read from the profile's own folder or, when served is given, from the service.
+bool LoadModelCache(const std::string& profilePath, const ServedTiles* served, LoadedLayer& layer, std::string& error);
 bool LoadImageCache(const std::string& profilePath, LoadedLayer& layer, std::string& error);
 bool LoadTerrainCache(const std::string& profilePath, LoadedLayer& layer, std::string& error);

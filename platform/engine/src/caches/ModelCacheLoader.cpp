@@ -72,8 +72,7 @@ bool ToGeographic(CacheProfile& profile, std::string& error)
 
 } // namespace
 
-bool LoadModelCache(const std::string& profilePath, const std::string& tileFolder, LoadedLayer& layer,
-                    std::string& error)
+bool LoadModelCache(const std::string& profilePath, const ServedTiles* served, LoadedLayer& layer, std::string& error)
 {
     RegisterModelReaders();
     CacheProfile profile;
@@ -85,7 +84,8 @@ bool LoadModelCache(const std::string& profilePath, const std::string& tileFolde
     osg::ref_ptr<osg::MatrixTransform> placed = new osg::MatrixTransform(frame);
     placed->setName(profilePath);
 
-    std::string folder = tileFolder.empty() ? ProfileFolder(profilePath) : tileFolder;
+    std::string folder = served ? served->folder : ProfileFolder(profilePath);
+    osg::ref_ptr<osgDB::Options> options = served ? ServedTileReadOptions(*served) : TileReadOptions();
     osg::BoundingBoxd all;
     for (const ProfileTile& tile : profile.tiles)
         if (tile.hasBox)
@@ -95,14 +95,14 @@ bool LoadModelCache(const std::string& profilePath, const std::string& tileFolde
     layer.files.clear();
     for (const ProfileTile& tile : profile.tiles) {
         std::string file = Normalised(tile.file);
-        if (!tileFolder.empty() && !engine::IsConfinedPath(file)) {
+        if (served && !engine::IsConfinedPath(file)) {
             error = "the cache names a tile outside its folder";
             return false;
         }
         layer.files.push_back(file);
         osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
-        lod->setFileName(0, folder + (tileFolder.empty() ? file : engine::EncodeUrlPath(file)));
-        lod->setDatabaseOptions(TileReadOptions());
+        lod->setFileName(0, folder + (served ? engine::EncodeUrlPath(file) : file));
+        lod->setDatabaseOptions(options.get());
         // A root tile without a box of its own is paged by the box of the whole cache, so that it
         // is read only when the eye comes near and let go again when it leaves.
         const osg::BoundingBoxd& box = tile.hasBox ? tile.box : all;

@@ -102,7 +102,9 @@ class TileReadCallback : public osgDB::ReadFileCallback
 public:
     osgDB::ReaderWriter::ReadResult readNode(const std::string& file, const osgDB::Options* options) override
     {
-        osgDB::ReaderWriter::ReadResult result = osgDB::Registry::instance()->readNodeImplementation(file, options);
+        osgDB::ReaderWriter::ReadResult result = IsServedTile(file)
+                                                     ? ReadServedTile(file, options)
+                                                     : osgDB::Registry::instance()->readNodeImplementation(file, options);
         if (!result.validNode()) {
             // A paged level asks for a child it did not get again in every frame: an empty group
             // stands in for a file that cannot be read, so that it is asked for once.
@@ -110,13 +112,21 @@ public:
                                << QString::fromStdString(result.message());
             return osgDB::ReaderWriter::ReadResult(new osg::Group);
         }
-        TileSanitizer sanitizer(TileReadOptions());
+        // Finer tiles are read with the options of the tile that links to them.
+        TileSanitizer sanitizer(const_cast<osgDB::Options*>(options ? options : TileReadOptions()));
         result.getNode()->accept(sanitizer);
         return result;
     }
 };
 
 } // namespace
+
+osgDB::Options* ServedTileReadOptions(const ServedTiles& served)
+{
+    osg::ref_ptr<osgDB::Options> options = TileReadOptions()->cloneOptions();
+    SetServedTiles(*options, served);
+    return options.release();
+}
 
 osgDB::Options* TileReadOptions()
 {

@@ -13,7 +13,8 @@
 
 namespace engine {
 
-bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error, qint64 maxBytes)
+bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error, qint64 maxBytes,
+             const std::atomic<bool>* cancel)
 {
     body.clear();
     if (!QCoreApplication::instance()) {
@@ -41,9 +42,22 @@ bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& e
             loop.quit();
         }
     });
+    // A cancel may come from another thread or from a timer of this one.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&]() {
+        if (cancel && *cancel)
+            loop.quit();
+    });
+    if (cancel)
+        watch.start(20);
     timer.start(timeoutMs);
     // User input stays queued while a request runs; drawing and the timers go on.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (cancel && *cancel && !reply->isFinished()) {
+        reply->abort();
+        error = "the request to " + LoggableUrl(url).toStdString() + " was cancelled";
+        return false;
+    }
     if (tooLarge) {
         reply->abort();
         error = "the answer from " + LoggableUrl(url).toStdString() + " is larger than " + std::to_string(maxBytes) +

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <string>
 
 namespace engine {
@@ -13,9 +14,9 @@ namespace engine {
 const qint64 kMaxDownloadBytes = 64 << 20;
 
 // GETs url. False with a reason (unreachable host, time-out, HTTP error, an answer larger than
-// maxBytes) when no body came.
+// maxBytes, a cancel) when no body came. cancel, when given, is watched while the request runs.
 bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& error,
-             qint64 maxBytes = kMaxDownloadBytes);
+             qint64 maxBytes = kMaxDownloadBytes, const std::atomic<bool>* cancel = nullptr);
 // Joins a service URL and a path (percent-encoded) below it; the URL's query stays at the end.
 QString ServicePath(const std::string& serviceUrl, const QString& path);
 // Percent-encodes each segment of a '/' separated relative path.

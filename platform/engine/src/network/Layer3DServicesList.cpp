@@ -28,11 +28,13 @@ bool Layer3DServicesList::Load(const std::string& url, const std::string& sceneN
 {
     mItems.clear();
     mLastError.clear();
+    // A scene's layers are loaded after its list: they belong to this loading.
+    mContext->loading.Begin();
     QByteArray body;
     QString path = "scenes/" + QString::fromStdString(engine::EncodeUrlPath(sceneName)) + ".json";
     if (url.empty() || sceneName.empty() || sceneName.find('/') != std::string::npos) {
         mLastError = "a service address and a scene name are needed";
-    } else if (engine::HttpGet(engine::ServicePath(url, path), mContext->networkTimeoutMs, body, mLastError)) {
+    } else if (mContext->loading.Get(engine::ServicePath(url, path), mContext->networkTimeoutMs, body, mLastError)) {
         rapidjson::Document document;
         document.Parse(body.constData(), body.size());
         auto layers = document.IsObject() ? document.FindMember("layers") : document.MemberEnd();

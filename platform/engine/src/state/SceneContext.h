@@ -2,6 +2,8 @@
 // flight, the decoration switches and the settings of service requests.
 #pragma once
 
+#include "network/SceneLoading.h"
+
 #include <engine/CameraState.h>
 #include <engine/EngineTypes.h>
 
@@ -51,6 +53,7 @@ struct SceneContext
     SceneOptionPtr option;
     SunPtr sun;
     int networkTimeoutMs = 5000;
+    SceneLoading loading;               // requests of the scene's loading from its service
 
 private:
     std::unique_ptr<QTemporaryDir> mDownloads;

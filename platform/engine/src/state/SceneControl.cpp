@@ -85,6 +85,11 @@ void SceneControl::SetNetworkTimeout(int milliseconds)
     mScene->GetContext()->networkTimeoutMs = milliseconds > 0 ? milliseconds : 1;
 }
 
+void SceneControl::CancelLoading()
+{
+    mScene->GetContext()->loading.Cancel();
+}
+
 bool SceneControl::OnLButtonDown(unsigned int flags, const NerqPoint& point)
 {
     mNavigator->Press(*mScene->GetContext(), CameraNavigator::Left, flags, InView(point, true));

@@ -12,10 +12,15 @@
 
 #include <osgDB/FileNameUtils>
 #include <osgDB/Registry>
+#include <osgDB/WriteFile>
 
+#include <osg/PagedLOD>
+
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -151,6 +156,58 @@ TEST_F(EngineFaultTest, WheelZoomTowardsATowerStopsAtItsRoof)
     EXPECT_GT(eyeHeight, 300.0);
     EXPECT_LT(eyeHeight, 400.0) << "close above the roof";
     EXPECT_TRUE(IsYellow(Centre(control.ReadPixels())));
+}
+
+// A served layer whose tile draws a yellow square and links to finer files outside its folder.
+class ServedLayerTest : public EngineFaultTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineFaultTest::SetUp();
+        if (IsSkipped())
+            return;
+        EnsureApplication();
+        QString service = root.path() + "/services/demo";
+        osg::ref_ptr<osg::Group> tile = new osg::Group;
+        tile->addChild(FeatureSquare(150.0, 0xffff00));
+        int link = 0;
+        QDir().mkpath(service + "/datas");
+        for (const char* outside : {"../../../outside.osgb", "%2e%2e/%2e%2e/%2e%2e/encoded.osgb"}) {
+            osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
+            lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
+            lod->setRadius(100.0);
+            lod->setFileName(0, outside);
+            lod->setRange(0, 0.0f, 1.0e9f);
+            tile->addChild(lod);
+            osg::ref_ptr<osg::Geode> bait = FeatureSquare(10.0, 0xff0000);
+            ASSERT_TRUE(osgDB::writeNodeFile(*bait, (service + "/datas/" + (link++ ? "encoded" : "outside") + ".osgb").toStdString()));
+        }
+        ASSERT_TRUE(WriteOsgbTileCache(service + "/datas/square", "square", 35.0, 25.0, *tile, 0.0, 270.0));
+        server.reset(new LocalHttpServer(root.path()));
+        url = (server->Url() + "/services/demo").toStdString();
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<LocalHttpServer> server;
+    std::string url;
+};
+
+TEST_F(ServedLayerTest, TilesAreFetchedWithTheServicesKeyAndNeverFromOutsideTheLayersFolder)
+{
+    Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add(url + "?key=s3cret", "square", "square", 15);
+    ASSERT_TRUE(layer->IsValid());
+    control.GetScene()->GetFlyingOperator()->FlyToBounds(layer->GetBounds(), 0);
+    QImage drawn = DrawUntil([&](const QImage& p) { return IsYellow(Centre(p)); });
+    EXPECT_TRUE(IsYellow(Centre(drawn)));
+    RenderFrames(control, 20);
+    int tiles = 0;
+    for (const QByteArray& target : server->Targets()) {
+        tiles += target.contains(".osgb");
+        EXPECT_TRUE(target.endsWith("?key=s3cret")) << target.toStdString();
+        EXPECT_FALSE(target.contains("outside") || target.contains("encoded")) << target.toStdString();
+    }
+    EXPECT_GT(tiles, 0);
 }
 
 } // namespace
