@@ -1,6 +1,8 @@
 // glTF vertices into the local frame of the insert position on the sphere.
 #include <s3m/S3MBTool.h>
 
+#include <s3m/TileVolumes.h>
+
 #include <common/LocalBoxBounds.h>
 #include <math/KxMathEngine.h>
 
@@ -14,15 +16,6 @@ constexpr double kSphereRadius = 6378137.0;
 // glTF's Y up turned to the Z up of Earth-centred coordinates: (x, y, z)
 // becomes (x, −z, y).
 const KxMatrix4d kYUpToZUp(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
-
-bool IsFinite(const KxMatrix4d& m)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (!std::isfinite(m[r][c]))
-                return false;
-    return true;
-}
 
 } // namespace
 
@@ -43,7 +36,7 @@ void S3MBTool::TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, cons
     // Normals take the inverse transpose of the linear part, then the turn
     // of the frame at their vertex (taken from a step of one metre).
     const KxMatrix4d normalMatrix = place.Extract3x3Matrix().Invert().Transpose();
-    const bool normals = vertices.GetNormalCount() == vertices.GetVertexCount() && IsFinite(normalMatrix) &&
+    const bool normals = vertices.GetNormalCount() == vertices.GetVertexCount() && IsFiniteMatrix(normalMatrix) &&
                          vertices.m_nNormalDimension == 3;
     for (unsigned int i = 0; i < vertices.GetVertexCount(); ++i) {
         const KxVector3d earth = vertices.GetPosition(i).MultiplyMatrix(place);

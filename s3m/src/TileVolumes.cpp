@@ -10,15 +10,6 @@
 
 namespace {
 
-bool Finite(const KxMatrix4d& m)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (!std::isfinite(m[r][c]))
-                return false;
-    return true;
-}
-
 KxBoundingSphere AroundPoints(const std::vector<KxVector3d>& points)
 {
     KxBoundingBox box;
@@ -32,6 +23,15 @@ KxBoundingSphere AroundPoints(const std::vector<KxVector3d>& points)
 }
 
 } // namespace
+
+bool IsFiniteMatrix(const KxMatrix4d& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(m[r][c]))
+                return false;
+    return true;
+}
 
 KxBoundingSphere BoxVolumeToSphere(const double b[12])
 {
@@ -48,7 +48,7 @@ KxBoundingSphere BoxVolumeToSphere(const double b[12])
 KxBoundingSphere RegionVolumeToSphere(const double r[6], const KxMatrix4d& tileToEarth)
 {
     const KxMatrix4d earthToTile = tileToEarth.Invert();
-    if (!Finite(earthToTile))
+    if (!IsFiniteMatrix(earthToTile))
         return KxBoundingSphere();
     // Corners and edge midpoints at both heights: a region's sides bulge
     // between its corners.

@@ -13,6 +13,7 @@
 
 #include <s3m/B3DMReader.h>
 #include <s3m/PointCloudProfileCopy.h>
+#include <s3m/TileVolumes.h>
 #include <s3m/TilesetProfiles.h>
 
 #include <cache/KxS3MBSCP.h>
@@ -279,9 +280,17 @@ private:
             mTool.TransformVerticesToLocalFrame(v, KxMatrix4d(), content);
             mTool.mUpAxis = upAxis;
         } else {
+            // Without NEU the points stay in the frame of the tileset's root,
+            // as models do: the transforms of the tiles below the root apply.
+            const KxMatrix4d belowRoot = chain * mTool.mRootTransform.Invert();
+            if (!IsFiniteMatrix(belowRoot)) {
+                mTool.mResult.AddFailure(name + ": the root tile's transform cannot be inverted");
+                delete geometry;
+                return nullptr;
+            }
             const KxMatrix4d place =
-                KxMatrix4d::Translation(content.rtcCenter.x, content.rtcCenter.y, content.rtcCenter.z) * chain;
-            const KxMatrix4d turn = chain.Extract3x3Matrix().Invert().Transpose();
+                KxMatrix4d::Translation(content.rtcCenter.x, content.rtcCenter.y, content.rtcCenter.z) * belowRoot;
+            const KxMatrix4d turn = belowRoot.Extract3x3Matrix().Invert().Transpose();
             for (unsigned int i = 0; i < v.GetVertexCount(); ++i)
                 v.SetPosition(i, v.GetPosition(i).MultiplyMatrix(place));
             for (std::size_t i = 0; i + 2 < v.m_Normals.size(); i += 3) {

@@ -14,3 +14,7 @@ KxBoundingSphere BoxVolumeToSphere(const double box[12]);
 // taken into the tile's frame through the inverse of `tileToEarth` (the tile
 // transforms). An invalid sphere when that inverse does not exist.
 KxBoundingSphere RegionVolumeToSphere(const double region[6], const KxMatrix4d& tileToEarth);
+
+// False when an element is infinite or NaN (a matrix that could not be
+// inverted is all NaN).
+bool IsFiniteMatrix(const KxMatrix4d& m);
