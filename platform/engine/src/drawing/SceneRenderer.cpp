@@ -5,6 +5,7 @@
 #include "drawing/GridLabels.h"
 #include "drawing/ScreenOverlays.h"
 #include "drawing/SkyDecorations.h"
+#include "drawing/SunLight.h"
 #include "state/SceneContext.h"
 #include "state/SplitViews.h"
 #include "drawing/X11Window.h"
@@ -133,6 +134,7 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
     ApplySceneOptions(context);
     ApplySkyOptions(context);
     ApplyGridLabelOptions(context);
+    ApplySunLight(*mViewer, context);
     osg::Camera* camera = mViewer->getCamera();
     camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
     camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight));

@@ -8,6 +8,7 @@
 #include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
 #include <engine/Selection3D.h>
+#include <engine/Sun.h>
 
 #include <base/KxColorValue3D.h>
 #include <testdata/OsgbTileSet.h>
@@ -113,6 +114,26 @@ TEST_F(StyledBoxTest, TheVisibleAltitudesCompareTheEyesHeightAboveTheGlobe)
     layer->SetMinVisibleAltitude(0.0);
     layer->SetMaxVisibleAltitude(eye / 2);
     EXPECT_FALSE(IsYellow(Centre(control.ReadPixels())));
+}
+
+TEST_F(StyledBoxTest, TheSunLightsTheFaceTurnedTowardsItAndTheHeadlightWhatTheEyeSees)
+{
+    // The centre of the view falls on the face of the box turned towards the camera.
+    auto faceSeenLooking = [&](double heading) {
+        CameraState camera = control.GetScene()->GetFlyingOperator()->GetCamera();
+        camera.heading = heading;
+        camera.tilt = 60.0;
+        control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+        QColor face = Centre(control.ReadPixels());
+        return face.red() + face.green();
+    };
+    SunPtr sun = control.GetScene()->GetSun();
+    sun->SetIsVisible(true);
+    int southFace = faceSeenLooking(0.0), northFace = faceSeenLooking(180.0);
+    EXPECT_GT(southFace, northFace + 100) << "the sun stands in the south";
+    EXPECT_GT(northFace, 0) << "the shaded side keeps some light";
+    sun->SetIsVisible(false);
+    EXPECT_NEAR(faceSeenLooking(0.0), faceSeenLooking(180.0), 20) << "a headlight lights every face it sees alike";
 }
 
 // Four quadrants with their own feature ids, seen from straight above: north is up, east right.
