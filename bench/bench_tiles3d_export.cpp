@@ -1,12 +1,14 @@
-// The OSGB to b3dm conversion of a generated tile set against merely reading
-// the same files with osgDB::readNodeFile on as many threads. Prints wall
-// times, tiles per second, peak memory and the ratio; the conversion should
-// cost at most twice the bare read. Both are run several times, alternating,
-// and the best time of each counts: the machine is shared.
+// The OSGB to 3D Tiles export on a generated tile set like the ones users bring
+// (JPEG textures of 512 to 2048 pixels embedded in the tiles), against merely
+// reading the same files with osgDB::readNodeFile on eight threads. Prints, for
+// the plain read, the b3dm road and the pnts road: the best wall time of the
+// rounds, tiles per second, the ratio to the plain read and the peak memory of
+// the run. Each run happens in a child process of its own, so its peak memory
+// is its own; runs alternate and the best time counts, as the machine is shared.
 //
-// usage: bench_tiles3d_export [folders] [depth] [rounds]
-// Defaults: 12 tile folders of depth 2 with 4 children per tile (252 tiles),
-// 5 rounds.
+// usage: bench_tiles3d_export [--small] [rounds]
+// Default: the realistic set (252 tiles in 12 folders), 3 rounds. --small: the
+// earlier set (raw-pixel textures of 256 pixels, 2048 triangles a tile).
 #include <tiles3d/ExportDrivers.h>
 
 #include <fileparser/KxFileParser.h>
@@ -16,13 +18,17 @@
 #include <osgDB/Registry>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,22 +37,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start)
+struct Run
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+    double seconds = 1e30;
+    double peakMegabytes = 0;
+    bool ok = false;
+};
 
-double PeakMegabytes()
+// Runs `road` in a child process and returns its wall time and peak memory.
+Run Measure(const std::function<bool()>& road)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    int channel[2];
+    if (pipe(channel) != 0)
+        return Run();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const auto start = Clock::now();
+        Run run;
+        run.ok = road();
+        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        run.peakMegabytes = usage.ru_maxrss / 1024.0;
+        const ssize_t written = write(channel[1], &run, sizeof run);
+        _exit(written == ssize_t(sizeof run) ? 0 : 1);
+    }
+    close(channel[1]);
+    Run run;
+    if (child < 0 || read(channel[0], &run, sizeof run) != ssize_t(sizeof run))
+        run = Run();
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return run;
 }
 
 // Reads every file once, file k on thread k mod n, as the export spreads them.
-double ReadAll(const std::vector<std::string>& files, int threads)
+bool ReadAll(const std::vector<std::string>& files, int threads)
 {
-    const auto start = Clock::now();
     std::atomic<int> failed{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
@@ -59,20 +88,32 @@ double ReadAll(const std::vector<std::string>& files, int threads)
         worker.join();
     if (failed)
         std::fprintf(stderr, "%d files could not be read\n", failed.load());
-    return Seconds(start);
+    return failed == 0;
+}
+
+void Keep(Run& best, const Run& run)
+{
+    if (run.seconds < best.seconds)
+        best.seconds = run.seconds;
+    best.peakMegabytes = std::max(best.peakMegabytes, run.peakMegabytes);
+    best.ok = run.ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    testdata::OsgbTileSetOptions options;
-    options.folder = (std::filesystem::temp_directory_path() / "velmor-bench-tiles3d").string();
-    options.folderCount = argc > 1 ? std::atoi(argv[1]) : 12;
-    options.depth = argc > 2 ? std::atoi(argv[2]) : 2;
-    options.childrenPerTile = 4;
-    options.trianglesPerFile = 2048;
-    options.textureSize = 256;
+    const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
+    const std::string folder = (std::filesystem::temp_directory_path() / "velmor-bench-tiles3d").string();
+    testdata::OsgbTileSetOptions options = testdata::RealisticOsgbTileSetOptions(folder);
+    if (small) {
+        options = testdata::OsgbTileSetOptions();
+        options.folder = folder;
+        options.folderCount = 12;
+        options.trianglesPerFile = 2048;
+        options.textureSize = 256;
+    }
+    const int rounds = std::max(1, argc > 1 + small ? std::atoi(argv[1 + small]) : 3);
     std::filesystem::remove_all(options.folder);
     testdata::OsgbTileSet set;
     std::string error;
@@ -80,36 +121,43 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const std::string output = options.folder + "-out";
-    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
-    KxFileParseManager::Initialize();
-    ReadAll(set.files, kB3dmWorkerCount); // warm the file cache and the plugins
+    std::uintmax_t bytes = 0;
+    for (const std::string& file : set.files)
+        bytes += std::filesystem::file_size(file);
+    const std::string b3dmOutput = options.folder + "-b3dm", pntsOutput = options.folder + "-pnts";
+    const auto b3dm = [&] {
+        return ConvertOSGBTo3DTiles(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(b3dmOutput.c_str())).ok;
+    };
+    const auto pnts = [&] {
+        return ConvertOSGBToPnts(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(pntsOutput.c_str())).ok;
+    };
+    const auto plainRead = [&] { return ReadAll(set.files, kB3dmWorkerCount); };
+    Measure(plainRead); // warms the file cache
 
-    double read = 1e30, convert = 1e30, readPeak = 0;
-    ConversionResult result;
+    Run read, toB3dm, toPnts;
     for (int round = 0; round < rounds; ++round) {
-        read = std::min(read, ReadAll(set.files, kB3dmWorkerCount));
-        if (round == 0)
-            readPeak = PeakMegabytes();
-        std::filesystem::remove_all(output);
-        const auto start = Clock::now();
-        result = ConvertOSGBTo3DTiles(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(output.c_str()));
-        convert = std::min(convert, Seconds(start));
-        if (!result.ok)
-            break;
+        Keep(read, Measure(plainRead));
+        std::filesystem::remove_all(b3dmOutput);
+        Keep(toB3dm, Measure(b3dm));
+        std::filesystem::remove_all(pntsOutput);
+        Keep(toPnts, Measure(pnts));
     }
 
     const size_t tiles = set.files.size();
-    std::printf("tile set: %zu tiles in %d folders (%s)\n", tiles, options.folderCount, set.profilePath.c_str());
-    std::printf("result: %s, %d files written, %d failed\n", result.ok ? "ok" : "FAILED", result.filesWritten,
-                result.filesFailed);
-    std::printf("best of %d rounds\n", rounds);
-    std::printf("osgDB::readNodeFile on %d threads: %.3f s (%.1f tiles/s)\n", kB3dmWorkerCount, read, tiles / read);
-    std::printf("OSGB to b3dm on %d workers:       %.3f s (%.1f tiles/s)\n", kB3dmWorkerCount, convert,
-                tiles / convert);
-    std::printf("peak memory: %.1f MB after the read, %.1f MB after the conversion\n", readPeak, PeakMegabytes());
-    std::printf("ratio: %.2f (target at most 2.00) %s\n", convert / read, convert / read <= 2.0 ? "ok" : "OVER");
+    std::printf("tile set: %zu tiles in %d folders, %.1f MB (%s)\n", tiles, options.folderCount, bytes / 1048576.0,
+                set.profilePath.c_str());
+    std::printf("best of %d rounds; peak memory of the run's process\n", rounds);
+    const auto print = [&](const char* what, const Run& run) {
+        std::printf("%-36s %8.3f s %7.1f tiles/s  ratio %5.2f  peak %7.1f MB  %s\n", what, run.seconds,
+                    tiles / run.seconds, run.seconds / read.seconds, run.peakMegabytes, run.ok ? "ok" : "FAILED");
+    };
+    print("osgDB::readNodeFile on 8 threads", read);
+    print("OSGB to b3dm on 8 workers", toB3dm);
+    print("OSGB to pnts", toPnts);
+    std::printf("targets: b3dm ratio at most 1.00 %s; pnts no slower than b3dm %s\n",
+                toB3dm.seconds <= read.seconds ? "ok" : "OVER", toPnts.seconds <= toB3dm.seconds ? "ok" : "OVER");
     std::filesystem::remove_all(options.folder);
-    std::filesystem::remove_all(output);
-    return result.ok ? 0 : 1;
+    std::filesystem::remove_all(b3dmOutput);
+    std::filesystem::remove_all(pntsOutput);
+    return read.ok && toB3dm.ok && toPnts.ok ? 0 : 1;
 }

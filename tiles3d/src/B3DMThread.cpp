@@ -52,7 +52,8 @@ int B3DMThread::run()
         NerqUnicodeString outputPath;
         if (!B3dmOutputPath(mFiles[i], mInputFolder, mOutputFolder, mExtension, outputPath))
             mFailures.push_back("output outside the output folder for " + mFiles[i].ToStd());
-        else if (ConvertModelFileToB3DM(mFiles[i], outputPath))
+        else if (mExtension == NerqUnicodeString(u"pnts") ? ConvertTileToPnts(mFiles[i], outputPath)
+                                                           : ConvertModelFileToB3DM(mFiles[i], outputPath))
             ++mFilesWritten;
         ConvertedFileCount.fetch_add(1);
     }

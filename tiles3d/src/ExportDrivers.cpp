@@ -10,6 +10,7 @@
 #include <tiles3d/ProfileReaders.h>
 #include <tiles3d/TilesetJson.h>
 
+#include <common/ConversionProgress.h>
 #include <common/ListDirectoryFiles.h>
 #include <fileparser/KxFileParser.h>
 #include <fileparser/KxOsgSceneReader.h>
@@ -17,7 +18,6 @@
 #include <toolkit/KxMarkup.h>
 #include <toolkit/KxThread.h>
 
-#include <QApplication>
 #include <QProgressDialog>
 
 #include <osgDB/Registry>
@@ -28,50 +28,27 @@
 #include <memory>
 #include <set>
 #include <thread>
-#include <type_traits>
 
 namespace {
 
-// The progress dialog exists only in a program with widgets; converters run
-// from tools and tests without one work the same, unseen.
-QProgressDialog* ShowProgressDialog(const char* title)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return nullptr;
-    if (!ExportProgressDialog)
-        ExportProgressDialog = new QProgressDialog;
-    ExportProgressDialog->setWindowTitle(QString::fromLocal8Bit(title));
-    ExportProgressDialog->setWindowModality(Qt::ApplicationModal);
-    ExportProgressDialog->show();
-    return ExportProgressDialog;
-}
-
+// The steps report to the conversion's progress when one runs; called on
+// their own (tools, tests), they run unseen.
 void SetProgress(const QString& label, int maximum)
 {
-    if (!ExportProgressDialog)
+    if (!ExportProgress)
         return;
-    ExportProgressDialog->setLabelText(label);
-    ExportProgressDialog->setRange(0, maximum);
-    ExportProgressDialog->show();
+    ExportProgress->SetLabel(label);
+    ExportProgress->SetRange(maximum);
 }
 
 void SetProgressValue(int value)
 {
-    if (ExportProgressDialog)
-        ExportProgressDialog->setValue(value);
-}
-
-bool CancelRequested()
-{
-    return ExportProgressDialog && ExportProgressDialog->wasCanceled();
+    if (ExportProgress)
+        ExportProgress->SetValue(value);
 }
 
 void FinishConversion(CacheProfileInfo& info, ConversionResult& result)
 {
-    if (ExportProgressDialog) {
-        ExportProgressDialog->hide();
-        ExportProgressDialog->reset();
-    }
     ClearCacheProfileInfo(info);
     ClearExportGlobals();
     result.Finish();
@@ -120,15 +97,6 @@ void TakeFolderJson(bool written, const KxBoundingSphere& rootSphere, const Tile
         info.folderSpheres[index].ExpandBy(rootSphere);
         info.boundingSphere.ExpandBy(info.folderSpheres[index]);
     }
-}
-
-void WriteFolderJson(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& outputRoot,
-                     const TileFolder& folder, uint64_t index, const NerqUnicodeString& extension,
-                     CacheProfileInfo& info, ConversionResult& result)
-{
-    KxBoundingSphere rootSphere;
-    const bool written = WriteTileFolderJson(sourceRoot, outputRoot, folder.rootFile, extension, &rootSphere);
-    TakeFolderJson(written, rootSphere, folder, index, info, result);
 }
 
 // One tile folder's JSON, written on one of several threads.
@@ -187,25 +155,20 @@ bool AnyRunning(const std::vector<std::unique_ptr<Thread>>& workers)
     return false;
 }
 
-// Waits for the workers on the GUI thread, keeping the dialog alive; a cancel
-// asks every worker to stop after its current file.
+// Waits for the workers on the GUI thread, keeping the dialog alive and
+// showing the finished files when `counted`; a Cancel reaches the workers
+// through the progress's flag.
 template <class Thread>
-void WaitForWorkers(const std::vector<std::unique_ptr<Thread>>& workers, std::atomic<bool>& cancel)
+void WaitForWorkers(const std::vector<std::unique_ptr<Thread>>& workers, bool counted)
 {
-    using Clock = std::chrono::steady_clock;
-    while (AnyRunning(workers)) {
-        if (std::is_same_v<Thread, B3DMThread>)
-            SetProgressValue(ConvertedFileCount.load());
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (CancelRequested())
-            cancel = true;
-        // The dialog is served every 20 ms, but the end of the last worker is
-        // noticed within a millisecond: short conversions wait for no tick.
-        const Clock::time_point next = Clock::now() + std::chrono::milliseconds(20);
-        while (Clock::now() < next && AnyRunning(workers))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto done = [&] { return !AnyRunning(workers); };
+    if (ExportProgress) {
+        ExportProgress->WaitUntil(done, counted ? std::function<int()>([] { return ConvertedFileCount.load(); })
+                                                : std::function<int()>());
+        return;
     }
+    while (!done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // job(0) .. job(count - 1) on up to kB3dmWorkerCount threads; the GUI is kept
@@ -217,8 +180,7 @@ void RunStrided(size_t count, const std::function<void(size_t)>& job)
         threads.push_back(std::make_unique<StrideThread>(w, count, job));
         threads.back()->start(0);
     }
-    std::atomic<bool> noCancel{false};
-    WaitForWorkers(threads, noCancel);
+    WaitForWorkers(threads, false);
 }
 
 } // namespace
@@ -259,7 +221,8 @@ ConversionResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const 
         result.AddProblem("cannot read the profile " + profilePath.ToStd());
         return result;
     }
-    ShowProgressDialog(title);
+    ConversionProgress progress(QString::fromLocal8Bit(title));
+    ExportProgress = &progress;
     CacheProfileInfo info;
     ReadOSGBProfile(profile, info);
     KxFileParseManager::Initialize();
@@ -281,7 +244,8 @@ ConversionResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicode
 ConversionResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUnicodeString outputFolder)
 {
     ConversionResult result;
-    ShowProgressDialog("S3MB TO 3D-Tiles...");
+    ConversionProgress progress(QStringLiteral("S3MB TO 3D-Tiles..."));
+    ExportProgress = &progress;
     CacheProfileInfo info;
     bool isXml = false;
     if (!ReadS3MProfile(descriptionPath, info, isXml)) {
@@ -295,9 +259,15 @@ ConversionResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUni
     return result;
 }
 
-void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
-                       CacheProfileInfo& info, const NerqUnicodeString& kind, ConversionResult& result,
-                       const std::function<void()>& fillBatchTables)
+namespace {
+
+// Every tile file of every folder on the eight workers (file k on worker
+// k mod 8), then each folder's JSON from what the workers read, then
+// tileset.json. A cancelled conversion writes no JSON: it would name tiles
+// that were never written.
+void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
+                    CacheProfileInfo& info, const NerqUnicodeString& kind, const NerqUnicodeString& extension,
+                    ConversionResult& result, const std::function<void()>& fillBatchTables)
 {
     const NerqUnicodeString sourceRoot = KxFile::GetDir(sourcePath);
     const bool osgb = kind == NerqUnicodeString(u"osgb");
@@ -312,8 +282,8 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
     NerqArray<NerqUnicodeString> filters;
     filters.Add(osgb ? u"*.osgb" : (kind == NerqUnicodeString(u"s3m") ? u"*.s3m" : u"*.s3mb"));
 
-    if (ExportProgressDialog)
-        ExportProgressDialog->setWindowTitle(QStringLiteral("Convertering..."));
+    if (ExportProgress && ExportProgress->Dialog())
+        ExportProgress->Dialog()->setWindowTitle(QStringLiteral("Convertering..."));
     NerqArray<NerqUnicodeString> files;
     std::set<NerqUnicodeString> seen;
     std::vector<FolderJob> jobs;
@@ -329,7 +299,8 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
 
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
-    std::atomic<bool> cancel{false};
+    const std::atomic<bool> neverCancelled{false};
+    const std::atomic<bool>& cancel = ExportProgress ? ExportProgress->CancelFlag() : neverCancelled;
     // The batch tables are filled while the workers read; they wait for them
     // only where a tile's ids get their numbers, and read them only after.
     std::promise<void> batchTablesFilled;
@@ -341,7 +312,7 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
             worker->mFiles.Add(files[k]);
         worker->mInputFolder = sourceRoot;
         worker->mOutputFolder = outputFolder;
-        worker->mExtension = u"b3dm";
+        worker->mExtension = extension;
         worker->mCancel = &cancel;
         worker->mBatchTablesReady = batchTablesReady;
         worker->start(0);
@@ -350,8 +321,11 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
     if (fillBatchTables)
         fillBatchTables();
     batchTablesFilled.set_value();
-    SetProgress(QString::asprintf("Convertering to B3DM.... (%d/%d)", 1, 1), total);
-    WaitForWorkers(workers, cancel);
+    if (extension == NerqUnicodeString(u"pnts"))
+        SetProgress(QString::asprintf("OSGB Convertering to PNTS.... (%d/%d)", count, total), total);
+    else
+        SetProgress(QString::asprintf("Convertering to B3DM.... (%d/%d)", 1, 1), total);
+    WaitForWorkers(workers, true);
 
     int handled = 0;
     KxFilePagedInfo::TileFiles known;
@@ -363,8 +337,6 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
         known.merge(worker->mTileFiles);
     }
     workers.clear();
-    // A cancelled conversion stops here: its trees would need the files it
-    // did not read.
     if (cancel && handled < total) {
         result.cancelled = true;
         return;
@@ -374,12 +346,21 @@ void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
     // not convert are read again.
     SetProgress(QStringLiteral("Creating JSON...."), count);
     RunStrided(jobs.size(), [&](size_t k) {
-        jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, u"b3dm",
+        jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, extension,
                                               &jobs[k].rootSphere, known);
     });
     for (const FolderJob& job : jobs)
         TakeFolderJson(job.written, job.rootSphere, job.folder, job.index, info, result);
     WriteTopLevelJson(sourcePath, outputFolder, info, result);
+}
+
+} // namespace
+
+void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
+                       CacheProfileInfo& info, const NerqUnicodeString& kind, ConversionResult& result,
+                       const std::function<void()>& fillBatchTables)
+{
+    ConvertFolders(sourcePath, outputFolder, info, kind, u"b3dm", result, fillBatchTables);
 }
 
 ConversionResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
@@ -392,34 +373,5 @@ ConversionResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeStr
 void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
                        CacheProfileInfo& info, ConversionResult& result)
 {
-    const NerqUnicodeString sourceRoot = KxFile::GetDir(profilePath);
-    NerqArray<NerqUnicodeString> filters;
-    filters.Add(u"*.osgb");
-    std::set<NerqUnicodeString> seen;
-    for (uint64_t j = 0; j < info.osgbRootFiles.GetSize() && !result.cancelled; ++j) {
-        TileFolder folder;
-        if (!ResolveTileFolder(sourceRoot, outputFolder, info.osgbRootFiles[j], seen, folder, result))
-            continue;
-        NerqArray<NerqUnicodeString> names;
-        ListDirectoryFiles(names, folder.sourceFolder, filters, false);
-        const int count = static_cast<int>(names.GetSize());
-        SetProgress(QString::asprintf("OSGB Convertering to PNTS.... (%d/%d)", int(j) + 1, count), count);
-        for (int i = 0; i < count; ++i) {
-            if (CancelRequested()) {
-                result.cancelled = true;
-                break;
-            }
-            const NerqUnicodeString source = KxFile::GetAbsolutePath(folder.sourceFolder, names[i]);
-            const NerqUnicodeString target =
-                KxFile::GetAbsolutePath(folder.outputFolder, KxFile::ChangeExt(names[i], u"pnts"));
-            std::string error;
-            if (WritePntsFile(source.ToStd(), target.ToStd(), &error))
-                ++result.filesWritten;
-            else
-                result.AddFailure(error);
-            SetProgressValue(i);
-        }
-        WriteFolderJson(sourceRoot, outputFolder, folder, j, u"pnts", info, result);
-    }
-    WriteTopLevelJson(profilePath, outputFolder, info, result);
+    ConvertFolders(profilePath, outputFolder, info, u"osgb", u"pnts", result, nullptr);
 }

@@ -5,13 +5,11 @@
 
 #include <projection/KxPrjCoordSys.h>
 
-#include <QProgressDialog>
-
 KxVector3d ProjectedPositionOffset;
 KxMatrix4d TilesetFrameMatrix;
 KxPrjCoordSys* ProfileCoordSys = nullptr;
 bool UseWGS84Ellipsoid = false;
-QProgressDialog* ExportProgressDialog = nullptr;
+ConversionProgress* ExportProgress = nullptr;
 std::atomic<int> ConvertedFileCount{0};
 
 void ClearExportGlobals()
@@ -22,6 +20,5 @@ void ClearExportGlobals()
     delete ProfileCoordSys;
     ProfileCoordSys = nullptr;
     ProjectedPositionOffset = KxVector3d();
-    delete ExportProgressDialog;
-    ExportProgressDialog = nullptr;
+    ExportProgress = nullptr;
 }

@@ -3,11 +3,13 @@
 // validator, every volume against its children, the placement against PROJ.
 #include <tiles3d/ExportDrivers.h>
 #include <tiles3d/ExportGlobals.h>
+#include <tiles3d/ProfileReaders.h>
 
 #include "TestFolder.h"
 #include "ProjEcef.h"
 #include "TileBytes.h"
 
+#include <common/ConversionProgress.h>
 #include <fileparser/KxExchangeParams.h>
 #include <fileparser/KxFileParser.h>
 #include <model/KxModelNode.h>
@@ -15,12 +17,14 @@
 #include <model/KxModelPagedPatch.h>
 #include <stream/KxFile.h>
 #include <testdata/OsgbTileSet.h>
+#include <toolkit/KxMarkup.h>
 
 #include <gtest/gtest.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <QApplication>
+#include <QProgressDialog>
 
 #include <cmath>
 #include <cstdlib>
@@ -224,7 +228,7 @@ TEST_F(ExportEndToEnd, OsgbToB3dm)
     // The globals are back to their start.
     EXPECT_EQ(ProfileCoordSys, nullptr);
     EXPECT_EQ(TilesetFrameMatrix, KxMatrix4d::IDENTITY);
-    EXPECT_EQ(ExportProgressDialog, nullptr);
+    EXPECT_EQ(ExportProgress, nullptr);
 }
 
 TEST_F(ExportEndToEnd, OsgbToPnts)
@@ -234,6 +238,52 @@ TEST_F(ExportEndToEnd, OsgbToPnts)
     EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
     const TreeStats stats = CheckOutput(out, false);
     EXPECT_EQ(stats.pnts, static_cast<int>(sTileSet.files.size()));
+}
+
+// A Cancel stops both roads' workers, and no JSON is written that would name
+// tiles never written. It is kept even when it comes while the batch-id
+// tables are read, whose progress then reaches its maximum.
+TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
+{
+    struct Case {
+        const char* road;
+        bool cancelWhileReadingBatchIds;
+    };
+    for (const Case& c : {Case{"b3dm", true}, Case{"b3dm", false}, Case{"pnts", false}}) {
+        SCOPED_TRACE(std::string(c.road) + (c.cancelWhileReadingBatchIds ? " while batch ids are read" : ""));
+        TestFolder out;
+        ConversionProgress progress(QStringLiteral("test"));
+        ASSERT_TRUE(progress.Dialog());
+        ExportProgress = &progress;
+        KxMarkup profile;
+        ASSERT_TRUE(profile.Load(NerqUnicodeString(sTileSet.profilePath.c_str())));
+        CacheProfileInfo info;
+        ReadOSGBProfile(profile, info);
+        KxFileParseManager::Initialize();
+        const NerqUnicodeString profilePath(sTileSet.profilePath.c_str());
+        ConversionResult result;
+        if (std::string(c.road) == "pnts") {
+            progress.Dialog()->cancel();
+            ExportPntsFolders(profilePath, out.Unicode(), info, result);
+        } else if (c.cancelWhileReadingBatchIds) {
+            ExportTileFolders(profilePath, out.Unicode(), info, u"osgb", result, [&] {
+                progress.Dialog()->cancel();
+                CollectBatchIds(profilePath, info);
+            });
+        } else {
+            progress.Dialog()->cancel();
+            ExportTileFolders(profilePath, out.Unicode(), info, u"osgb", result);
+        }
+        ClearCacheProfileInfo(info);
+        ClearExportGlobals();
+        EXPECT_TRUE(result.cancelled);
+        int tiles = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path())) {
+            EXPECT_NE(entry.path().extension(), ".json") << entry.path();
+            tiles += entry.is_regular_file();
+        }
+        EXPECT_LT(tiles, static_cast<int>(sTileSet.files.size()));
+    }
 }
 
 // The S3MB cache is written through the model layer: every OSGB tile read by

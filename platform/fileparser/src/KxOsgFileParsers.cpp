@@ -17,6 +17,18 @@ NerqUnicodeString FileNameOf(const NerqUnicodeString& path)
     return NerqUnicodeString().FromStd(slash == std::string::npos ? text : text.substr(slash + 1));
 }
 
+bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, bool geometryInFirstLevel, KxModelNode& node,
+               std::string& error)
+{
+    OsgModelBuildOptions build;
+    build.fileName = FileNameOf(path);
+    build.geometryInFirstLevel = geometryInFirstLevel;
+    if (BuildModelFromOsg(scene, build, node, error))
+        return true;
+    error = path.ToStd() + ": " + error;
+    return false;
+}
+
 // Reads the scene of one file and builds the parser's model from it.
 bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options,
               bool geometryInFirstLevel, std::unique_ptr<KxModelNode>& result, std::string& error)
@@ -24,19 +36,19 @@ bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options,
     osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path.ToStd(), options, error);
     if (!scene)
         return false;
-    OsgModelBuildOptions build;
-    build.fileName = FileNameOf(path);
-    build.geometryInFirstLevel = geometryInFirstLevel;
     auto node = std::make_unique<KxModelNode>();
-    if (!BuildModelFromOsg(*scene, build, *node, error)) {
-        error = path.ToStd() + ": " + error;
+    if (!BuildFrom(*scene, path, geometryInFirstLevel, *node, error))
         return false;
-    }
     result = std::move(node);
     return true;
 }
 
 } // namespace
+
+bool KxBuildOsgbModel(osg::Node& scene, const std::string& path, KxModelNode& node, std::string& error)
+{
+    return BuildFrom(scene, NerqUnicodeString().FromStd(path), false, node, error);
+}
 
 bool KxOSGBFileParser::Open(const KxModelImportParams& params)
 {

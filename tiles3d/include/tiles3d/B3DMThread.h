@@ -1,5 +1,5 @@
-// Worker of the b3dm export: converts its own list of model files, one after
-// the other, into .b3dm tiles. The driver fills the fields, starts it and
+// Worker of the 3D Tiles export: converts its own list of model files, one
+// after the other, into .b3dm tiles (or OSGB tiles into .pnts point clouds). The driver fills the fields, starts it and
 // polls it; the per-file tables are shared by the glTF builders of one file.
 #pragma once
 
@@ -33,9 +33,9 @@ public:
     NerqArray<NerqUnicodeString> mFiles; // absolute paths of the model files
     NerqUnicodeString mInputFolder;      // folder of the source profile
     NerqUnicodeString mOutputFolder;     // output folder of the conversion
-    NerqUnicodeString mExtension;        // "b3dm"
+    NerqUnicodeString mExtension;        // "b3dm", or "pnts" for point clouds
     // Set from the GUI thread; the worker stops after its current file.
-    std::atomic<bool>* mCancel = nullptr;
+    const std::atomic<bool>* mCancel = nullptr;
     // When valid, the conversion-wide batch tables are being filled: the
     // worker waits for it before it reads them.
     std::shared_future<void> mBatchTablesReady;
@@ -56,6 +56,9 @@ public:
     // Converts one model file into one .b3dm; false (with a reason in
     // mFailures) when the file could not be read or written.
     bool ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);
+    // Converts one OSGB tile into one .pnts, read once for its points and its
+    // part of the folder's tree; false (with a reason in mFailures) as above.
+    bool ConvertTileToPnts(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);
 
     // The thread body: converts every file of mFiles; returns 0.
     int run() override;

@@ -9,7 +9,7 @@
 #include <atomic>
 
 class KxPrjCoordSys;
-class QProgressDialog;
+class ConversionProgress;
 
 // The tile set's position in the profile's projected coordinate system; the
 // source's tile coordinates are offsets from it.
@@ -21,8 +21,9 @@ extern KxPrjCoordSys* ProfileCoordSys;
 // Geographic positions go to the WGS84 ellipsoid (true) or to the sphere of
 // radius 6378137 (false). Set by the conversion dialog; never reset here.
 extern bool UseWGS84Ellipsoid;
-// The export's one progress dialog, created on first use by an entry.
-extern QProgressDialog* ExportProgressDialog;
+// Progress and cancel of the conversion that runs, owned by its entry; null
+// between conversions (the steps then run unseen and uncancelled).
+extern ConversionProgress* ExportProgress;
 // Files the workers of the current conversion have finished.
 extern std::atomic<int> ConvertedFileCount;
 

@@ -17,6 +17,10 @@ struct PointAttributes
     std::vector<float> positions;
     std::vector<float> normals;
     std::vector<uint8_t> colours;
+    // A geometry gave points without one colour (normal) per vertex: the tile
+    // is written without colours (normals).
+    bool someWithoutColours = false;
+    bool someWithoutNormals = false;
 };
 
 // Gathers the points of the geometries of every geode below `node`. `toTile`

@@ -14,3 +14,9 @@
 // Null, with a message naming the file in `error`, when the file is missing,
 // is no binary .osgb file or cannot be read.
 osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Options* options, std::string& error);
+
+class KxModelNode;
+// The model the OSGB parser makes of the scene of the .osgb file at `path`
+// (paged levels of detail kept as links), for a caller that has read the scene
+// for its own use already. False with a message when the scene gives no model.
+bool KxBuildOsgbModel(osg::Node& scene, const std::string& path, KxModelNode& node, std::string& error);
