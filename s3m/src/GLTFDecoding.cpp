@@ -4,6 +4,8 @@
 #include <fileparser/KxImageOperator.h>
 #include <gltf/AccessorReader.h>
 
+#include <memory>
+
 namespace {
 
 int ComponentsOf(const NerqUnicodeString& type)
@@ -118,15 +120,19 @@ KxSharedPtr<KxModelTexture> BuildTexture(GLTFTables& tables, GLTF::ByteSpan body
         report.warning(label + " lies outside the glb's body; the default material is used");
         return made;
     }
-    auto* pixels = new KxTextureData;
-    if (!KxImageOperator::DecodeImageFile(body.data + view->byteOffset, std::uint64_t(view->byteLength), *pixels)) {
-        delete pixels;
+    const unsigned char* bytes = body.data + view->byteOffset;
+    const std::uint64_t size = std::uint64_t(view->byteLength);
+    // Decoded once to be sure the image can be drawn; a PNG or JPEG is then
+    // kept as the file it arrived as, so it leaves in the tile byte for byte.
+    auto pixels = std::make_unique<KxTextureData>();
+    if (!KxImageOperator::DecodeImageFile(bytes, size, *pixels)) {
         report.warning(label + " does not decode; the default material is used");
         return made;
     }
+    KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(bytes, bytes + size), *pixels);
     NerqUnicodeString name = namePrefix;
     name += NerqUnicodeString().FromStd(Road::Text(viewKey));
-    made.reset(new KxModelTexture(name, pixels));
+    made.reset(new KxModelTexture(name, pixels.release()));
     made->UpdateTextureTier();
     return made;
 }

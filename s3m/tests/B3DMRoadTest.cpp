@@ -134,13 +134,18 @@ TEST(B3DMRoad, TileTransformsApplyOwnTileFirstRootLast)
     EXPECT_NEAR(moved.z, want.z, 1e-2);
 }
 
+// Primitives whose materials lead to one image share one texture, which
+// keeps the embedded file; an image that does not decode gives the default
+// material.
 TEST(B3DMRoad, PrimitivesShowingOneImageShareOneTexture)
 {
     testdata::GltfAssetBuilder asset;
     const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
     const int uvs = asset.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
-    const int image = asset.AddTexturedMaterial(Png(4, 2), "image/png");
-    const int broken = asset.AddTexturedMaterial({0x89, 'P', 'N', 'G', 1, 2, 3}, "image/png");
+    const Bytes png = Png(4, 2);
+    const int image = asset.AddTexturedMaterial(png, "image/png");
+    // A PNG whose header is whole but whose pixels are cut off.
+    const int broken = asset.AddTexturedMaterial(Bytes(png.begin(), png.end() - 16), "image/png");
     // Material 2 is a second material on the first image's texture.
     auto primitive = [&](int material) {
         return "{\"attributes\":{\"POSITION\":" + std::to_string(positions) + ",\"TEXCOORD_0\":" +
@@ -167,6 +172,9 @@ TEST(B3DMRoad, PrimitivesShowingOneImageShareOneTexture)
     const KxTextureData* pixels = pack.m_mapTexture.begin()->second->GetTextureData();
     EXPECT_EQ(pixels->m_nWidth, 4u);
     EXPECT_EQ(pixels->m_nHeight, 2u);
+    // The PNG stays the file it came as, byte for byte.
+    EXPECT_TRUE(pixels->IsEncoded());
+    EXPECT_EQ(pixels->m_Encoded, png);
     std::vector<NerqUnicodeString> materials;
     for (const gltfroad::Placed& p : placed)
         materials.push_back(p.skeleton->GetMaterialName());
