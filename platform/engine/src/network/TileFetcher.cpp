@@ -53,6 +53,8 @@ void TileFetcher::StartMore()
         QNetworkRequest request{QUrl(tile.url)};
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(mLimits.timeoutMs);
+        // Public tile servers turn away requests that do not say which program makes them.
+        request.setHeader(QNetworkRequest::UserAgentHeader, "Dravelin Velmor");
         QNetworkReply* reply = mManager.get(request);
         ++mRunning;
         ++mSent;
