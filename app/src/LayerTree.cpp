@@ -375,6 +375,7 @@ void Velmor_Qt::RemoveLayer()
         delete item;
     UncheckIfEmpty(mS3MGroup);
     UncheckIfEmpty(mImageGroup);
+    ReleaseRemovedLayer();
 }
 
 void Velmor_Qt::RemoveLayerAll()
@@ -387,4 +388,5 @@ void Velmor_Qt::RemoveLayerAll()
         qDeleteAll(group->takeChildren());
         group->setCheckState(0, Qt::Unchecked);
     }
+    ReleaseRemovedLayer();
 }

@@ -25,6 +25,7 @@ Velmor_Qt::Velmor_Qt(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     ConnectRenderTimer();
     ConnectLayerTree();
     CreateContextActions();
+    ConnectPanels();
     emit SgnEarthController(mEarthController);
     mEarthController->UpdateCursor();
     // No translucent background: the view covers the whole window anyway, and on X11 a
@@ -66,8 +67,10 @@ void Velmor_Qt::BuildUi()
     // Frames are drawn by the render timer only.
     mEarthController->GetSceneControl()->SetIsAlwaysUpdate(false);
     mEarthController->GetScene()->SetName("MyScnen");
+    CreatePanels();
 
     mLayerTree = new QTreeWidget(this);
+    BuildToolStrip();
 
     mLogo = new LOGO(this);
     mLogo->adjustSize();
@@ -120,31 +123,8 @@ void Velmor_Qt::SetLOGOisVisible(bool hide)
 
 void Velmor_Qt::SendLayerPtr(QTreeWidgetItem*, int)
 {
-    if (mCurrentLayer)
+    if (mCurrentLayer) {
+        mAttributeLayer = mCurrentLayer;
         emit SgnLayer3DPtr(mCurrentLayer);
-}
-
-// The panels and the tool strip that show them come with the panels themselves; until then
-// these slots have nothing to show.
-void Velmor_Qt::On_AddLayers_Triggered() {}
-void Velmor_Qt::On_AddBaseMapsButton_Triggered() {}
-void Velmor_Qt::On_LayerAttribute_Triggered() {}
-void Velmor_Qt::On_DataTo3DTiles_Triggered() {}
-void Velmor_Qt::On_SceneAttribute_Triggered() {}
-void Velmor_Qt::On_FlyControllerToolButton_Triggered() {}
-
-void Velmor_Qt::On_LayerList_Triggered()
-{
-    if (!mLayerTree->isHidden()) {
-        mLayerTree->hide();
-        return;
     }
-    allHide();
-    mLayerTree->show();
-}
-
-void Velmor_Qt::allHide()
-{
-    if (!mLayerTree->isHidden())
-        mLayerTree->hide();
 }

@@ -1,6 +1,6 @@
 // The program's main window: the 3D view as central widget, the layer tree laid over it, the
-// logo overlay, and the 20 ms timer that draws the globe. Its slots load, list, show, fly to
-// and remove the scene's layers.
+// logo overlay, the tool strip with its floating panels, and the 20 ms timer that draws the
+// globe. Its slots load, list, show, fly to and remove the scene's layers.
 #pragma once
 
 #include <engine/EngineTypes.h>
@@ -12,10 +12,17 @@
 
 #include <string>
 
+class AddLayers;
+class BaseMaps;
+class DataTo3DTiles;
 class EarthController;
+class FlyController;
+class LayerAttribute;
 class LOGO;
+class SceneAttribute;
 class QAction;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -73,6 +80,13 @@ private:
     void ConnectRenderTimer();
     void ConnectLayerTree();
     void CreateContextActions();
+    // Panel hosting: the panels, the tool strip over the view and the panels' connections.
+    void CreatePanels();
+    void BuildToolStrip();
+    QToolButton* AddStripButton(int x, const char* icon, int iconSize, const char* tooltip, const char* slot);
+    void ConnectPanels();
+    // Lets the layer-properties panel go of its layer once that layer is removed.
+    void ReleaseRemovedLayer();
     void PlaceLogo();
     // A warning under the title "图层加载" with one OK button.
     void ShowLoadWarning(const char* text);
@@ -95,6 +109,14 @@ private:
     QAction* mRemoveAllAction = nullptr;
     QAction* mAddLayersAction = nullptr;
     QAction* mLayerAttributeAction = nullptr;
+    QWidget* mToolStrip = nullptr;
+    AddLayers* mAddLayers = nullptr;
+    BaseMaps* mBaseMaps = nullptr;
+    LayerAttribute* mLayerAttribute = nullptr;
+    DataTo3DTiles* mDataTo3DTiles = nullptr;
+    SceneAttribute* mSceneAttribute = nullptr;
+    FlyController* mFlyController = nullptr;
     Layer3DPtr mCurrentLayer;
+    Layer3DPtr mAttributeLayer; // the layer handed to the layer-properties panel
     TerrainLayerPtr mCurrentTerrain;
 };
