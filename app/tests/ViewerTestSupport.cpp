@@ -6,8 +6,10 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace viewertest {
@@ -19,6 +21,18 @@ void EnsureApplication()
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance())
         new QApplication(argc, argv);
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 ModalCatcher::ModalCatcher()

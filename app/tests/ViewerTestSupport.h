@@ -25,6 +25,10 @@ namespace viewertest {
 // Makes the one QApplication of the test program.
 void EnsureApplication();
 
+// Lets the event loop run until the condition holds or ten seconds have passed; a machine
+// busy with other work may take long to draw and to show windows.
+bool WaitUntil(const std::function<bool()>& condition);
+
 // A message box or popup menu seen while a call ran.
 struct Seen
 {

@@ -15,7 +15,6 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -28,18 +27,6 @@
 using namespace viewertest;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
 
 // The share of pixels of a rectangle (in window coordinates) that differ clearly between the
 // screen and the engine's own picture: what is drawn over the globe there.

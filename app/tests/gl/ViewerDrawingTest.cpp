@@ -12,7 +12,6 @@
 
 #include "S3mbCache.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -37,20 +36,6 @@ double ChangedShare(const QImage& a, const QImage& b)
             changed += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 30;
         }
     return double(changed) / (middle.width() * middle.height());
-}
-
-// Lets the event loop run until the condition holds or ten seconds have passed; a machine
-// busy with other work may take long to draw and to show windows.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 // The share of pixels in the middle half of a picture that are not the ocean's blue.

@@ -23,7 +23,7 @@ struct ConverterTable
     PathConverter osgbTo3DTiles;
     PathConverter s3mbTo3DTiles;
     PathConverter osgbToPnts;
-    // Into S3MB tiles; an empty entry is a conversion this build does not offer.
+    // Into S3MB tiles
     PathConverter osgbToS3MB;
     TilesetConverter tilesetToS3MB;   // switch: the data type is "Model"
     TilesetConverter tilesetV1ToS3MB; // switch: level-of-detail switching by distance

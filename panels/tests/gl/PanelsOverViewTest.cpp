@@ -20,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <cstdlib>
@@ -35,19 +34,6 @@ bool HasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
-}
-
-// Lets the event loop run until the condition holds or ten seconds have passed.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 TEST(PanelsOverViewTest, EachPanelShowsOverTheDrawnGlobe)

@@ -1,0 +1,58 @@
+// Every conversion into S3MB started from the window's data-conversion dialog on generated
+// sources: the converter runs, the user sees the success, and the profile it wrote is loaded
+// into the globe and listed in the tree.
+#include "ConversionSources.h"
+#include "ViewerTestSupport.h"
+
+#include <app/Velmor_Qt.h>
+
+#include <conversion/DataTo3DTiles.h>
+
+#include <engine/Layer3Ds.h>
+#include <engine/Scene.h>
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace viewertest;
+
+namespace {
+
+TEST(ConversionPreviewTest, EachRoadIntoS3MBConvertsAndPreviewsTheWrittenProfile)
+{
+    EnsureApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::vector<ConversionSource> sources;
+    std::string error;
+    ASSERT_TRUE(WriteConversionSources(folder.path().toStdString(), 116.3, 39.9, sources, error)) << error;
+
+    for (const ConversionSource& source : sources) {
+        SCOPED_TRACE(source.road);
+        Velmor_Qt window;
+        ModalCatcher catcher;
+        catcher.Run([&] { QMetaObject::invokeMethod(&window, "On_DataTo3DTiles_Triggered"); });
+        DataTo3DTiles* dialog = window.findChild<DataTo3DTiles*>();
+        ASSERT_FALSE(dialog->isHidden());
+        dialog->findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+        dialog->findChild<QComboBox*>("mS3MBcomboBox")->setCurrentText(source.road);
+        dialog->findChild<QLineEdit*>("LongitudelineEdit")->setText(source.insertPoint[0]);
+        dialog->findChild<QLineEdit*>("LatitudelineEdit")->setText(source.insertPoint[1]);
+        dialog->findChild<QLineEdit*>("AltitudelineEdit")->setText(source.insertPoint[2]);
+        dialog->findChild<QLineEdit*>("mS3MBSrcEdit")->setText(source.source);
+        const QString output = folder.filePath(QString("out-%1").arg(&source - sources.data()));
+        dialog->findChild<QLineEdit*>("mS3MBOutputEdit")->setText(output);
+        catcher.Run([&] { dialog->findChild<QPushButton*>("mTO3Dtiles")->click(); });
+
+        EXPECT_EQ(catcher.BoxTexts(), QStringList({QString::fromUtf8("导出成功！")}));
+        EXPECT_TRUE(dialog->isHidden());
+        EXPECT_TRUE(QFileInfo(output + "/" + source.profileName).isFile());
+        EXPECT_EQ(SceneOf(window)->GetLayer3Ds()->GetCount(), 1);
+        EXPECT_EQ(Leaves(window, "S3M图层").size(), 1);
+    }
+}
+
+} // namespace
