@@ -305,6 +305,15 @@ private:
                 const unsigned char* c = &pnts.colors[std::size_t(i) * 4];
                 v.m_VertexColor[i] = c[0] | (c[1] << 8) | (c[2] << 16) | (unsigned(c[3]) << 24);
             }
+        // The points are drawn in order; the indices say so explicitly for
+        // readers that take geometry from index packages only.
+        KxIndexPackage indices;
+        indices.m_enOperationType = PT_POINT_LIST;
+        indices.m_enIndexType = pnts.pointCount < 65536 ? IT_16BIT : IT_32BIT;
+        indices.m_Indexes.resize(pnts.pointCount);
+        for (std::uint32_t i = 0; i < pnts.pointCount; ++i)
+            indices.m_Indexes[i] = i;
+        geometry->GetIndexPackages().push_back(std::move(indices));
         for (const std::string& warning : pnts.report.warnings)
             mTool.mResult.AddProblem(name + ": " + warning);
         geometry->ComputerBoundingBox();

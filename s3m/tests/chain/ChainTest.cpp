@@ -1,9 +1,11 @@
 // Our own chain: a generated OSGB tile set exported to 3D Tiles, converted to
 // S3MB, and exported to 3D Tiles again. Every glb passes the Khronos
 // validator, positions match the first export's within 1 mm, textures keep
-// their size and pixels (within what JPEG loses on the way).
+// their size and pixels (within what JPEG loses on the way), and points
+// come back each once with their colours.
 #include <s3m/S3MBTool.h>
 
+#include <gltf/TileReaders.h>
 #include <testdata/OsgbTileSet.h>
 #include <testdata/TempFolder.h>
 #include <tiles3d/ExportDrivers.h>
@@ -201,6 +203,53 @@ TEST_F(Chain, ModelsComeBackWhereTheFirstExportPutThem)
         EXPECT_LE(best, 8.0) << "no texture of the first export matches one of " << image.width() << "x"
                              << image.height();
     }
+}
+
+using Point = std::array<long long, 6>; // position in 0.1 mm, then red, green, blue
+
+TEST_F(Chain, PointsComeBackOnceWithTheirColours)
+{
+    const ConversionResult first = ConvertOSGBToPnts(U(set.profilePath), U(temp.path + "/pnts/"));
+    ASSERT_TRUE(first.ok);
+    S3MBTool tool;
+    const ConversionResult s3mb = tool.ConvertTilesetToS3M(U(first.profilePath), U(temp.path + "/s3mb/"),
+                                                           NerqPoint3D(116.3, 39.9, 50.0), false, false);
+    ASSERT_TRUE(s3mb.ok) << (s3mb.failures.empty() ? "" : s3mb.failures.front());
+    const ConversionResult second = ConvertS3MBTo3DTiles(U(s3mb.profilePath), U(temp.path + "/again/"));
+    ASSERT_TRUE(second.ok) << (second.failures.empty() ? "" : second.failures.front());
+
+    // Sets: the glTF writer merges points of one tile that are equal in
+    // place and colour.
+    std::set<Point> before, after;
+    for (const std::string& file : B3dmFiles(temp.path + "/pnts", ".pnts")) {
+        if (IsRootTile(file))  // replaced by their children
+            continue;
+        const std::string bytes = ReadBytes(file);
+        const GLTF::PntsContent pnts =
+            GLTF::readPnts(GLTF::ByteSpan(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        // Points without colours are white.
+        const bool colored = pnts.colors.size() == std::size_t(pnts.pointCount) * 4;
+        for (std::uint32_t i = 0; i < pnts.pointCount; ++i)
+            before.insert({std::llround((pnts.positions[3 * i] + pnts.rtcCenter[0]) * 1e4),
+                           std::llround((pnts.positions[3 * i + 1] + pnts.rtcCenter[1]) * 1e4),
+                           std::llround((pnts.positions[3 * i + 2] + pnts.rtcCenter[2]) * 1e4),
+                           colored ? pnts.colors[4 * i] : 255, colored ? pnts.colors[4 * i + 1] : 255,
+                           colored ? pnts.colors[4 * i + 2] : 255});
+    }
+    for (const std::string& file : B3dmFiles(temp.path + "/again")) {
+        std::string report;
+        EXPECT_TRUE(ValidateWithKhronos(file, &report)) << file << "\n" << report;
+        Content content;
+        ReadContent(file, content);
+        const bool colored = content.colors.size() == content.positions.size();
+        for (std::size_t i = 0; i < content.positions.size(); ++i)
+            after.insert({std::llround(content.positions[i][0] * 1e4), std::llround(content.positions[i][1] * 1e4),
+                          std::llround(content.positions[i][2] * 1e4), colored ? content.colors[i][0] : 255,
+                          colored ? content.colors[i][1] : 255, colored ? content.colors[i][2] : 255});
+    }
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before);
 }
 
 } // namespace
