@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "drawing/LayerDrawing.h"
+#include "network/ServiceLayersJson.h"
 
 #include <engine/Layer3D.h>
 #include <engine/Layer3DServiceInfo.h>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -215,4 +217,42 @@ TEST_F(SceneServiceTest, ALoadingCanBeCancelledWhileItWaits)
     EXPECT_FALSE(control.GetScene()->GetLayer3Ds()->Add(service, "park", "park", 15)->IsValid());
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(list->Load(url, "未命名场景")) << "the next loading starts afresh";
+}
+
+// Whatever a server answers, only an object with a list of layers is read; every other JSON value
+// (and anything that is not JSON) is refused without a member look-up on it.
+TEST(SceneServiceAnswer, OnlyAnObjectWithALayerListIsRead)
+{
+    struct Case
+    {
+        const char* body;
+        bool ok;
+        std::size_t layers;
+        int type;   // of the one layer kept
+    } cases[] = {
+        {"2", false, 0, 0},
+        {"[]", false, 0, 0},
+        {"\"x\"", false, 0, 0},
+        {"null", false, 0, 0},
+        {"true", false, 0, 0},
+        {"<html><body>502 Bad Gateway</body></html>", false, 0, 0},
+        {"", false, 0, 0},
+        {"{}", false, 0, 0},
+        {"{\"layers\": 3}", false, 0, 0},
+        {"{\"layers\": {\"name\": \"a\"}}", false, 0, 0},
+        {"{\"layers\": [1, \"a\", null, [], {\"name\": 7}, {\"name\": \"a\", \"type\": \"15\"}]}", true, 1, -1},
+        {"{\"layers\": [{\"name\": \"a\", \"dataName\": [\"b\"], \"type\": 15}]}", true, 1, 15},
+    };
+    for (const Case& c : cases) {
+        std::vector<engine::ServiceLayerEntry> layers;
+        std::string error;
+        EXPECT_EQ(engine::ParseServiceLayers(c.body, std::strlen(c.body), layers, error), c.ok) << c.body;
+        EXPECT_EQ(error.empty(), c.ok) << c.body;
+        ASSERT_EQ(layers.size(), c.layers) << c.body;
+        if (!layers.empty()) {
+            EXPECT_EQ(layers[0].name, "a") << c.body;
+            EXPECT_EQ(layers[0].dataName, "a") << "the data name defaults to the name: " << c.body;
+            EXPECT_EQ(layers[0].type, c.type) << c.body;
+        }
+    }
 }

@@ -67,6 +67,10 @@ TEST(TerrainLayers, BadHeightGridsAreRefused)
         {"out of the globe", "{\"bounds\": {\"left\": 170, \"top\": 95, \"right\": 190, \"bottom\": 80}, "
                              "\"columns\": 2, \"rows\": 2, \"heights\": [1, 2, 3, 4]}"},
         {"not JSON", "<terrain/>"},
+        // Finite, but past what single-precision vertices hold: smoothing such a mesh took minutes.
+        {"a height past the floats", QByteArray("{") + bounds + ", \"columns\": 2, \"rows\": 2, \"heights\": [1, 2e40, 3, 4]}"},
+        {"a base height past the floats", QByteArray("{") + bounds + ", \"height\": -2e40, \"columns\": 2, \"rows\": 2, \"heights\": [1, 2, 3, 4]}"},
+        {"a height far below the globe", QByteArray("{") + bounds + ", \"columns\": 2, \"rows\": 2, \"heights\": [1, 2, -7e6, 4]}"},
     };
     QTemporaryDir folder;
     for (const Case& c : cases) {

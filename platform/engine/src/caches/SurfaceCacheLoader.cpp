@@ -27,6 +27,9 @@ namespace {
 const int kMaxGridSide = 4096;
 const int kDrapeSegmentsPerDegree = 4;
 const int kMaxMeshSide = 512;
+// Heights (metres) a terrain can sensibly hold: far beyond any mountain or trench, yet small enough
+// that the mesh's single-precision vertices and the smoothing step stay well-behaved.
+const double kMaxAbsHeight = 1.0e6;
 
 struct SurfaceProfile
 {
@@ -80,6 +83,10 @@ bool ReadSurfaceProfile(const std::string& path, bool terrain, SurfaceProfile& p
         return false;
     }
     Number(document, "height", profile.height);
+    if (!(std::fabs(profile.height) <= kMaxAbsHeight)) {
+        error = "the cache height is out of range";
+        return false;
+    }
     auto image = document.FindMember("image");
     if (image != document.MemberEnd() && image->value.IsString())
         profile.image = image->value.GetString();
@@ -113,6 +120,10 @@ bool ReadSurfaceProfile(const std::string& path, bool terrain, SurfaceProfile& p
     for (const rapidjson::Value& h : heights->value.GetArray()) {
         if (!h.IsNumber() || !std::isfinite(h.GetDouble())) {
             error = "the terrain grid holds a height that is not a number";
+            return false;
+        }
+        if (std::fabs(h.GetDouble()) > kMaxAbsHeight) {
+            error = "the terrain grid holds a height out of range";
             return false;
         }
         profile.heights.push_back(h.GetDouble());

@@ -2,25 +2,14 @@
 
 #include "state/EngineText.h"
 #include "network/HttpClient.h"
+#include "network/ServiceLayersJson.h"
 #include "state/SceneContext.h"
 
 #include <engine/Layer3DServiceInfo.h>
 
 #include <QDebug>
 
-#include <rapidjson/document.h>
-
 #include <boost/make_shared.hpp>
-
-namespace {
-
-std::string JsonText(const rapidjson::Value& object, const char* key)
-{
-    auto it = object.FindMember(key);
-    return it != object.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString()) : std::string();
-}
-
-} // namespace
 
 Layer3DServicesList::Layer3DServicesList(const std::shared_ptr<SceneContext>& context) : mContext(context) {}
 
@@ -35,24 +24,10 @@ bool Layer3DServicesList::Load(const std::string& url, const std::string& sceneN
     if (url.empty() || sceneName.empty() || sceneName.find('/') != std::string::npos) {
         mLastError = "a service address and a scene name are needed";
     } else if (mContext->loading.Get(engine::ServicePath(url, path), mContext->networkTimeoutMs, body, mLastError)) {
-        rapidjson::Document document;
-        document.Parse(body.constData(), body.size());
-        auto layers = document.IsObject() ? document.FindMember("layers") : document.MemberEnd();
-        if (document.HasParseError() || !document.IsObject() || layers == document.MemberEnd() ||
-            !layers->value.IsArray()) {
-            mLastError = "the service's answer is not a list of layers";
-        } else {
-            for (const rapidjson::Value& item : layers->value.GetArray()) {
-                if (!item.IsObject())
-                    continue;
-                std::string name = JsonText(item, "name");
-                if (name.empty())
-                    continue;
-                std::string dataName = JsonText(item, "dataName");
-                auto type = item.FindMember("type");
-                int code = type != item.MemberEnd() && type->value.IsInt() ? type->value.GetInt() : -1;
-                mItems.push_back(boost::make_shared<Layer3DServiceInfo>(name, dataName.empty() ? name : dataName, code));
-            }
+        std::vector<engine::ServiceLayerEntry> layers;
+        if (engine::ParseServiceLayers(body.constData(), std::size_t(body.size()), layers, mLastError)) {
+            for (const engine::ServiceLayerEntry& layer : layers)
+                mItems.push_back(boost::make_shared<Layer3DServiceInfo>(layer.name, layer.dataName, layer.type));
         }
     }
     if (!mLastError.empty())
