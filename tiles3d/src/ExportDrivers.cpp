@@ -224,7 +224,12 @@ ConversionResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const 
     ConversionProgress progress(QString::fromLocal8Bit(title));
     ExportProgress = &progress;
     CacheProfileInfo info;
-    ReadOSGBProfile(profile, info);
+    std::string error;
+    if (!ReadOSGBProfile(profile, info, &error)) {
+        result.AddProblem(error);
+        FinishConversion(info, result);
+        return result;
+    }
     KxFileParseManager::Initialize();
     convert(info, result);
     FinishConversion(info, result);

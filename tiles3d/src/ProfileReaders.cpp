@@ -86,7 +86,7 @@ KxVector3d JsonPoint(const rapidjson::Value& object)
 
 } // namespace
 
-void ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info)
+bool ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info, std::string* error)
 {
     NerqPoint3D position;
     ReadPosition(profile, position);
@@ -99,16 +99,30 @@ void ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info)
     const KxBoundingBox box = SpheresBox(info.folderSpheres);
     if (profile.FindChildElem(u"qrl:CoordinateReferenceSystem")) {
         profile.IntoElem();
+        const NerqUnicodeString system = profile.GetSubDoc();
+        const NerqUnicodeString text = profile.GetData();
+        // An element with neither text nor children names no system.
+        const bool named = !text.IsEmpty() || profile.FindChildElem();
         delete ProfileCoordSys;
         ProfileCoordSys = new KxPrjCoordSys;
-        if (!ProfileCoordSys->FromXML(profile.GetSubDoc(), 0)) {
+        const bool read = ProfileCoordSys->FromXML(system, 0);
+        if (!read) {
             delete ProfileCoordSys;
             ProfileCoordSys = nullptr;
         }
         profile.OutOfElem();
+        // Without its system a projected position would be taken for degrees and the tile set
+        // placed somewhere meaningless: a system that is named but cannot be read ends the
+        // conversion.
+        if (!read && named) {
+            if (error)
+                *error = "the profile's coordinate system cannot be read: " + system.ToStd();
+            return false;
+        }
     }
     SetUpTilesetFrame(info, ProjectedPositionOffset, position, box, ProfileCoordSys, TilesetFrameMatrix,
                       UseWGS84Ellipsoid);
+    return true;
 }
 
 bool ReadS3MProfile(NerqUnicodeString path, CacheProfileInfo& info, bool& isXml)

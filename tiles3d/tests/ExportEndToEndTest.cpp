@@ -29,6 +29,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -386,6 +388,26 @@ TEST_F(ExportEndToEnd, OsgbToPntsWithProjectedCoordinateSystem)
         EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
         const TreeStats stats = CheckOutput(out, wgs84);
         EXPECT_EQ(stats.pnts, static_cast<int>(set.files.size()));
+    }
+}
+
+TEST_F(ExportEndToEnd, ProfileWithAnUnreadableCoordinateSystemIsAFailure)
+{
+    TestFolder source;
+    std::ifstream in(sTileSet.profilePath);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind("</");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, "<qrl:CoordinateReferenceSystem>EPSG:99999999</qrl:CoordinateReferenceSystem>");
+    source.Write("Tileset.scp", text);
+    TestFolder out;
+    for (const ConversionResult& result : {ConvertOSGBTo3DTiles(source.Unicode("Tileset.scp"), out.Unicode()),
+                                           ConvertOSGBToPnts(source.Unicode("Tileset.scp"), out.Unicode())}) {
+        EXPECT_FALSE(result.ok);
+        ASSERT_FALSE(result.failures.empty());
+        EXPECT_NE(result.failures.front().find("coordinate system"), std::string::npos) << result.failures.front();
+        EXPECT_FALSE(std::filesystem::exists(out.Path("tileset.json")));
+        EXPECT_EQ(ProfileCoordSys, nullptr);
     }
 }
 

@@ -67,6 +67,34 @@ TEST_F(ProfileReadersTest, OsgbProfileWithCoordinateSystem)
     EXPECT_EQ(TilesetFrameMatrix, KxMatrix4d::IDENTITY);
 }
 
+// A named system that cannot be read must not leave a projected position to be taken for degrees.
+TEST_F(ProfileReadersTest, CoordinateSystemThatCannotBeReadIsRefused)
+{
+    struct Case { const char* element; bool read; bool projected; };
+    const Case cases[] = {
+        {"<qrl:CoordinateReferenceSystem>EPSG:4547</qrl:CoordinateReferenceSystem>", true, true},
+        {"<qrl:CoordinateReferenceSystem></qrl:CoordinateReferenceSystem>", true, false},
+        {"<qrl:CoordinateReferenceSystem/>", true, false},
+        {"<qrl:CoordinateReferenceSystem>EPSG:99999999</qrl:CoordinateReferenceSystem>", false, false},
+        {"<qrl:CoordinateReferenceSystem>Gauss-Krueger zone 39</qrl:CoordinateReferenceSystem>", false, false},
+        {"<qrl:CoordinateReferenceSystem><qrl:Name>unknown</qrl:Name></qrl:CoordinateReferenceSystem>", false, false},
+    };
+    for (const Case& c : cases) {
+        TestFolder folder;
+        std::string text = kOsgbProfile;
+        text.replace(text.find("</qrl:SCP>"), 10, std::string(c.element) + "</qrl:SCP>");
+        folder.Write("Tileset.scp", text);
+        KxMarkup markup;
+        ASSERT_TRUE(markup.Load(folder.Unicode("Tileset.scp")));
+        CacheProfileInfo info;
+        std::string error;
+        EXPECT_EQ(ReadOSGBProfile(markup, info, &error), c.read) << c.element;
+        EXPECT_EQ(error.empty(), c.read) << c.element;
+        EXPECT_EQ(ProfileCoordSys != nullptr, c.projected) << c.element;
+        ClearExportGlobals();
+    }
+}
+
 TEST_F(ProfileReadersTest, S3mDescriptions)
 {
     struct Case { const char* text; bool xml; bool read; size_t tiles; KxVector3d centre; };

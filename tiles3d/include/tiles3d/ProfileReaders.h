@@ -9,9 +9,13 @@
 
 #include <rapidjson/document.h>
 
+#include <string>
+
 class KxMarkup;
 
-void ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info);
+// False with the reason when the profile names a coordinate system that cannot be read (the
+// frame is then left as it was).
+bool ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info, std::string* error = nullptr);
 
 // The S3M/S3MB readers return false when the description could be read
 // neither as JSON nor as XML.
