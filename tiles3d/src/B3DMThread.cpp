@@ -44,6 +44,14 @@ bool B3dmOutputPath(const NerqUnicodeString& source, const NerqUnicodeString& in
     return ResolveOutputPath(outputFolder, relativeFolder + name, outputPath);
 }
 
+std::vector<NerqUnicodeString> B3DMThread::UnreachedFiles() const
+{
+    std::vector<NerqUnicodeString> files;
+    for (uint64_t k = uint64_t(mFilesWritten) + mFailures.size(); k < mFiles.GetSize(); ++k)
+        files.push_back(mFiles[k]);
+    return files;
+}
+
 int B3DMThread::run()
 {
     for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {

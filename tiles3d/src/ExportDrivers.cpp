@@ -23,6 +23,7 @@
 #include <osgDB/Registry>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -334,17 +335,27 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
 
     int handled = 0;
     KxFilePagedInfo::TileFiles known;
+    // Files a worker never reached: it could not start, or its run ended by an
+    // exception.
+    std::vector<NerqUnicodeString> unreached;
     for (const auto& worker : workers) {
         handled += worker->mFilesWritten + static_cast<int>(worker->mFailures.size());
         result.filesWritten += worker->mFilesWritten;
         result.filesFailed += static_cast<int>(worker->mFailures.size());
         result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
         known.merge(worker->mTileFiles);
+        const std::vector<NerqUnicodeString> files = worker->UnreachedFiles();
+        unreached.insert(unreached.end(), files.begin(), files.end());
     }
     workers.clear();
     if (cancel && handled < total) {
         result.cancelled = true;
         return;
+    }
+    std::set<std::filesystem::path> unconverted;
+    for (const NerqUnicodeString& file : unreached) {
+        result.AddFailure("not converted (its worker stopped): " + file.ToStd());
+        unconverted.insert(KxFilePagedInfo::TileFileKey(file));
     }
 
     // The folder trees come from what the workers read; only files they did
@@ -352,7 +363,7 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
     SetProgress(QStringLiteral("Creating JSON...."), count);
     RunStrided(jobs.size(), [&](size_t k) {
         jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, extension,
-                                              &jobs[k].rootSphere, known);
+                                              &jobs[k].rootSphere, known, unconverted);
     });
     for (const FolderJob& job : jobs)
         TakeFolderJson(job.written, job.rootSphere, job.folder, job.index, info, result);

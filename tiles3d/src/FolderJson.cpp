@@ -52,7 +52,8 @@ std::vector<KxModelPagedPatch*> GetRootPatches(KxModelNode* node)
 }
 
 bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPatch*>& patches, double error,
-                     KxMatrix4d matrix, const NerqUnicodeString& extension, const PatchSpheres& spheres)
+                     KxMatrix4d matrix, const NerqUnicodeString& extension, const PatchSpheres& spheres,
+                     const HasContent& hasContent)
 {
     bool ok = true;
     for (const KxModelPagedPatch* patch : patches) {
@@ -64,12 +65,13 @@ bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPa
             RecordExportLog("tile without volume left out: " + patch->GetFileName().ToStd(), __FILE__, __LINE__);
             continue;
         }
-        ok = ok && writer.StartObject() && WriteBoundingSphere(writer, sphere) &&
-             WriteContentUrl(writer, ContentUrl(*patch, extension)) && writer.Key("geometricError") &&
-             writer.Double(error);
+        ok = ok && writer.StartObject() && WriteBoundingSphere(writer, sphere);
+        if (!hasContent || hasContent(*patch))
+            ok = ok && WriteContentUrl(writer, ContentUrl(*patch, extension));
+        ok = ok && writer.Key("geometricError") && writer.Double(error);
         if (!patch->GetChildren().empty()) {
             ok = ok && writer.Key("children") && writer.StartArray() &&
-                 WriteChildTiles(writer, patch->GetChildren(), error * 0.5, matrix, extension, spheres) &&
+                 WriteChildTiles(writer, patch->GetChildren(), error * 0.5, matrix, extension, spheres, hasContent) &&
                  writer.EndArray();
         }
         ok = ok && writer.EndObject();
@@ -79,7 +81,8 @@ bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPa
 
 bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicodeString& outputFolder,
                          const NerqUnicodeString& rootFile, const NerqUnicodeString& extension,
-                         KxBoundingSphere* rootSphere, const KxFilePagedInfo::TileFiles& known)
+                         KxBoundingSphere* rootSphere, const KxFilePagedInfo::TileFiles& known,
+                         const std::set<std::filesystem::path>& unconverted)
 {
     NerqUnicodeString jsonPath;
     if (!ResolveOutputPath(outputFolder, KxFile::ChangeExt(rootFile, u"json"), jsonPath))
@@ -104,15 +107,27 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
     // The geometric error stays the root patch's own radius.
     const double error = PatchSphere(root).IsValid() ? PatchSphere(root).GetRadius() : sphere.GetRadius();
 
+    const NerqUnicodeString tileFolder = KxFile::GetAbsolutePath(sourceFolder, KxFile::GetDir(rootFile));
+    HasContent hasContent;
+    if (!unconverted.empty()) {
+        hasContent = [&](const KxModelPagedPatch& patch) {
+            const auto key = KxFilePagedInfo::TileFileKey(KxFile::GetAbsolutePath(tileFolder, patch.GetFileName()));
+            return unconverted.count(key) == 0;
+        };
+    }
+
     rapidjson::StringBuffer buffer;
     TilesetJsonWriter writer(buffer);
     bool ok = writer.StartObject() && writer.Key("asset") && writer.StartObject() && writer.Key("version") &&
               writer.String("0.0") && writer.EndObject() && writer.Key("geometricError") && writer.Double(error);
     ok = ok && writer.Key("root") && writer.StartObject() && WriteBoundingSphere(writer, sphere);
     ok = ok && writer.Key("children") && writer.StartArray() &&
-         WriteChildTiles(writer, root.GetChildren(), error * 0.5, KxMatrix4d::IDENTITY, extension, spheres) &&
+         WriteChildTiles(writer, root.GetChildren(), error * 0.5, KxMatrix4d::IDENTITY, extension, spheres,
+                         hasContent) &&
          writer.EndArray();
-    ok = ok && WriteContentUrl(writer, ContentUrl(root, extension)) && writer.Key("geometricError") &&
+    if (!hasContent || hasContent(root))
+        ok = ok && WriteContentUrl(writer, ContentUrl(root, extension));
+    ok = ok && writer.Key("geometricError") &&
          writer.Double(error) && writer.Key("refine") && writer.String("REPLACE") && writer.EndObject() &&
          writer.EndObject();
     tree.Close();

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -132,6 +135,75 @@ TEST(FolderJson, TreeFromTheWorkersFilesMatchesTheTreeReadAgain)
     moved[KxFilePagedInfo::TileFileKey(set.files.back().c_str())].box =
         KxBoundingBox(KxVector3d(1e5, 1e5, 0), KxVector3d(1e5 + 1, 1e5 + 1, 1));
     EXPECT_NE(write("moved", moved), reference);
+}
+
+// A tile whose file got no output keeps its volume and children but names no
+// content, so every content url of the folder JSON exists.
+TEST(FolderJson, TilesOfUnconvertedFilesNameNoContent)
+{
+    TestFolder folder;
+    const testdata::OsgbTileSet set = Generate(folder, 2, 2);
+    const std::string root = std::filesystem::relative(set.rootFiles[0], folder.Path("src")).generic_string();
+    const std::string json = root.substr(0, root.size() - 4) + "json";
+    std::set<std::filesystem::path> unconverted;
+    for (size_t k = 0; k < set.files.size(); k += 2)
+        unconverted.insert(KxFilePagedInfo::TileFileKey(set.files[k].c_str()));
+    ASSERT_TRUE(WriteTileFolderJson(folder.Unicode("src"), folder.Unicode("out"), NerqUnicodeString(root.c_str()),
+                                    u"osgb", nullptr, KxFilePagedInfo::TileFiles(), unconverted));
+    rapidjson::Document doc;
+    doc.Parse(folder.Read("out/" + json).c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    const std::filesystem::path jsonFolder = std::filesystem::path(folder.Path("src/" + json)).parent_path();
+    int tiles = 0, withContent = 0;
+    std::function<void(const rapidjson::Value&)> visit = [&](const rapidjson::Value& tile) {
+        ++tiles;
+        ASSERT_TRUE(tile.HasMember("boundingVolume"));
+        if (tile.HasMember("content")) {
+            ++withContent;
+            // The content url, read against the source folder, names a converted file.
+            const auto source = KxFilePagedInfo::TileFileKey(
+                (jsonFolder / tile["content"]["url"].GetString()).generic_string().c_str());
+            EXPECT_EQ(unconverted.count(source), 0u) << tile["content"]["url"].GetString();
+        }
+        if (tile.HasMember("children"))
+            for (const rapidjson::Value& child : tile["children"].GetArray())
+                visit(child);
+    };
+    visit(doc["root"]);
+    EXPECT_EQ(tiles, static_cast<int>(set.files.size())) << "the tree stays whole";
+    EXPECT_EQ(withContent, static_cast<int>(set.files.size() - unconverted.size()));
+}
+
+// A worker that could not start, or whose run ended by an exception, leaves
+// its remaining files unreached; the driver counts them as failed.
+TEST(B3DMThread, FilesAWorkerNeverReachedAreKnown)
+{
+    struct StoppingWorker : B3DMThread
+    {
+        int run() override
+        {
+            NerqUnicodeString output;
+            if (B3dmOutputPath(mFiles[0], mInputFolder, mOutputFolder, mExtension, output) &&
+                ConvertModelFileToB3DM(mFiles[0], output))
+                ++mFilesWritten;
+            throw std::runtime_error("stopped");
+        }
+    };
+    TestFolder folder;
+    const testdata::OsgbTileSet set = Generate(folder, 1, 2);
+    StoppingWorker worker;
+    for (const std::string& file : set.files)
+        worker.mFiles.Add(NerqUnicodeString(file.c_str()));
+    worker.mInputFolder = folder.Unicode("src/");
+    worker.mOutputFolder = folder.Unicode("out/");
+    worker.mExtension = u"b3dm";
+    EXPECT_EQ(worker.UnreachedFiles().size(), set.files.size()) << "before it starts";
+    ASSERT_TRUE(worker.start());
+    worker.wait();
+    ASSERT_EQ(worker.mFilesWritten, 1);
+    const std::vector<NerqUnicodeString> unreached = worker.UnreachedFiles();
+    ASSERT_EQ(unreached.size(), set.files.size() - 1);
+    EXPECT_EQ(unreached.front(), NerqUnicodeString(set.files[1].c_str()));
 }
 
 TEST(B3DMThread, CancelStopsBeforeTheNextFile)

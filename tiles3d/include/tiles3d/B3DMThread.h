@@ -53,6 +53,11 @@ public:
     // folder JSON needs no second reading of the files.
     KxFilePagedInfo::TileFiles mTileFiles;
 
+    // The files of mFiles this worker never reached once it has ended (it
+    // could not start, was cancelled, or its run ended by an exception): every
+    // file it handled gave one output or one failure, in order.
+    std::vector<NerqUnicodeString> UnreachedFiles() const;
+
     // Converts one model file into one .b3dm; false (with a reason in
     // mFailures) when the file could not be read or written.
     bool ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);
