@@ -138,7 +138,11 @@ bool WriteTopLevelJson(const NerqUnicodeString& sourcePath, const NerqUnicodeStr
                        const CacheProfileInfo& info, ConversionResult& result)
 {
     KxFile::MkDirEx(outputFolder);
-    if (!WriteTilesetJson(sourcePath, outputFolder, info)) {
+    std::vector<std::string> refused;
+    const bool written = WriteTilesetJson(sourcePath, outputFolder, info, &refused);
+    for (const std::string& why : refused)
+        result.AddProblem(why);
+    if (!written) {
         result.AddFailure("tileset.json could not be written");
         return false;
     }

@@ -9,6 +9,7 @@
 #include <rapidjson/prettywriter.h>
 
 #include <fstream>
+#include <set>
 
 bool WriteRegionProperty(TilesetJsonWriter& writer, const KxBoundingBox& box)
 {
@@ -54,20 +55,36 @@ const NerqArray<NerqUnicodeString>& ChosenRootFiles(const CacheProfileInfo& info
 }
 
 bool WriteTilesetRoot(TilesetJsonWriter& writer, const CacheProfileInfo& info, const NerqUnicodeString& outputFolder,
-                      const NerqUnicodeString& extension)
+                      const NerqUnicodeString& extension, std::vector<std::string>* refused)
 {
+    const auto refuse = [&](const std::string& why) {
+        RecordExportLog(why, __FILE__, __LINE__);
+        if (refused)
+            refused->push_back(why);
+    };
     bool ok = writer.Key("root") && writer.StartObject() && WriteBoundingSphere(writer, info.boundingSphere);
     ok = ok && writer.Key("children") && writer.StartArray();
     const NerqArray<NerqUnicodeString>& names = ChosenRootFiles(info);
+    // Names that are not OSGB tiles are never converted: their folders have no JSON.
+    const bool converted = &names != &info.otherRootFiles;
+    std::set<NerqUnicodeString> listed;
     for (uint64_t i = 0; i < info.folderSpheres.GetSize(); ++i) {
         if (i >= names.GetSize()) {
-            RecordExportLog("tile folder " + std::to_string(i) + " has a bounding sphere but no file name",
-                            __FILE__, __LINE__);
+            refuse("tile folder " + std::to_string(i) + " has a bounding sphere but no file name");
+            continue;
+        }
+        if (!converted) {
+            refuse("not an OSGB tile, left out of tileset.json: " + names[i].ToStd());
             continue;
         }
         const NerqUnicodeString url = KxFile::ChangeExt(names[i], extension);
         NerqUnicodeString resolved;
-        if (!ResolveOutputPath(outputFolder, url, resolved))
+        if (!ResolveOutputPath(outputFolder, url, resolved)) {
+            refuse("tile folder outside the output folder, left out of tileset.json: " + names[i].ToStd());
+            continue;
+        }
+        // A folder listed twice was converted once and is one child.
+        if (!listed.insert(resolved).second)
             continue;
         const KxBoundingSphere& sphere = info.folderSpheres[i];
         ok = ok && writer.StartObject() && WriteBoundingSphere(writer, sphere) && WriteContentUrl(writer, url.ToStd()) &&
@@ -79,7 +96,8 @@ bool WriteTilesetRoot(TilesetJsonWriter& writer, const CacheProfileInfo& info, c
     return ok && WriteTransform(writer, info.frameTransform) && writer.EndObject();
 }
 
-bool WriteTilesetJson(const NerqUnicodeString&, const NerqUnicodeString& outputFolder, const CacheProfileInfo& info)
+bool WriteTilesetJson(const NerqUnicodeString&, const NerqUnicodeString& outputFolder, const CacheProfileInfo& info,
+                      std::vector<std::string>* refused)
 {
     rapidjson::StringBuffer buffer;
     TilesetJsonWriter writer(buffer);
@@ -87,7 +105,7 @@ bool WriteTilesetJson(const NerqUnicodeString&, const NerqUnicodeString& outputF
               writer.String("0.0") && writer.EndObject();
     ok = ok && WriteRegionProperty(writer, info.geoBox);
     ok = ok && writer.Key("geometricError") && writer.Double(info.boundingSphere.GetRadius());
-    ok = ok && WriteTilesetRoot(writer, info, outputFolder, u"json") && writer.EndObject();
+    ok = ok && WriteTilesetRoot(writer, info, outputFolder, u"json", refused) && writer.EndObject();
     if (!ok) {
         RecordExportLog("tileset.json not written: the tile set's frame or volumes are not finite", __FILE__,
                         __LINE__);

@@ -88,7 +88,11 @@ TEST(FolderJson, FoldersListedTwiceOrOutsideAreConvertedOnceOrRefused)
         EXPECT_TRUE(entry.path().filename() == "src" || entry.path().filename() == "out") << entry.path();
     rapidjson::Document doc;
     doc.Parse(folder.Read("out/tileset.json").c_str());
-    EXPECT_EQ(doc["root"]["children"].Size(), 1u + 1u); // the repeated entry stays listed, the escaping one not
+    // The repeated folder is one child, whose volume holds its tiles; the escaping one is left out
+    // and reported.
+    ASSERT_EQ(doc["root"]["children"].Size(), 1u);
+    EXPECT_GT(doc["root"]["children"][0]["boundingVolume"]["sphere"][3].GetDouble(), 0.0);
+    EXPECT_EQ(result.failures.size(), 2u);
 }
 
 // The workers keep what each file gives its folder's tree; the folder JSON built

@@ -65,24 +65,30 @@ TEST(TilesetJson, TopLevelFile)
 
 TEST(TilesetJson, ChildrenNeedANameInsideTheOutputFolder)
 {
-    struct Case { std::vector<const char16_t*> names; size_t spheres; size_t children; };
+    // Every name left out is reported, so a conversion that lost a folder does not say ok.
+    struct Case { std::vector<const char16_t*> names; size_t spheres; size_t children; size_t refused; bool other; };
     const Case cases[] = {
-        {{}, 0, 0},                                   // no folders: an empty array
-        {{u"a/a.osgb"}, 3, 1},                        // more spheres than names
-        {{u"../../escape/x.osgb", u"b/b.osgb"}, 2, 1}, // a name leaving the output folder
+        {{}, 0, 0, 0, false},                                    // no folders: an empty array
+        {{u"a/a.osgb"}, 3, 1, 2, false},                         // more spheres than names
+        {{u"../../escape/x.osgb", u"b/b.osgb"}, 2, 1, 1, false}, // a name leaving the output folder
+        {{u"b/b.osgb", u"c/c.osgb", u"b/b.osgb"}, 3, 2, 0, false}, // a folder listed twice is one child
+        {{u"d/d.osg", u"e/e.obj"}, 2, 0, 2, true},               // names that are not OSGB tiles
     };
     for (const Case& c : cases) {
         CacheProfileInfo info = SampleInfo();
         info.osgbRootFiles.RemoveAll();
+        info.otherRootFiles.RemoveAll();
         info.folderSpheres.RemoveAll();
         for (const char16_t* name : c.names)
-            info.osgbRootFiles.Add(name);
+            (c.other ? info.otherRootFiles : info.osgbRootFiles).Add(name);
         for (size_t i = 0; i < c.spheres; ++i)
             info.folderSpheres.Add(KxBoundingSphere(KxVector3d(), 1));
         TestFolder out;
-        ASSERT_TRUE(WriteTilesetJson(u"", out.Unicode(), info));
+        std::vector<std::string> refused;
+        ASSERT_TRUE(WriteTilesetJson(u"", out.Unicode(), info, &refused));
         const rapidjson::Document doc = Parse(out.Read("tileset.json"));
-        EXPECT_EQ(doc["root"]["children"].Size(), c.children);
+        EXPECT_EQ(doc["root"]["children"].Size(), c.children) << c.names.size();
+        EXPECT_EQ(refused.size(), c.refused) << c.names.size();
         EXPECT_TRUE(doc["root"].HasMember("transform"));
     }
 }

@@ -9,6 +9,7 @@
 #include <rapidjson/writer.h>
 
 #include <string>
+#include <vector>
 
 using TilesetJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
@@ -20,13 +21,15 @@ bool WriteContentUrl(TilesetJsonWriter& writer, const std::string& url);
 bool WriteTransform(TilesetJsonWriter& writer, const KxMatrix4d& matrix);
 // "root" with one child per tile folder whose root-file name stays inside the
 // output folder; `extension` replaces the root file's extension in the url.
+// A folder listed twice is one child. Names left out (outside the output
+// folder, not OSGB tiles, a sphere without a name) are added to `refused`.
 bool WriteTilesetRoot(TilesetJsonWriter& writer, const CacheProfileInfo& info, const NerqUnicodeString& outputFolder,
-                      const NerqUnicodeString& extension);
+                      const NerqUnicodeString& extension, std::vector<std::string>* refused = nullptr);
 
 // Writes <outputFolder>/tileset.json. False when a number is not finite or the
 // file cannot be written; nothing is left behind then.
 bool WriteTilesetJson(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
-                      const CacheProfileInfo& info);
+                      const CacheProfileInfo& info, std::vector<std::string>* refused = nullptr);
 
 // Rewrites compact JSON text with indentation into a file, ending with a line
 // end. False when the text does not parse or the file cannot be written.
