@@ -22,6 +22,13 @@ if(VELMOR_SANITIZER STREQUAL "address")
 elseif(VELMOR_SANITIZER STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+elseif(VELMOR_SANITIZER STREQUAL "fuzzer")
+  # clang only: every library is instrumented for libFuzzer's coverage and checked by ASan+UBSan;
+  # the harnesses of fuzz/ add libFuzzer's main when they link.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined
+                      -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/ubsan-ignorelist.txt)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT VELMOR_SANITIZER STREQUAL "")
   message(FATAL_ERROR "Unknown VELMOR_SANITIZER '${VELMOR_SANITIZER}'")
 endif()

@@ -16,7 +16,8 @@ packages=(
   xplanet-images
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(npm)
+  # clang with its libFuzzer and sanitizer runtimes builds the fuzzing harnesses.
+  packages+=(npm clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a plain build under a virtual X display,
 # then the libraries and the converters under AddressSanitizer+UndefinedBehaviorSanitizer,
-# then the multi-threaded cases under ThreadSanitizer.
+# then the multi-threaded cases under ThreadSanitizer, then each reader of outside bytes
+# under libFuzzer for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +32,9 @@ cmake --build build-tsan -j "$jobs" --target $threaded_targets
 # Test programs that this build leaves out show up as *_NOT_BUILT entries.
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
    ctest -j "$jobs" --no-tests=error --timeout 900 -R "$threaded_tests" -E '_NOT_BUILT')
+
+# The readers' harnesses (fuzz/, docs/fuzzing.md): a clang build of the folders they need.
+fuzz_folders="platform/base;platform/math;platform/stream;platform/toolkit;platform/projection;platform/model;platform/fileparser;platform/cache;platform/gltf;platform/engine;common;tiles3d;fuzz"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELMOR_SANITIZER=fuzzer "-DVELMOR_FOLDERS=$fuzz_folders"
+cmake --build build-fuzz -j "$jobs" --target fuzzers
+bash scripts/fuzz.sh 20
