@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     switch (data[0] % 3) {
     case 0:
-        LoadModelCache(fuzz::WriteInput("cache.scp", data + 1, size - 1), std::string(), layer, error);
+        LoadModelCache(fuzz::WriteInput("cache.scp", data + 1, size - 1), nullptr, layer, error);
         break;
     case 1:
         LoadImageCache(fuzz::WriteInput("cache.sci3d", data + 1, size - 1), layer, error);
