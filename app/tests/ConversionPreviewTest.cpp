@@ -11,11 +11,7 @@
 #include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
 
-#include <QComboBox>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
 
 using namespace viewertest;
 
@@ -34,18 +30,8 @@ TEST(ConversionPreviewTest, EachRoadIntoS3MBConvertsAndPreviewsTheWrittenProfile
         SCOPED_TRACE(source.road);
         Velmor_Qt window;
         ModalCatcher catcher;
-        catcher.Run([&] { QMetaObject::invokeMethod(&window, "On_DataTo3DTiles_Triggered"); });
-        DataTo3DTiles* dialog = window.findChild<DataTo3DTiles*>();
-        ASSERT_FALSE(dialog->isHidden());
-        dialog->findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
-        dialog->findChild<QComboBox*>("mS3MBcomboBox")->setCurrentText(source.road);
-        dialog->findChild<QLineEdit*>("LongitudelineEdit")->setText(source.insertPoint[0]);
-        dialog->findChild<QLineEdit*>("LatitudelineEdit")->setText(source.insertPoint[1]);
-        dialog->findChild<QLineEdit*>("AltitudelineEdit")->setText(source.insertPoint[2]);
-        dialog->findChild<QLineEdit*>("mS3MBSrcEdit")->setText(source.source);
         const QString output = folder.filePath(QString("out-%1").arg(&source - sources.data()));
-        dialog->findChild<QLineEdit*>("mS3MBOutputEdit")->setText(output);
-        catcher.Run([&] { dialog->findChild<QPushButton*>("mTO3Dtiles")->click(); });
+        DataTo3DTiles* dialog = ConvertFromDialog(window, source, output, catcher);
 
         EXPECT_EQ(catcher.BoxTexts(), QStringList({QString::fromUtf8("导出成功！")}));
         EXPECT_TRUE(dialog->isHidden());

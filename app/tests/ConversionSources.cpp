@@ -1,5 +1,9 @@
 // Sources for each conversion into S3MB, generated with the test-data tools.
 #include "ConversionSources.h"
+#include "ViewerTestSupport.h"
+
+#include <app/Velmor_Qt.h>
+#include <conversion/DataTo3DTiles.h>
 
 #include <tiles3d/ExportDrivers.h>
 
@@ -9,7 +13,11 @@
 #include <testdata/OsgbTileSet.h>
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <cmath>
 #include <filesystem>
@@ -150,6 +158,22 @@ bool WriteConversionSources(const std::string& folder, double lon, double lat, s
         return false;
     sources.push_back({"Altizure OBJ -> S3M", QString::fromStdString(objSet.metadataPath), {}, "model.scp"});
     return true;
+}
+
+DataTo3DTiles* ConvertFromDialog(Velmor_Qt& window, const ConversionSource& source, const QString& output,
+                                 ModalCatcher& catcher)
+{
+    catcher.Run([&] { QMetaObject::invokeMethod(&window, "On_DataTo3DTiles_Triggered"); });
+    DataTo3DTiles* dialog = window.findChild<DataTo3DTiles*>();
+    dialog->findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+    dialog->findChild<QComboBox*>("mS3MBcomboBox")->setCurrentText(source.road);
+    dialog->findChild<QLineEdit*>("LongitudelineEdit")->setText(source.insertPoint[0]);
+    dialog->findChild<QLineEdit*>("LatitudelineEdit")->setText(source.insertPoint[1]);
+    dialog->findChild<QLineEdit*>("AltitudelineEdit")->setText(source.insertPoint[2]);
+    dialog->findChild<QLineEdit*>("mS3MBSrcEdit")->setText(source.source);
+    dialog->findChild<QLineEdit*>("mS3MBOutputEdit")->setText(output);
+    catcher.Run([&] { dialog->findChild<QPushButton*>("mTO3Dtiles")->click(); });
+    return dialog;
 }
 
 } // namespace viewertest

@@ -4,7 +4,12 @@
 // tiles, and an Altizure OBJ tile set.
 #pragma once
 
+#include "ViewerTestSupport.h"
+
 #include <QString>
+
+class DataTo3DTiles;
+class Velmor_Qt;
 
 #include <string>
 #include <vector>
@@ -23,5 +28,11 @@ struct ConversionSource
 // False with a message when one cannot be written.
 bool WriteConversionSources(const std::string& folder, double lon, double lat, std::vector<ConversionSource>& sources,
                             std::string& error);
+
+// Opens the window's data-conversion dialog from the tool strip's slot, fills its "转S3M" page
+// for the source and output folder as a user would, and presses the export button; the
+// message boxes go to the catcher. Returns the dialog.
+DataTo3DTiles* ConvertFromDialog(Velmor_Qt& window, const ConversionSource& source, const QString& output,
+                                 ModalCatcher& catcher);
 
 } // namespace viewertest

@@ -35,6 +35,18 @@ bool WaitUntil(const std::function<bool()>& condition)
     return true;
 }
 
+double NotOceanShare(const QImage& picture)
+{
+    const QRect middle(picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 2);
+    int other = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            other += !(c.blue() > c.red() + 20 && c.blue() > c.green());
+        }
+    return double(other) / (middle.width() * middle.height());
+}
+
 ModalCatcher::ModalCatcher()
 {
     mTimer.setInterval(5);

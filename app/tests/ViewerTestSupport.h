@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QString>
@@ -28,6 +29,9 @@ void EnsureApplication();
 // Lets the event loop run until the condition holds or ten seconds have passed; a machine
 // busy with other work may take long to draw and to show windows.
 bool WaitUntil(const std::function<bool()>& condition);
+
+// The share of pixels in the middle half of a picture that are not the ocean's blue.
+double NotOceanShare(const QImage& picture);
 
 // A message box or popup menu seen while a call ran.
 struct Seen

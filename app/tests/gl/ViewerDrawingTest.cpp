@@ -38,19 +38,6 @@ double ChangedShare(const QImage& a, const QImage& b)
     return double(changed) / (middle.width() * middle.height());
 }
 
-// The share of pixels in the middle half of a picture that are not the ocean's blue.
-double NotOceanShare(const QImage& picture)
-{
-    const QRect middle(picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 2);
-    int other = 0;
-    for (int y = middle.top(); y <= middle.bottom(); ++y)
-        for (int x = middle.left(); x <= middle.right(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            other += !(c.blue() > c.red() + 20 && c.blue() > c.green());
-        }
-    return double(other) / (middle.width() * middle.height());
-}
-
 class ViewerDrawingTest : public ::testing::Test
 {
 protected:
