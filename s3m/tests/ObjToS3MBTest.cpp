@@ -249,6 +249,17 @@ TEST(ObjToS3MB, MissingTilesAreCountedAndTheirParentStillWritten)
     EXPECT_EQ(summary.levels[0].patches.size(), 3u);
 }
 
+TEST(ObjToS3MB, AMissingMetadataFileIsRefusedAndNothingWritten)
+{
+    testdata::TempFolder temp;
+    const ConversionResult result = Convert(temp.path + "/none.json", temp.path + "/out");
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_NE(result.failures.front().find("cannot be read"), std::string::npos) << result.failures.front();
+    EXPECT_TRUE(result.profilePath.empty());
+    EXPECT_FALSE(fs::exists(temp.path + "/out"));
+}
+
 TEST(ObjToS3MB, ACommaDecimalLocaleChangesNoByte)
 {
     testdata::TempFolder temp;
