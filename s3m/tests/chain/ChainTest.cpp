@@ -158,18 +158,26 @@ protected:
         std::string error;
         ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
     }
+
+    // The first export's tileset to S3MB (in the first export's frame, at the
+    // tile set's position) and on to 3D Tiles again in "again".
+    void ConvertOnward(const ConversionResult& first)
+    {
+        ASSERT_TRUE(first.ok);
+        S3MBTool tool;
+        const ConversionResult s3mb = tool.ConvertTilesetToS3M(U(first.profilePath), U(temp.path + "/s3mb/"),
+                                                               NerqPoint3D(116.3, 39.9, 50.0), false, false);
+        ASSERT_TRUE(s3mb.ok) << (s3mb.failures.empty() ? "" : s3mb.failures.front());
+        const ConversionResult second = ConvertS3MBTo3DTiles(U(s3mb.profilePath), U(temp.path + "/again/"));
+        ASSERT_TRUE(second.ok) << (second.failures.empty() ? "" : second.failures.front());
+    }
 };
 
 TEST_F(Chain, ModelsComeBackWhereTheFirstExportPutThem)
 {
-    const ConversionResult first = ConvertOSGBTo3DTiles(U(set.profilePath), U(temp.path + "/3dtiles/"));
-    ASSERT_TRUE(first.ok);
-    S3MBTool tool;
-    const ConversionResult s3mb = tool.ConvertTilesetToS3M(U(first.profilePath), U(temp.path + "/s3mb/"),
-                                                           NerqPoint3D(116.3, 39.9, 50.0), false, false);
-    ASSERT_TRUE(s3mb.ok) << (s3mb.failures.empty() ? "" : s3mb.failures.front());
-    const ConversionResult second = ConvertS3MBTo3DTiles(U(s3mb.profilePath), U(temp.path + "/again/"));
-    ASSERT_TRUE(second.ok) << (second.failures.empty() ? "" : second.failures.front());
+    ConvertOnward(ConvertOSGBTo3DTiles(U(set.profilePath), U(temp.path + "/3dtiles/")));
+    if (HasFatalFailure())
+        return;
 
     Content before, after;
     for (const std::string& file : B3dmFiles(temp.path + "/3dtiles"))
@@ -209,14 +217,9 @@ using Point = std::array<long long, 6>; // position in 0.1 mm, then red, green, 
 
 TEST_F(Chain, PointsComeBackOnceWithTheirColours)
 {
-    const ConversionResult first = ConvertOSGBToPnts(U(set.profilePath), U(temp.path + "/pnts/"));
-    ASSERT_TRUE(first.ok);
-    S3MBTool tool;
-    const ConversionResult s3mb = tool.ConvertTilesetToS3M(U(first.profilePath), U(temp.path + "/s3mb/"),
-                                                           NerqPoint3D(116.3, 39.9, 50.0), false, false);
-    ASSERT_TRUE(s3mb.ok) << (s3mb.failures.empty() ? "" : s3mb.failures.front());
-    const ConversionResult second = ConvertS3MBTo3DTiles(U(s3mb.profilePath), U(temp.path + "/again/"));
-    ASSERT_TRUE(second.ok) << (second.failures.empty() ? "" : second.failures.front());
+    ConvertOnward(ConvertOSGBToPnts(U(set.profilePath), U(temp.path + "/pnts/")));
+    if (HasFatalFailure())
+        return;
 
     // Sets: the glTF writer merges points of one tile that are equal in
     // place and colour.
