@@ -3,6 +3,7 @@
 #include "state/CameraMath.h"
 #include "drawing/Globe.h"
 #include "drawing/GridLabels.h"
+#include "drawing/SceneShadows.h"
 #include "drawing/ScreenOverlays.h"
 #include "drawing/SkyDecorations.h"
 #include "drawing/SunLight.h"
@@ -44,7 +45,10 @@ public:
     mutable osg::ref_ptr<osg::Image> image;
 };
 
-SceneRenderer::SceneRenderer() : mFrame(new osg::Group), mViews(new osg::Group), mOverlays(new ScreenOverlays) {}
+SceneRenderer::SceneRenderer()
+    : mFrame(new osg::Group), mViews(new osg::Group), mOverlays(new ScreenOverlays), mShadows(new SceneShadows)
+{
+}
 
 SceneRenderer::~SceneRenderer()
 {
@@ -128,13 +132,13 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
 {
     if (!mViewer)
         return;
-    osg::Group* frame = Frame(context, splitMode);
-    if (mViewer->getSceneData() != frame)
-        mViewer->setSceneData(frame);
     ApplySceneOptions(context);
     ApplySkyOptions(context);
     ApplyGridLabelOptions(context);
     ApplySunLight(*mViewer, context);
+    osg::Group* frame = Frame(context, splitMode);
+    if (mViewer->getSceneData() != frame)
+        mViewer->setSceneData(frame);
     osg::Camera* camera = mViewer->getCamera();
     camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
     camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight));
@@ -184,7 +188,8 @@ osg::Group* SceneRenderer::Frame(SceneContext& context, int splitMode)
             view->setProjectionMatrix(engine::CameraProjection(cameras[i], double(r.width) / r.height));
         }
     }
-    osg::Node* scene = rects.size() > 1 ? static_cast<osg::Node*>(mViews.get()) : context.root.get();
+    // Split views are drawn without shadows.
+    osg::Node* scene = rects.size() > 1 ? static_cast<osg::Node*>(mViews.get()) : mShadows->Scene(context);
     if (mFrame->getNumChildren() == 0 || mFrame->getChild(0) != scene) {
         mFrame->removeChildren(0, mFrame->getNumChildren());
         mFrame->addChild(scene);

@@ -15,6 +15,7 @@ namespace osgViewer { class Viewer; }
 struct SceneContext;
 class FrameCapture;
 class ScreenOverlays;
+class SceneShadows;
 namespace osg { class Group; }
 
 class SceneRenderer
@@ -43,6 +44,7 @@ private:
     osg::ref_ptr<osg::Group> mFrame;
     osg::ref_ptr<osg::Group> mViews;   // a camera for each split view
     std::unique_ptr<ScreenOverlays> mOverlays;
+    std::unique_ptr<SceneShadows> mShadows;
     double mLastDraw = -1.0;
     double mFramesPerSecond = 0.0;
     osg::ref_ptr<FrameCapture> mCapture;

@@ -136,6 +136,31 @@ TEST_F(StyledBoxTest, TheSunLightsTheFaceTurnedTowardsItAndTheHeadlightWhatTheEy
     EXPECT_NEAR(faceSeenLooking(0.0), faceSeenLooking(180.0), 20) << "a headlight lights every face it sees alike";
 }
 
+TEST_F(StyledBoxTest, ALayerWithShadowsOnCastsThemAwayFromTheSun)
+{
+    // Looking down from 2 km: the sun stands in the south-east, the shadow falls north-west of
+    // the box, to its left and upper left in the picture.
+    CameraState camera = control.GetScene()->GetFlyingOperator()->GetCamera();
+    camera.range = 2000.0;
+    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+    QImage unshaded = control.ReadPixels();
+    layer->SetIsShadowEnable(true);
+    QImage shaded = control.ReadPixels();
+    QRect northWest(kWidth / 2 - 26, kHeight / 2 - 10, 6, 6);
+    auto brightness = [&](const QImage& picture) {
+        int sum = 0;
+        for (int y = northWest.top(); y <= northWest.bottom(); ++y)
+            for (int x = northWest.left(); x <= northWest.right(); ++x)
+                sum += qGray(picture.pixel(x, y));
+        return sum / (northWest.width() * northWest.height());
+    };
+    EXPECT_LT(brightness(shaded), brightness(unshaded) * 0.6);
+    QRect southEast(kWidth / 2 + 22, kHeight / 2 + 22, 8, 8);
+    EXPECT_LT(ChangedShare(shaded, unshaded, southEast), 0.2) << "no shadow towards the sun";
+    layer->SetIsShadowEnable(false);
+    EXPECT_LT(ChangedShare(control.ReadPixels(), unshaded, Whole()), 0.01);
+}
+
 // Four quadrants with their own feature ids, seen from straight above: north is up, east right.
 class FeatureSquareTest : public DrawingTest
 {
