@@ -22,7 +22,7 @@ public:
     {
         auto node = std::make_unique<KxModelNode>();
         if (ReadTextures() && ReadMaterials() && ReadSkeletons() && ReadGeodes() && ReadPatches(*node) &&
-            ReadLods(*node) && ReadOwnPatches(*node) && CheckLinks()) {
+            ReadLods(*node) && ReadOwnPatches(*node) && CheckLinks() && CheckVolumes()) {
             if (m_In.AtEnd())
                 return node;
             Refuse("bytes follow the last table");
@@ -334,6 +334,24 @@ private:
     bool CheckLinks()
     {
         return !HasCycle(m_Children) || Refuse("the child links of the patches form a cycle");
+    }
+
+    // A patch without a stored box takes the box of its geodes, moved by their matrices; finite
+    // matrices and vertices can still carry it past the doubles. The writer stores every patch's
+    // box and sphere and refuses such numbers, so the reader refuses them too.
+    bool CheckVolumes()
+    {
+        const auto finite = [](const KxVector3d& v) {
+            return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+        };
+        for (const KxModelPagedPatch* patch : m_Patches) {
+            const KxBoundingBox box = patch->GetBoundingBox();
+            const KxBoundingSphere sphere = patch->GetBoudingSphere();
+            if ((!box.IsEmpty() && (!finite(box.GetMin()) || !finite(box.GetMax()))) ||
+                !finite(sphere.GetCenter()) || !std::isfinite(sphere.GetRadius()))
+                return Refuse("a patch's volume is not finite");
+        }
+        return true;
     }
 
     struct GeodeRecord {

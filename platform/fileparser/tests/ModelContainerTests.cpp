@@ -200,6 +200,43 @@ TEST_F(ModelContainer, SurvivesDamagedBodiesBehindAValidChecksum)
     EXPECT_NE(error.find("impossible"), std::string::npos) << error;
 }
 
+// What the reader accepts, the writer can write again: a patch without a stored box takes the box
+// of its geodes, and finite matrices can still carry that box past the doubles.
+TEST_F(ModelContainer, RefusesMatricesThatMakeAPatchVolumeInfinite)
+{
+    std::unique_ptr<KxModelNode> model = ReadModel(s_path);
+    ASSERT_TRUE(model);
+    KxModelPagedPatch* patch = model->GetPagedLOD(0)->GetPagedPatch(0);
+    ASSERT_FALSE(patch->GetGeodes().empty());
+    std::vector<unsigned char> body = InflateBody(s_bytes);
+    const auto find = [&](const std::vector<double>& values) {
+        std::vector<unsigned char> pattern(values.size() * sizeof(double));
+        std::memcpy(pattern.data(), values.data(), pattern.size());
+        return std::search(body.begin(), body.end(), pattern.begin(), pattern.end()) - body.begin();
+    };
+    // The patch's stored box is cleared ...
+    const KxBoundingBox box = patch->GetBoundingBox();
+    const size_t boxAt = find({box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x, box.GetMax().y, box.GetMax().z});
+    ASSERT_LT(boxAt, body.size());
+    ASSERT_EQ(body[boxAt - 1], 1);
+    body[boxAt - 1] = 0;
+    std::fill(body.begin() + boxAt, body.begin() + boxAt + 6 * sizeof(double), 0);
+    // ... and its geode is scaled by the largest finite factor.
+    const KxMatrix4d& position = patch->GetGeodes()[0]->GetPosition();
+    std::vector<double> matrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            matrix.push_back(position[r][c]);
+    const size_t matrixAt = find(matrix);
+    ASSERT_LT(matrixAt, body.size());
+    for (int k : {0, 5, 10})
+        Put<double>(body, matrixAt + k * sizeof(double), 1e308);
+
+    std::string error;
+    EXPECT_FALSE(Accepts(StoreUncompressed(s_bytes, body), &error));
+    EXPECT_NE(error.find("not finite"), std::string::npos) << error;
+}
+
 TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
 {
     struct Case {
