@@ -16,7 +16,7 @@ namespace {
 TEST(CommaLocaleTest, FormatAndToDoubleIgnoreTheLocaleQtSets)
 {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
+        FAIL() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
     std::setlocale(LC_ALL, "C");
 
     const char* previous = std::getenv("LC_ALL");

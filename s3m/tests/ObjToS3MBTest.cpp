@@ -266,7 +266,7 @@ TEST(ObjToS3MB, ACommaDecimalLocaleChangesNoByte)
     const testdata::ObjTileSet set = WriteSet(temp.path + "/in", 2);
     ASSERT_TRUE(Convert(set.metadataPath, temp.path + "/c").ok);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
+        FAIL() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
     const bool ok = Convert(set.metadataPath, temp.path + "/de").ok;
     std::setlocale(LC_ALL, "C");
     ASSERT_TRUE(ok);

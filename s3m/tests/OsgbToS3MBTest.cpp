@@ -353,7 +353,7 @@ TEST(OsgbToS3MB, ACommaDecimalLocaleChangesNoByte)
     ASSERT_TRUE(first.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
                                         NerqUnicodeString((temp.path + "/c").c_str())).ok);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
+        FAIL() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
     S3MBTool second;
     const bool ok = second.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
                                              NerqUnicodeString((temp.path + "/de").c_str())).ok;

@@ -245,7 +245,7 @@ protected:
     void SetUp() override
     {
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
+            FAIL() << "locale de_DE.UTF-8 is not installed (scripts/prepare-test-env.sh generates it)";
         std::locale::global(std::locale("de_DE.UTF-8"));
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 12.5);
