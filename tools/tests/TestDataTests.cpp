@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -108,6 +109,50 @@ TEST(OsgbTileSet, WritesTheObliqueLayoutWithItsPagedChain)
     EXPECT_EQ(reached.size(), 7u);
     EXPECT_EQ(ReadContent(set.rootFiles[0]).children,
               (std::vector<std::string>{"Tile_+000_+000_L17_0.osgb", "Tile_+000_+000_L17_1.osgb"}));
+}
+
+// As photogrammetry software writes them: each file carries its own terrain
+// texture as an embedded JPEG file, of sizes that vary from file to file, and
+// no image file is left beside the tiles.
+TEST(OsgbTileSet, JpegFilesAreEmbeddedInEveryTile)
+{
+    TempFolder folder;
+    testdata::OsgbTileSetOptions options;
+    options.folder = folder.path;
+    options.depth = 1;
+    options.childrenPerTile = 3;
+    options.largeTile = false;
+    options.jpegFiles = true;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    std::set<int> sizes;
+    for (const std::string& file : set.files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(bytes.find("\xFF\xD8\xFF"), std::string::npos) << file << " holds no JPEG file";
+        struct Textures : osg::NodeVisitor {
+            Textures() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+            void apply(osg::Geometry& geometry) override
+            {
+                auto* texture = dynamic_cast<osg::Texture2D*>(
+                    geometry.getOrCreateStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+                if (geometry.getName() == "terrain" && texture && texture->getImage()) {
+                    EXPECT_EQ(fs::path(texture->getImage()->getFileName()).extension(), ".jpg");
+                    sides.insert(texture->getImage()->s());
+                }
+            }
+            std::set<int> sides;
+        } textures;
+        osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(file);
+        ASSERT_TRUE(node.valid()) << file;
+        node->accept(textures);
+        EXPECT_EQ(textures.sides.size(), 1u) << file;
+        sizes.insert(textures.sides.begin(), textures.sides.end());
+    }
+    EXPECT_EQ(sizes, (std::set<int>{16, 32, 64}));
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path))
+        EXPECT_NE(entry.path().extension(), ".jpg") << entry.path();
 }
 
 TEST(OsgbTileSet, OneTileNeedsThirtyTwoBitIndices)

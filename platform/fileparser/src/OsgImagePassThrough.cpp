@@ -13,6 +13,23 @@ namespace {
 
 thread_local bool tl_bKeepImageFiles = false;
 
+// What is left of a stream, in one read when the stream knows its length.
+std::vector<unsigned char> ReadRest(std::istream& in)
+{
+    const std::istream::pos_type start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.seekg(start);
+    if (start == std::istream::pos_type(-1) || end == std::istream::pos_type(-1) || end < start || !in) {
+        in.clear();
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<unsigned char> bytes(size_t(end - start));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+}
+
 // Stands in front of one of the registry's image readers (PNG or JPEG) for the
 // same extensions, and hands it everything but the kept reads. The decoder is
 // only observed: its plugin library may be unloaded before this reader goes.
@@ -33,7 +50,7 @@ public:
             return ReadResult::FILE_NOT_HANDLED;
         if (!tl_bKeepImageFiles)
             return decoder->readImage(in, options);
-        std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<unsigned char> bytes = ReadRest(in);
         KxTextureData texture;
         if (KxImageOperator::MakeEncodedTexture(bytes, texture))
             return ReadResult(new KxEncodedOsgImage(std::move(texture)));
