@@ -21,7 +21,13 @@ TEST(ConversionPreviewDrawingTest, EachConvertedLayerIsDrawn)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
-        GTEST_SKIP() << "no X display to draw on";
+        {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
+            GTEST_SKIP() << "no X display to draw on";
+        }
     EnsureApplication();
     QTemporaryDir folder;
     std::vector<ConversionSource> sources;

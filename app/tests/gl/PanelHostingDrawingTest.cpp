@@ -49,7 +49,13 @@ TEST(PanelHostingDrawingTest, TheStripAndEachPanelShowOverTheGlobe)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
-        GTEST_SKIP() << "no X display to draw on";
+        {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
+            GTEST_SKIP() << "no X display to draw on";
+        }
     EnsureApplication();
     Velmor_Qt window;
     window.resize(1024, 720);

@@ -50,7 +50,13 @@ protected:
     void SetUp() override
     {
         if (!HasDisplay())
+            {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
             GTEST_SKIP() << "no X display to draw on";
+        }
         mWindow.reset(new Velmor_Qt);
         mWindow->resize(1024, 720);
         mWindow->show();

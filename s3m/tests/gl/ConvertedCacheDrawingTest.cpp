@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <thread>
 
@@ -88,7 +90,13 @@ TEST_F(ConvertedCache, IsDrawnWhereItStands)
     SceneControl control;
     control.OnSize(160, 120);
     if (!control.Initialize(0))
-        GTEST_SKIP() << "no X display to draw on";
+        {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
+            GTEST_SKIP() << "no X display to draw on";
+        }
     Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(profile, "cache", "cache");
     ASSERT_TRUE(layer->IsValid());
     control.GetScene()->GetFlyingOperator()->FlyToBounds(layer->GetBounds(), 0);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <thread>
 
@@ -35,7 +37,13 @@ TEST(ConvertedTileset, OpensAsALayerAndIsDrawn)
     SceneControl control;
     control.OnSize(160, 120);
     if (!control.Initialize(0))
-        GTEST_SKIP() << "no X display to draw on";
+        {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
+            GTEST_SKIP() << "no X display to draw on";
+        }
     Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(result.profilePath, "city", "city");
     ASSERT_TRUE(layer->IsValid());
     // The city stands about -75.612 E, 40.042 N, some hundred metres across.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -90,7 +92,13 @@ protected:
     {
         control.OnSize(kWidth, kHeight);
         if (!control.Initialize(0))
+            {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
             GTEST_SKIP() << "no X display to draw on";
+        }
     }
 
     QColor Centre(const QImage& picture) const { return picture.pixelColor(picture.width() / 2, picture.height() / 2); }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <string>
 
@@ -48,7 +50,13 @@ protected:
             GTEST_SKIP() << "the picture of the Earth is not installed";
         control.OnSize(160, 120);
         if (!control.Initialize(0))
+            {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
             GTEST_SKIP() << "no X display to draw on";
+        }
     }
 
     SceneControl control;

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -99,7 +101,13 @@ protected:
         EnsureApplication();
         control.OnSize(160, 120);
         if (!control.Initialize(0))
+            {
+            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no X display to draw on";
             GTEST_SKIP() << "no X display to draw on";
+        }
         server.reset(new LocalHttpServer(Serve));
         control.SetNetworkTimeout(3000);
         previousHandler = qInstallMessageHandler(KeepMessage);
