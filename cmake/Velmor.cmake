@@ -51,6 +51,8 @@ function(velmor_add_test_program name)
       VELMOR_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
   set(env ${ARG_ENV})
   list(APPEND env "VELMOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # What the programs under test log goes to a folder of the build, never to the user's own log.
+  list(APPEND env "XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/test-state")
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
