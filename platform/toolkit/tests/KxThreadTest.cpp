@@ -98,28 +98,32 @@ TEST(KxThread, PolledWorkersLeaveTheirResultsVisible)
     workers.clear();
 }
 
+// The worker has no destructor of its own, so only KxThread's can join it; its
+// body touches no member, as the object is being destroyed while it runs.
+std::atomic<bool> g_slowStarted{false};
+std::atomic<bool> g_slowFinished{false};
+
+class SlowWorker : public KxThread {
+public:
+    int run() override
+    {
+        g_slowStarted.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_slowFinished.store(true);
+        return 0;
+    }
+};
+
 TEST(KxThread, DestructorJoinsARunningWorker)
 {
-    std::atomic<bool> finished{false};
-    class SlowWorker : public KxThread {
-    public:
-        explicit SlowWorker(std::atomic<bool>& finished) : m_finished(finished) {}
-        ~SlowWorker() override { wait(); }
-        int run() override
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            m_finished.store(true);
-            return 0;
-        }
-
-    private:
-        std::atomic<bool>& m_finished;
-    };
     {
-        SlowWorker worker(finished);
+        SlowWorker worker;
         ASSERT_TRUE(worker.start());
+        // Destroyed only once the body has begun, so the body is SlowWorker's.
+        while (!g_slowStarted.load())
+            std::this_thread::yield();
     }
-    EXPECT_TRUE(finished.load());
+    EXPECT_TRUE(g_slowFinished.load());
 }
 
 TEST(KxThread, ABodyThatThrowsEndsWithoutEndingTheProcess)
