@@ -8,6 +8,7 @@
 #include <osg/BlendFunc>
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/Notify>
 #include <osg/Material>
 #include <osg/PagedLOD>
 #include <osg/Texture>
@@ -98,6 +99,18 @@ bool ToPackedColours(const osg::Array* array, unsigned vertexCount, std::vector<
         }
     }
     return true;
+}
+
+// The modes a tile can hold that the model keeps (as they are or as triangles).
+bool IsKnownMode(GLenum mode)
+{
+    switch (mode) {
+    case GL_POINTS: case GL_LINES: case GL_LINE_STRIP: case GL_LINE_LOOP: case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP: case GL_TRIANGLE_FAN: case GL_QUADS: case GL_QUAD_STRIP: case GL_POLYGON:
+        return true;
+    default:
+        return false;
+    }
 }
 
 KxPrimitiveType KindOf(GLenum mode)
@@ -318,6 +331,11 @@ private:
     bool AddPrimitiveSet(const osg::PrimitiveSet& set, unsigned vertexCount, const NerqUnicodeString& pass,
                          std::vector<KxIndexPackage>& packages)
     {
+        // Drawn as triangles, adjacency or patch indices would be garbage: such a set is left out.
+        if (!IsKnownMode(set.getMode())) {
+            OSG_WARN << "a primitive set of unknown mode " << set.getMode() << " is left out" << std::endl;
+            return true;
+        }
         std::vector<std::vector<unsigned>> runs;
         if (auto* lengths = dynamic_cast<const osg::DrawArrayLengths*>(&set)) {
             // Every length is a strip, fan or polygon of its own.

@@ -173,6 +173,16 @@ TEST(Import, EveryPrimitiveKindIsKeptOrTriangulated)
     EXPECT_EQ(packages[1].m_Indexes, (std::vector<unsigned>{4, 5, 6}));
     EXPECT_EQ(packages[1].m_enOperationType, PT_TRIANGLE_STRIP);
 
+    // Modes the model has no kind for are left out, not drawn as triangles.
+    for (const GLenum mode : {GLenum(GL_TRIANGLES_ADJACENCY), GLenum(GL_LINES_ADJACENCY), GLenum(GL_PATCHES)}) {
+        geometry = MakeGeometry(6);
+        geometry->addPrimitiveSet(elements(mode, {0, 1, 2, 3, 4, 5}));
+        geometry->addPrimitiveSet(elements(GL_TRIANGLES, {0, 1, 2}));
+        const std::vector<KxIndexPackage> kept = PackagesOf(temp, *geometry);
+        ASSERT_EQ(kept.size(), 1u) << mode;
+        EXPECT_EQ(kept[0].m_Indexes, (std::vector<unsigned>{0, 1, 2})) << mode;
+    }
+
     // An index past the vertices refuses the file rather than carrying it on.
     geometry = MakeGeometry(3);
     const unsigned short outside[] = {0, 1, 7};
