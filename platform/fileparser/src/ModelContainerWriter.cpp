@@ -323,7 +323,10 @@ private:
         }
         uLongf storedSize = compressBound(body.size());
         file.assign(kHeaderSize + storedSize, 0);
-        if (compress2(file.data() + kHeaderSize, &storedSize, body.data(), body.size(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        // Most of a tile is vertex data and textures that are already JPEG or
+        // PNG: the fastest deflate level keeps nearly all of the saving at a
+        // fraction of the default level's time.
+        if (compress2(file.data() + kHeaderSize, &storedSize, body.data(), body.size(), Z_BEST_SPEED) != Z_OK) {
             error = "the model cannot be compressed";
             return false;
         }

@@ -214,6 +214,10 @@ TEST_F(MapTilesTest, ASilentServerLeavesTheGlobeAsItWasAndFramesGoOn)
 {
     QTemporaryDir empty;
     LocalHttpServer silent(empty.path(), true);
+    // A frame that waited for the server would wait the whole timeout; it is
+    // long enough that no slow machine draws twenty frames in that time.
+    const int timeoutMs = 60000;
+    control.SetNetworkTimeout(timeoutMs);
     const QImage before = Look(-90, 40);
     Layer3DPtr layer = AddMap("OpenStreetMap", silent.Url());
     ASSERT_TRUE(layer->IsValid());
@@ -226,7 +230,7 @@ TEST_F(MapTilesTest, ASilentServerLeavesTheGlobeAsItWasAndFramesGoOn)
         during = Look(-90, 40);
     }
     EXPECT_EQ(control.GetFrameCount(), frames + 20);
-    EXPECT_LT(clock.elapsed(), 3000) << "twenty frames while no tile answers, well within the time limit";
+    EXPECT_LT(clock.elapsed(), timeoutMs) << "no frame waits for a tile that does not come";
     EXPECT_EQ(during, before);
     EXPECT_GE(silent.RequestCount(), 0);
     // Taking the map away with its requests still open returns at once.
