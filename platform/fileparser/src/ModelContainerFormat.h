@@ -1,6 +1,8 @@
 // Constants of the model container layout shared by its writer and reader.
 #pragma once
 
+#include <model/KxVertexDataPackage.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,5 +33,11 @@ constexpr size_t kMinLodBytes = 4 + 32 + 4;
 // children.size()) contain a cycle. Walkers of the level-of-detail tree recurse
 // through the links, so neither side of the container accepts one.
 bool HasCycle(const std::vector<std::vector<std::uint32_t>>& children);
+
+// The name of the first per-vertex array (normals, colours, ids, texture
+// coordinates) that is neither empty nor exactly one element per vertex; null
+// when all fit. Whoever draws or exports the mesh indexes these arrays by
+// vertex, so a short one would be read past its end.
+const char* MisfitVertexArray(const KxVertexDataPackage& vertices);
 
 } // namespace container

@@ -183,6 +183,8 @@ private:
             for (int channel = 0; channel < kTextureChannels; ++channel)
                 if (!GetFloats(v.m_TexCoords[channel], v.m_TexCoordDimension[channel]))
                     return false;
+            if (const char* misfit = MisfitVertexArray(v))
+                return Refuse(std::string("the ") + misfit + " array does not match the vertex count");
             const std::uint32_t packages = m_In.GetCount(kMinIndexPackageBytes);
             data.m_arrIndexPackage.resize(packages);
             for (KxIndexPackage& package : data.m_arrIndexPackage)
@@ -449,6 +451,22 @@ bool container::HasCycle(const std::vector<std::vector<std::uint32_t>>& children
         }
     }
     return false;
+}
+
+const char* container::MisfitVertexArray(const KxVertexDataPackage& v)
+{
+    const size_t vertices = v.GetVertexCount();
+    const auto fits = [vertices](size_t elements) { return elements == 0 || elements == vertices; };
+    if (!fits(v.GetNormalCount()))
+        return "normal";
+    if (!fits(v.m_VertexColor.size()))
+        return "colour";
+    if (!fits(v.m_SecondVertexColor.size()))
+        return "id";
+    for (int channel = 0; channel < kTextureChannels; ++channel)
+        if (!fits(v.GetTexCoordCount(channel)))
+            return "texture coordinate";
+    return nullptr;
 }
 
 std::unique_ptr<KxModelNode> ReadModelContainer(const unsigned char* data, size_t size, std::string& error)

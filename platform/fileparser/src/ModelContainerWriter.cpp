@@ -251,6 +251,9 @@ private:
             m_Out.PutArray(v.m_SecondVertexColor);
             for (int channel = 0; channel < kTextureChannels; ++channel)
                 PutFloats(v.m_TexCoords[channel], v.m_TexCoordDimension[channel], "texture coordinate");
+            if (const char* misfit = MisfitVertexArray(v))
+                Refuse("skeleton " + skeleton->GetName().ToStd() + ": the " + misfit +
+                       " array does not match the vertex count");
             const unsigned int vertexCount = v.GetVertexCount();
             m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(data.m_arrIndexPackage.size()));
             for (const KxIndexPackage& package : data.m_arrIndexPackage)

@@ -237,6 +237,41 @@ TEST_F(ModelContainer, RefusesMatricesThatMakeAPatchVolumeInfinite)
     EXPECT_NE(error.find("not finite"), std::string::npos) << error;
 }
 
+// A per-vertex array one element short of the vertices: the rest of the body
+// stays consistent, so only the length check can refuse it.
+TEST_F(ModelContainer, RefusesVertexArraysShortOfTheVertices)
+{
+    std::unique_ptr<KxModelNode> model = ReadModel(s_path);
+    ASSERT_TRUE(model);
+    const KxVertexDataPackage& v =
+        AllGeodes(*model)[0]->GetEMapPack().m_mapSkeleton.begin()->second->GetRenderDataPack().m_VertexDataPackage;
+    struct Case {
+        const char* what;
+        const std::vector<float>& values;
+        unsigned short dimension;
+    };
+    const Case cases[] = {
+        {"normal", v.m_Normals, v.m_nNormalDimension},
+        {"texture coordinate", v.m_TexCoords[0], v.m_TexCoordDimension[0]},
+    };
+    const std::vector<unsigned char> original = InflateBody(s_bytes);
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.values.size(), size_t(v.GetVertexCount()) * c.dimension) << c.what;
+        std::vector<unsigned char> pattern(sizeof(std::uint32_t) + c.values.size() * sizeof(float));
+        Put<std::uint32_t>(pattern, 0, static_cast<std::uint32_t>(c.values.size()));
+        std::memcpy(pattern.data() + sizeof(std::uint32_t), c.values.data(), c.values.size() * sizeof(float));
+        std::vector<unsigned char> body = original;
+        const size_t at = std::search(body.begin(), body.end(), pattern.begin(), pattern.end()) - body.begin();
+        ASSERT_LT(at, body.size()) << c.what;
+        Put<std::uint32_t>(body, at, static_cast<std::uint32_t>(c.values.size() - c.dimension));
+        const size_t end = at + pattern.size();
+        body.erase(body.begin() + (end - c.dimension * sizeof(float)), body.begin() + end);
+        std::string error;
+        EXPECT_FALSE(Accepts(StoreUncompressed(s_bytes, body), &error)) << c.what;
+        EXPECT_NE(error.find(std::string("the ") + c.what + " array does not match"), std::string::npos) << error;
+    }
+}
+
 TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
 {
     struct Case {
@@ -262,6 +297,22 @@ TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
              KxModelEntityMap<KxModelTexture> textures;
              n.GetMapTextureData(textures);
              textures.begin()->second->GetTextureData()->m_Pixels.pop_back();
+         }},
+        {"normals short of the vertices", [](KxModelNode&, KxModelSkeleton& s) {
+             KxVertexDataPackage& v = s.GetRenderDataPack().m_VertexDataPackage;
+             v.m_Normals.resize(size_t(v.GetVertexCount() - 1) * v.m_nNormalDimension);
+         }},
+        {"colours short of the vertices", [](KxModelNode&, KxModelSkeleton& s) {
+             KxVertexDataPackage& v = s.GetRenderDataPack().m_VertexDataPackage;
+             v.m_VertexColor.assign(v.GetVertexCount() - 1, 0xFFFFFFFFu);
+         }},
+        {"ids short of the vertices", [](KxModelNode&, KxModelSkeleton& s) {
+             KxVertexDataPackage& v = s.GetRenderDataPack().m_VertexDataPackage;
+             v.m_SecondVertexColor.assign(v.GetVertexCount() - 1, 0u);
+         }},
+        {"texture coordinates short of the vertices", [](KxModelNode&, KxModelSkeleton& s) {
+             KxVertexDataPackage& v = s.GetRenderDataPack().m_VertexDataPackage;
+             v.m_TexCoords[3].assign(size_t(v.GetVertexCount() - 1) * v.m_TexCoordDimension[3], 0.5f);
          }},
         {"cyclic links", [](KxModelNode& n, KxModelSkeleton&) {
              KxModelPagedPatch* patch = n.GetPagedLOD(0)->GetPagedPatch(0);
