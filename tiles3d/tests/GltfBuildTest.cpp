@@ -7,6 +7,7 @@
 #include "TileBytes.h"
 
 #include <base/NerqColor.h>
+#include <gltf/AccessorReader.h>
 #include <gltf/GLTFAsset.h>
 #include <model/KxModelGeode.h>
 #include <model/KxModelNode.h>
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -40,6 +42,21 @@ void FillGrid(KxModelSkeleton& skeleton, int n, const NerqUnicodeString& materia
     skeleton.GetRenderDataPack().m_VertexDataPackage = vertices;
     skeleton.GetRenderDataPack().m_arrIndexPackage = {indices};
     skeleton.SetMaterialName(material);
+}
+
+// A strip of exactly `count` distinct vertices, each triangle (i, i+1, i+2).
+void FillStrip(KxModelSkeleton& skeleton, int count)
+{
+    KxVertexDataPackage vertices;
+    vertices.m_TexCoords[0].clear();
+    for (int i = 0; i < count; ++i)
+        vertices.m_Vertices.insert(vertices.m_Vertices.end(), {float(i / 2), float(i % 2), 0.0f});
+    KxIndexPackage indices;
+    for (unsigned i = 0; i + 2 < unsigned(count); ++i)
+        indices.m_Indexes.insert(indices.m_Indexes.end(), {i, i + 1, i + 2});
+    indices.FitIndexType();
+    skeleton.GetRenderDataPack().m_VertexDataPackage = vertices;
+    skeleton.GetRenderDataPack().m_arrIndexPackage = {indices};
 }
 
 KxSharedPtr<KxModelTexture> MakeTexture(const NerqUnicodeString& name, KxPixelFormat format)
@@ -100,6 +117,27 @@ const rapidjson::Value& Accessor(const BuiltTile& tile, int index)
     return tile.parts.gltf["accessors"][index];
 }
 
+// The elements of an accessor, decoded from the BIN chunk by platform/gltf's reader.
+std::vector<float> AccessorFloats(const BuiltTile& tile, int index)
+{
+    static const std::map<std::string, int> components = {{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}};
+    const auto& accessor = Accessor(tile, index);
+    const auto& view = tile.parts.gltf["bufferViews"][accessor["bufferView"].GetInt()];
+    GLTF::AccessorLayout layout;
+    layout.viewOffset = view.HasMember("byteOffset") ? view["byteOffset"].GetUint() : 0;
+    layout.viewLength = view["byteLength"].GetUint();
+    layout.viewStride = view.HasMember("byteStride") ? view["byteStride"].GetUint() : 0;
+    layout.offset = accessor.HasMember("byteOffset") ? accessor["byteOffset"].GetUint() : 0;
+    layout.count = accessor["count"].GetUint();
+    layout.componentType = accessor["componentType"].GetInt();
+    layout.components = components.at(accessor["type"].GetString());
+    const GLTF::ByteSpan body(reinterpret_cast<const unsigned char*>(tile.parts.bin.data()), tile.parts.bin.size());
+    std::vector<float> values;
+    std::string error;
+    EXPECT_TRUE(GLTF::readAccessorFloats(body, layout, values, error)) << error;
+    return values;
+}
+
 TEST(GltfBuild, GeodeOfThreeSkeletonsGivesThreeNodesBelowTheRoot)
 {
     TestFolder folder;
@@ -151,6 +189,25 @@ TEST(GltfBuild, MergedVerticesFlippedTexturesAndIndexWidth)
         EXPECT_EQ(indices["count"].GetInt(), 6 * c.grid * c.grid);
         // A missing material falls back to a default one.
         EXPECT_TRUE(primitive.HasMember("material"));
+    }
+}
+
+TEST(GltfBuild, IndexWidthAtTheSixteenBitBoundary)
+{
+    // 65535 vertices still fit 16-bit indices (the largest, 65534, is not the
+    // restart value); 65536 need 32 bits.
+    struct Case { int vertices; int componentType; };
+    const Case cases[] = {{65535, 5123}, {65536, 5125}};
+    for (const Case& c : cases) {
+        TestFolder folder;
+        const BuiltTile tile = Build(folder, [&](KxModelNode& node) {
+            FillStrip(*AddGeode(node)->CreateSkeleton(u"strip"), c.vertices);
+        });
+        ExpectValid(tile);
+        const auto& primitive = tile.parts.gltf["meshes"][0]["primitives"][0];
+        EXPECT_EQ(Accessor(tile, primitive["attributes"]["POSITION"].GetInt())["count"].GetInt(), c.vertices);
+        const auto& indices = Accessor(tile, primitive["indices"].GetInt());
+        EXPECT_EQ(indices["componentType"].GetInt(), c.componentType) << c.vertices;
     }
 }
 
@@ -246,17 +303,24 @@ TEST(GltfBuild, BatchIdsAreTileBatchIndices)
     EXPECT_EQ(ids[0].GetInt(), 70);
     EXPECT_EQ(ids[1].GetInt(), 90);
     EXPECT_EQ(ids[2].GetInt(), 0);
-    // Every _BATCHID lies in 0 .. BATCH_LENGTH - 1 (read from the BIN chunk).
+    // Each vertex carries the batch index of its own id: the ids of mesh "a"
+    // go by vertex (70 on y = 0, 90 on y = 1), "b" and "c" have id 0.
     const auto& doc = tile.parts.gltf;
+    const std::map<std::string, std::function<int(float y)>> idOf = {
+        {"a", [](float y) { return y == 0.0f ? 70 : 90; }},
+        {"b", [](float) { return 0; }},
+        {"c", [](float) { return 0; }}};
     for (const auto& mesh : doc["meshes"].GetArray()) {
-        const auto& accessor = Accessor(tile, mesh["primitives"][0]["attributes"]["_BATCHID"].GetInt());
-        const auto& view = doc["bufferViews"][accessor["bufferView"].GetInt()];
-        const size_t offset = view["byteOffset"].GetUint() + (accessor.HasMember("byteOffset") ? accessor["byteOffset"].GetUint() : 0);
-        for (int i = 0; i < accessor["count"].GetInt(); ++i) {
-            float value;
-            std::memcpy(&value, tile.parts.bin.data() + offset + 4 * i, 4);
-            EXPECT_GE(value, 0.0f);
-            EXPECT_LE(value, 2.0f);
+        const std::string name = mesh["name"].GetString();
+        const auto& attributes = mesh["primitives"][0]["attributes"];
+        const std::vector<float> batch = AccessorFloats(tile, attributes["_BATCHID"].GetInt());
+        const std::vector<float> positions = AccessorFloats(tile, attributes["POSITION"].GetInt());
+        ASSERT_EQ(positions.size(), 3 * batch.size()) << name;
+        for (size_t v = 0; v < batch.size(); ++v) {
+            ASSERT_GE(batch[v], 0.0f);
+            ASSERT_LT(batch[v], float(ids.Size()));
+            EXPECT_EQ(batch[v], std::floor(batch[v]));
+            EXPECT_EQ(ids[unsigned(batch[v])].GetInt(), idOf.at(name)(positions[3 * v + 1])) << name << " vertex " << v;
         }
     }
     // Black vertex colours of an untextured material turn white, and so does its colour.
