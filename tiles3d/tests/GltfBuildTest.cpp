@@ -280,6 +280,21 @@ TEST(GltfBuild, TexturesAreSharedPerNameAndKeepTheirAlpha)
     for (const auto& material : doc["materials"].GetArray())
         untextured += !material["pbrMetallicRoughness"].HasMember("baseColorTexture");
     EXPECT_EQ(untextured, 2);
+    // Texture coordinates keep u and flip v: the unit grid gives (x, y), written as (x, 1 - y).
+    int checked = 0;
+    for (const auto& mesh : doc["meshes"].GetArray()) {
+        const auto& attributes = mesh["primitives"][0]["attributes"];
+        if (!attributes.HasMember("TEXCOORD_0"))
+            continue;
+        const std::vector<float> positions = AccessorFloats(tile, attributes["POSITION"].GetInt());
+        const std::vector<float> uvs = AccessorFloats(tile, attributes["TEXCOORD_0"].GetInt());
+        ASSERT_EQ(uvs.size() / 2, positions.size() / 3);
+        for (size_t v = 0; v < uvs.size() / 2; ++v, ++checked) {
+            EXPECT_FLOAT_EQ(uvs[2 * v], positions[3 * v]) << v;
+            EXPECT_FLOAT_EQ(uvs[2 * v + 1], 1.0f - positions[3 * v + 1]) << v;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(GltfBuild, BatchIdsAreTileBatchIndices)
