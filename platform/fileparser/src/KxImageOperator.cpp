@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <png.h>
 
@@ -144,8 +145,16 @@ bool KxImageOperator::DecodeImageFile(const unsigned char* pBytes, std::uint64_t
     data = KxTextureData();
     if (!pBytes || nSize == 0 || nSize > std::uint64_t(INT32_MAX))
         return false;
-    QImage image;
-    if (!image.loadFromData(pBytes, int(nSize)) || image.isNull())
+    QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(pBytes), int(nSize));
+    QBuffer buffer(&raw);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
+        std::int64_t(size.width()) * size.height() > kMaxImagePixels)
+        return false;
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != size)
         return false;
     const bool alpha = image.hasAlphaChannel();
     image = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);

@@ -6,6 +6,7 @@
 
 #include <fileparser/KxImageOperator.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include <random>
@@ -145,6 +146,34 @@ TEST(Images, DecodeAndSwapCheckTheirSizes)
     params->SetFilePathName("/nonexistent-folder/x.png");
     EXPECT_FALSE(KxFileParseToolkit::SaveImageData(*params, short_));
     EXPECT_FALSE(KxFileParseToolkit::GetTextureData("/nonexistent-folder/x.png", *std::make_unique<KxTextureData>()));
+}
+
+// A few bytes of PNG announce a size; one past the cap is refused before it is
+// decoded, both as a file and as a texture that keeps its file.
+TEST(Images, ImagesPastTheSizeCapAreRefused)
+{
+    struct Case {
+        int width, height;
+        bool accepted;
+    };
+    const int cap = KxImageOperator::kMaxImageSide;
+    const Case cases[] = {{cap + 1, 1, false}, {1, cap + 1, false}, {cap, 1, true}};
+    for (const Case& c : cases) {
+        QImage image(c.width, c.height, QImage::Format_Mono);
+        image.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+        const std::vector<unsigned char> bytes(png.begin(), png.end());
+        KxTextureData decoded;
+        EXPECT_EQ(KxImageOperator::DecodeImageFile(bytes.data(), bytes.size(), decoded), c.accepted)
+            << c.width << "x" << c.height;
+        KxTextureData encoded, pixels;
+        ASSERT_TRUE(KxImageOperator::MakeEncodedTexture(bytes, encoded));
+        EXPECT_EQ(KxImageOperator::DecodeTexture(encoded, pixels), c.accepted) << c.width << "x" << c.height;
+        EXPECT_EQ(pixels.m_Pixels.size(), c.accepted ? size_t(c.width) * c.height * 3 : 0u);
+    }
 }
 
 // Hand-made blocks with known texels for each DXT variant.

@@ -43,6 +43,12 @@ public:
     static std::vector<unsigned char> EncodePng(const KxTextureData& data, int compressionLevel = 6);
     static std::vector<unsigned char> EncodeJpeg(const KxTextureData& data, int quality = 90);
     // Decodes PNG, JPEG or any other image file bytes Qt reads into texture data.
+    // The size is read from the file's header first: an image whose size is
+    // unknown, or above kMaxImageSide a side or kMaxImagePixels in all, is
+    // refused before anything is decoded (a few bytes of PNG can decode to
+    // gigabytes).
+    static constexpr int kMaxImageSide = 16384;
+    static constexpr std::int64_t kMaxImagePixels = std::int64_t(256) << 20;
     static bool DecodeImageFile(const unsigned char* pBytes, std::uint64_t nSize, KxTextureData& data);
 
     // Texture data that keep a PNG or JPEG file as it is: width, height and
