@@ -7,8 +7,9 @@
 namespace GLTF {
 
 // True when the column-major matrix splits into translation, rotation and
-// scale: taken apart into those three and put back together, it must come
-// back within 0.00005 in the largest column sum of absolute values.
+// scale: the bottom row is (0, 0, 0, 1) and the columns of the upper 3x3 are
+// of non-zero length and orthogonal within a small tolerance, whatever the
+// translation.
 bool isTrsDecomposable(const std::array<float, 16>& matrix);
 
 }  // namespace GLTF

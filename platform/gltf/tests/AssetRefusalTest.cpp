@@ -146,6 +146,9 @@ TEST(AssetRefusal, NodeMatricesMustBeTranslationRotationScale) {
       {"rotation, uneven scale, far translation",
        {2 * c, 2 * s, 0, 0, -3 * s, 3 * c, 0, 0, 0, 0, 0.5f, 0, -2.4e6f, 4.7e6f, 3.5e6f, 1}, true},
       {"shear", {1, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
+      {"slight shear, far translation", {1, 0, 0, 0, 0.01f, 1, 0, 0, 0, 0, 1, 0, -2.4e6f, 4.7e6f, 3.5e6f, 1}, false},
+      {"shear under a small translation", {1, 0, 0, 0, 0.2f, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1}, false},
+      {"one column of zero length", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
       {"zero scale", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 1}, false},
       {"projective", {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
   };
