@@ -26,22 +26,39 @@ std::array<float, 16> GltfMatrix(const KxMatrix4d& m)
     return out;
 }
 
-// Every id array of the model decides the tile's batch table; skeletons
-// without ids (or with too few) count as carrying the id 0.
-void CollectTileBatchIds(B3DMThread& worker, const KxModelNode& node)
+// The geodes whose meshes the tile draws: the node's own and those of its
+// paged LODs.
+std::vector<KxModelGeode*> TileGeodes(KxModelNode& node)
 {
-    KxModelEntityMap<KxModelSkeleton> skeletons;
-    node.GetMapSkeleton(skeletons);
+    std::vector<KxModelGeode*> geodes = node.GetGeodes();
+    for (KxModelPagedLOD* lod : node.GetPagedLODs())
+        for (KxModelGeode* geode : lod->GetGeodes())
+            geodes.push_back(geode);
+    return geodes;
+}
+
+// Every id array of the model decides the tile's batch table; skeletons
+// without ids (or with too few) count as carrying the id 0. Skeletons are
+// read geode by geode, as the meshes are: two geodes may each hold a
+// skeleton of the same name, and both carry their own ids.
+void CollectTileBatchIds(B3DMThread& worker, KxModelNode& node)
+{
+    std::vector<const KxModelSkeleton*> skeletons;
+    for (const KxModelGeode* geode : TileGeodes(node)) {
+        if (!geode)
+            continue;
+        for (const auto& entry : geode->GetEMapPack().m_mapSkeleton)
+            if (entry.second)
+                skeletons.push_back(entry.second.get());
+    }
     bool anyIds = false;
-    for (const auto& entry : skeletons)
-        anyIds = anyIds || (entry.second && entry.second->GetRenderDataPack().m_VertexDataPackage.GetSecondVertexColorCount() > 0);
+    for (const KxModelSkeleton* skeleton : skeletons)
+        anyIds = anyIds || skeleton->GetRenderDataPack().m_VertexDataPackage.GetSecondVertexColorCount() > 0;
     if (!anyIds)
         return;
     const uint32_t none = 0;
-    for (const auto& entry : skeletons) {
-        if (!entry.second)
-            continue;
-        const KxVertexDataPackage& vertices = entry.second->GetRenderDataPack().m_VertexDataPackage;
+    for (const KxModelSkeleton* skeleton : skeletons) {
+        const KxVertexDataPackage& vertices = skeleton->GetRenderDataPack().m_VertexDataPackage;
         worker.mTileBatch.Collect(vertices.m_SecondVertexColor.data(), vertices.m_SecondVertexColor.size());
         if (vertices.GetSecondVertexColorCount() < vertices.GetVertexCount())
             worker.mTileBatch.Collect(&none, 1);
@@ -128,11 +145,7 @@ void AddModelToScene(B3DMThread& worker, COLLADA2GLTF::Writer* writer, KxModelNo
 void AddGeodeNodes(B3DMThread& worker, COLLADA2GLTF::Writer* writer, std::vector<GLTF::Node*>& nodes,
                    KxModelNode* node, int firstId)
 {
-    std::vector<KxModelGeode*> geodes = node->GetGeodes();
-    for (KxModelPagedLOD* lod : node->GetPagedLODs())
-        for (KxModelGeode* geode : lod->GetGeodes())
-            geodes.push_back(geode);
-    for (KxModelGeode* geode : geodes) {
+    for (KxModelGeode* geode : TileGeodes(*node)) {
         if (!geode)
             continue;
         GLTF::Node* geodeNode = writer->asset->create<GLTF::Node>();

@@ -343,6 +343,33 @@ TEST(GltfBuild, BatchIdsAreTileBatchIndices)
     EXPECT_EQ(material["pbrMetallicRoughness"]["baseColorFactor"][0].GetDouble(), 1.0);
 }
 
+// Skeletons are named within their geode: two geodes may each hold an "a",
+// and each keeps its own feature.
+TEST(GltfBuild, SkeletonsOfOneNameInTwoGeodesKeepTheirOwnFeatures)
+{
+    TestFolder folder;
+    const BuiltTile tile = Build(folder, [](KxModelNode& node) {
+        for (uint32_t id : {70u, 90u}) {
+            KxModelSkeleton& skeleton = *AddGeode(node)->CreateSkeleton(u"a");
+            FillGrid(skeleton, 1, u"m");
+            skeleton.GetRenderDataPack().m_VertexDataPackage.m_SecondVertexColor.assign(4, id);
+        }
+    });
+    ExpectValid(tile);
+    EXPECT_EQ(tile.parts.featureTable["BATCH_LENGTH"].GetInt(), 2);
+    const auto& ids = tile.parts.batchTable["id"];
+    ASSERT_EQ(ids.Size(), 2u);
+    ASSERT_EQ(tile.parts.gltf["meshes"].Size(), 2u);
+    for (rapidjson::SizeType mesh = 0; mesh < 2; ++mesh) {
+        const uint32_t id = mesh == 0 ? 70 : 90;
+        const auto& attributes = tile.parts.gltf["meshes"][mesh]["primitives"][0]["attributes"];
+        for (float value : AccessorFloats(tile, attributes["_BATCHID"].GetInt())) {
+            ASSERT_LT(value, 2.0f);
+            EXPECT_EQ(ids[static_cast<rapidjson::SizeType>(value)].GetUint(), id);
+        }
+    }
+}
+
 TEST(GltfBuild, UnreadableFilesGiveAnEmptyTileAndAFailure)
 {
     TestFolder folder;
