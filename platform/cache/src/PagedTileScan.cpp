@@ -49,6 +49,8 @@ public:
     Scan(KxModelNode& node, const fs::path& rootFolder, int maxDepth, const KxFilePagedInfo::TileFiles& known)
         : m_Node(node), m_RootFolder(rootFolder), m_nMaxDepth(maxDepth), m_Known(known)
     {
+        std::error_code error;
+        m_CanonicalRoot = fs::weakly_canonical(rootFolder, error);
     }
 
     // The patch of file with its subtree, or null when the file is not read.
@@ -58,7 +60,8 @@ public:
         // A link out of the root file's folder ends there too: the names the
         // tree gives are where converters put their output.
         const fs::path name = file.lexically_relative(m_RootFolder);
-        if (depth > m_nMaxDepth || name.empty() || *name.begin() == ".." || !m_Seen.insert(file).second)
+        if (depth > m_nMaxDepth || name.empty() || *name.begin() == ".." || (depth > 0 && !Inside(file)) ||
+            !m_Seen.insert(file).second)
             return nullptr;
         const auto found = m_Known.find(file);
         TileFile tile;
@@ -79,8 +82,21 @@ public:
     }
 
 private:
+    // The text of a link can stay inside the folder while a symbolic link on
+    // its way leads out: the resolved path must stay inside as well.
+    bool Inside(const fs::path& file) const
+    {
+        std::error_code error;
+        const fs::path resolved = fs::weakly_canonical(file, error);
+        if (error || m_CanonicalRoot.empty())
+            return false;
+        const fs::path name = resolved.lexically_relative(m_CanonicalRoot);
+        return !name.empty() && *name.begin() != "..";
+    }
+
     KxModelNode& m_Node;
     fs::path m_RootFolder;
+    fs::path m_CanonicalRoot;
     int m_nMaxDepth;
     const KxFilePagedInfo::TileFiles& m_Known;
     std::set<fs::path> m_Seen;

@@ -95,6 +95,26 @@ TEST_F(FilePagedInfoTest, MissingFilesCyclesAndOutsideLinksEndTheirBranch)
     EXPECT_EQ(Shape(RootOf(info)), "d.osgb(e.osgb)");
 }
 
+// Links whose text stays inside the folder but that resolve outside it through
+// a symbolic link end their branch; a symbolic link that stays inside, or a
+// root folder reached through one, is followed.
+TEST_F(FilePagedInfoTest, SymbolicLinksOutOfTheFolderEndTheirBranch)
+{
+    WriteTile("tiles/root.osgb", 0, {"out.osgb", "away/c.osgb", "inside.osgb"});
+    WriteTile("elsewhere/c.osgb", 10, {});
+    WriteTile("tiles/real.osgb", 20, {});
+    fs::create_symlink(m_dir / "elsewhere" / "c.osgb", m_dir / "tiles" / "out.osgb");
+    fs::create_directory_symlink(m_dir / "elsewhere", m_dir / "tiles" / "away");
+    fs::create_symlink("real.osgb", m_dir / "tiles" / "inside.osgb");
+    fs::create_directory_symlink(m_dir / "tiles", m_dir / "alias");
+
+    for (const char* folder : {"tiles", "alias"}) {
+        KxFilePagedInfo info;
+        ASSERT_TRUE(info.OpenTile(PathOf(folder), u"root.osgb")) << folder;
+        EXPECT_EQ(Shape(RootOf(info)), "root.osgb(inside.osgb)") << folder;
+    }
+}
+
 TEST_F(FilePagedInfoTest, BoxesHoldOwnGeometryAndChildren)
 {
     WriteTile("root.osgb", 0, {"fine.osgb"});
