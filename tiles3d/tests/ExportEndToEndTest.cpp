@@ -26,12 +26,16 @@
 #include <QApplication>
 #include <QProgressDialog>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -200,6 +204,16 @@ protected:
         sSource = nullptr;
     }
     void TearDown() override { UseWGS84Ellipsoid = false; }
+    // The generated profile read as the export drivers expect it, parsers ready.
+    static bool ReadSourceProfile(CacheProfileInfo& info)
+    {
+        KxMarkup profile;
+        if (!profile.Load(NerqUnicodeString(sTileSet.profilePath.c_str())))
+            return false;
+        ReadOSGBProfile(profile, info);
+        KxFileParseManager::Initialize();
+        return true;
+    }
 
     static TestFolder* sSource;
     static testdata::OsgbTileSet sTileSet;
@@ -257,11 +271,8 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
         ConversionProgress progress(QStringLiteral("test"));
         ASSERT_TRUE(progress.Dialog());
         ExportProgress = &progress;
-        KxMarkup profile;
-        ASSERT_TRUE(profile.Load(NerqUnicodeString(sTileSet.profilePath.c_str())));
         CacheProfileInfo info;
-        ReadOSGBProfile(profile, info);
-        KxFileParseManager::Initialize();
+        ASSERT_TRUE(ReadSourceProfile(info));
         const NerqUnicodeString profilePath(sTileSet.profilePath.c_str());
         ConversionResult result;
         if (std::string(c.road) == "pnts") {
@@ -285,6 +296,61 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
             tiles += entry.is_regular_file();
         }
         EXPECT_LT(tiles, static_cast<int>(sTileSet.files.size()));
+    }
+}
+
+// Every content url of a tile and its children, gathered with its tileset's folder.
+void CollectContent(const rapidjson::Value& tile, const std::filesystem::path& folder, std::vector<std::filesystem::path>& out)
+{
+    if (tile.HasMember("content"))
+        out.push_back(folder / tile["content"]["url"].GetString());
+    if (tile.HasMember("children"))
+        for (const auto& child : tile["children"].GetArray())
+            CollectContent(child, folder, out);
+}
+
+// A Cancel that comes once the workers have written tiles: whatever JSON is
+// written names only files that exist.
+TEST_F(ExportEndToEnd, CancelAfterTilesAreWrittenLeavesNoJsonNamingMissingFiles)
+{
+    TestFolder out;
+    ConversionProgress progress(QStringLiteral("test"));
+    ExportProgress = &progress;
+    CacheProfileInfo info;
+    ASSERT_TRUE(ReadSourceProfile(info));
+    std::atomic<bool> done{false}, cancelled{false};
+    std::thread watcher([&] {
+        while (!done) {
+            std::error_code error;
+            for (auto it = std::filesystem::recursive_directory_iterator(out.Path(), error);
+                 !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+                if (it->path().extension() == ".b3dm") {
+                    progress.RequestCancel();
+                    cancelled = true;
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ConversionResult result;
+    ExportTileFolders(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode(), info, u"osgb", result);
+    done = true;
+    watcher.join();
+    ClearCacheProfileInfo(info);
+    ClearExportGlobals();
+    ASSERT_TRUE(cancelled) << "no tile was written";
+    // A Cancel that came before every tile was written ends the run as cancelled.
+    EXPECT_TRUE(result.cancelled || result.filesWritten == static_cast<int>(sTileSet.files.size()));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path())) {
+        if (entry.path().extension() != ".json")
+            continue;
+        rapidjson::Document doc;
+        doc.Parse(ReadBytes(entry.path().string()).c_str());
+        ASSERT_FALSE(doc.HasParseError()) << entry.path();
+        std::vector<std::filesystem::path> named;
+        CollectContent(doc["root"], entry.path().parent_path(), named);
+        for (const auto& file : named)
+            EXPECT_TRUE(std::filesystem::exists(file)) << entry.path() << " names " << file;
     }
 }
 
