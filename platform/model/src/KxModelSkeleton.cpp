@@ -1,5 +1,6 @@
 #include <model/KxModelSkeleton.h>
 
+#include <cmath>
 #include <memory>
 
 void KxModelSkeleton::SetDataPackRef(KxVertexDataPackage* pVertexPackage, KxIndexPackage* pIndexPackage)
@@ -37,7 +38,12 @@ KxBoundingBox KxModelSkeleton::ComputeBoundingBox(const KxMatrix4d& placement) c
     const KxMatrix4d m = m_matLocal * placement;
     KxBoundingBox box;
     const unsigned int count = GetVertexCount();
-    for (unsigned int i = 0; i < count; ++i)
-        box.Merge(GetVertex(i).MultiplyMatrix(m));
+    for (unsigned int i = 0; i < count; ++i) {
+        // A vertex that is not finite has no place; a NaN would also stick in
+        // the box (every comparison with it fails) and take the tile's volume.
+        const KxVector3d vertex = GetVertex(i);
+        if (std::isfinite(vertex.x) && std::isfinite(vertex.y) && std::isfinite(vertex.z))
+            box.Merge(vertex.MultiplyMatrix(m));
+    }
     return box;
 }

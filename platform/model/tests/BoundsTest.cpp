@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,30 @@ TEST(PatchBounds, BoxAppliesSkeletonMatrixThenGeodePosition)
     EXPECT_EQ(box.GetMin(), KxVector3d(-1, -1, -10));
     EXPECT_EQ(box.GetMax(), KxVector3d(102, 4, -1));
     EXPECT_EQ(patch->GetBoundingBox().GetMax(), box.GetMax());
+}
+
+// Vertices that are not finite are left out of the box, the first one too.
+TEST(PatchBounds, VerticesThatAreNotFiniteAreLeftOut)
+{
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    const struct
+    {
+        const char* name;
+        std::vector<float> coordinates;
+    } cases[] = {
+        {"NaN first", {nan, 0, 0, 1, 2, 3, 4, 5, 6}},
+        {"NaN in between", {1, 2, 3, 0, nan, 0, 4, 5, 6}},
+        {"infinity first", {0, 0, -inf, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KxModelNode node;
+        KxModelPagedPatch* patch = node.CreatePatch();
+        patch->AddGeode(MakeGeode(MakeSkeleton("s", c.coordinates)));
+        const KxBoundingBox box = patch->GetBoundingBox();
+        EXPECT_EQ(box.GetMin(), KxVector3d(1, 2, 3));
+        EXPECT_EQ(box.GetMax(), KxVector3d(4, 5, 6));
+    }
 }
 
 TEST(PatchBounds, SphereNeverSetIsTheSphereOfTheBox)

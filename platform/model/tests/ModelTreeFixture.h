@@ -4,9 +4,9 @@
 
 #include <model/KxModelGeode.h>
 
-#include <initializer_list>
+#include <vector>
 
-inline KxModelSkeleton* MakeSkeleton(const char* name, std::initializer_list<float> positions)
+inline KxModelSkeleton* MakeSkeleton(const char* name, const std::vector<float>& positions)
 {
     auto* skeleton = new KxModelSkeleton(NerqUnicodeString(name));
     auto* vertices = new KxVertexDataPackage;
