@@ -106,6 +106,15 @@ TEST_F(ProfileReadersTest, S3mDescriptions)
             </qrl:Files></qrl:OSGFiles></qrl:SCP>)",
          true, true, 1, KxVector3d(1, 2, 3)},
         {"neither JSON nor XML", true, false, 0, KxVector3d()},
+        // JSON of the wrong shapes is read as holding nothing.
+        {"2", false, true, 0, KxVector3d()},
+        {"[]", false, true, 0, KxVector3d()},
+        {R"("x")", false, true, 0, KxVector3d()},
+        {"null", false, true, 0, KxVector3d()},
+        {R"({"tiles":2,"position":[]})", false, true, 0, KxVector3d()},
+        {R"({"tiles":[2,null,"x",[],{"url":3,"boundingbox":"x"}],"position":"x"})", false, true, 0, KxVector3d()},
+        {R"({"tiles":[{"url":"a.s3mb","boundingbox":{"min":null,"max":{"x":"2","y":[],"z":{}}}}],"position":null})",
+         false, true, 1, KxVector3d()},
     };
     for (const Case& c : cases) {
         TestFolder folder;
