@@ -162,8 +162,20 @@ TEST_F(S3MBSCPTest, ReaderSkipsWhatItCannotUse)
     EXPECT_FALSE(scp.GetLODType());
     EXPECT_EQ(scp.GetGlobalLevels(), (std::vector<int>{3, 4}));
 
-    for (const char* bad : {"", "[1, 2]", "{\"tiles\": ", "<DravelinCache/>"})
+    for (const char* bad : {"", "[1, 2]", "[]", "2", "\"x\"", "null", "{\"tiles\": ", "<DravelinCache/>"})
         EXPECT_FALSE(scp.FromJsonText(bad)) << bad;
+    // Members of the wrong types are skipped, not looked into.
+    for (const char* wrong : {R"({"position": 2, "tiles": "x", "extensions": [], "geoBounds": null, "coordinateSystem": 2})",
+                              R"({"position": [], "tiles": {}, "extensions": "x", "geoBounds": [], "coordinateSystem": [],
+                                  "globalLevels": {}, "pointCloudLayers": 2, "attachFiles": null, "asset": 3, "version": "x"})",
+                              R"({"position": null, "tiles": [null, [], "x"], "extensions": 2, "geoBounds": "x",
+                                  "coordinateSystem": {"epsg": "x", "wkt": 2}, "globalLevels": null})"}) {
+        EXPECT_TRUE(scp.FromJsonText(wrong)) << wrong;
+        EXPECT_EQ(scp.GetPosition(), NerqPoint3D(0, 0, 0)) << wrong;
+        EXPECT_TRUE(scp.GetTiles().empty()) << wrong;
+        EXPECT_TRUE(scp.GetExtensions().empty()) << wrong;
+        EXPECT_TRUE(scp.GetGlobalLevels().empty()) << wrong;
+    }
     EXPECT_TRUE(scp.GetTiles().empty());
     EXPECT_FALSE(scp.LoadFromJsonFile(PathOf("missing.scp")));
 }
