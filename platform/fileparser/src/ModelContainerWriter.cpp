@@ -9,10 +9,37 @@
 
 #include <cmath>
 #include <map>
+#include <set>
+#include <string>
 
 namespace {
 
 using namespace container;
+
+// Materials or textures in the order met, each under the name it is written
+// with. An entity keeps its own name unless an earlier, different one took it;
+// it then becomes "<name>_<k>" with the smallest free k, so neither is lost and
+// the same tree always gives the same names.
+template <typename T>
+struct NamedTable {
+    std::vector<KxSharedPtr<T>> entries;
+    std::map<const T*, NerqUnicodeString> names;
+    std::set<NerqUnicodeString> used;
+
+    // False when the entity was met before.
+    bool Add(const KxSharedPtr<T>& entity)
+    {
+        if (names.count(entity.get()))
+            return false;
+        NerqUnicodeString name = entity->GetName();
+        for (int k = 2; used.count(name); ++k)
+            name = NerqUnicodeString().FromStd(entity->GetName().ToStd() + "_" + std::to_string(k));
+        used.insert(name);
+        entries.push_back(entity);
+        names.emplace(entity.get(), name);
+        return true;
+    }
+};
 
 // Indices of everything the node reaches, in the order the tables are written.
 struct Tables {
@@ -22,9 +49,23 @@ struct Tables {
     std::map<const KxModelGeode*, std::uint32_t> geodeIndex;
     std::vector<KxSharedPtr<KxModelSkeleton>> skeletons;
     std::map<const KxModelSkeleton*, std::uint32_t> skeletonIndex;
-    // Materials and textures by name: one entity per name, the first met.
-    std::map<NerqUnicodeString, KxSharedPtr<KxModelMaterial>> materials;
-    std::map<NerqUnicodeString, KxSharedPtr<KxModelTexture>> textures;
+    NamedTable<KxModelMaterial> materials;
+    NamedTable<KxModelTexture> textures;
+    // The geode pack a skeleton or material was first met in: the names it
+    // gives resolve there.
+    std::map<const KxModelSkeleton*, const KxModelEMapPack*> skeletonPack;
+    std::map<const KxModelMaterial*, const KxModelEMapPack*> materialPack;
+
+    // The written name of what pack holds under name; the name itself when
+    // the pack holds nothing under it.
+    template <typename T>
+    static NerqUnicodeString WrittenName(const NamedTable<T>& table,
+                                         const std::map<NerqUnicodeString, KxSharedPtr<T>>& pack,
+                                         const NerqUnicodeString& name)
+    {
+        auto found = pack.find(name);
+        return found != pack.end() && found->second ? table.names.at(found->second.get()) : name;
+    }
 
     std::uint32_t AddPatch(KxModelPagedPatch* patch)
     {
@@ -53,13 +94,14 @@ struct Tables {
             if (skeleton && !skeletonIndex.count(skeleton.get())) {
                 skeletonIndex[skeleton.get()] = static_cast<std::uint32_t>(skeletons.size());
                 skeletons.push_back(skeleton);
+                skeletonPack[skeleton.get()] = &pack;
             }
         for (const auto& [name, material] : pack.m_mapMaterial)
-            if (material)
-                materials.emplace(material->GetName(), material);
+            if (material && materials.Add(material))
+                materialPack[material.get()] = &pack;
         for (const auto& [name, texture] : pack.m_mapTexture)
             if (texture)
-                textures.emplace(texture->GetName(), texture);
+                textures.Add(texture);
     }
 };
 
@@ -168,8 +210,9 @@ private:
 
     void WriteTextures(const Tables& t)
     {
-        m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(t.textures.size()));
-        for (const auto& [name, texture] : t.textures) {
+        m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(t.textures.entries.size()));
+        for (const KxSharedPtr<KxModelTexture>& texture : t.textures.entries) {
+            const NerqUnicodeString& name = t.textures.names.at(texture.get());
             const KxTextureData* stored = texture->GetTextureData();
             m_Out.PutString(name);
             if (stored && stored->IsEncoded()) {
@@ -217,8 +260,10 @@ private:
 
     void WriteMaterials(const Tables& t)
     {
-        m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(t.materials.size()));
-        for (const auto& [name, material] : t.materials) {
+        m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(t.materials.entries.size()));
+        for (const KxSharedPtr<KxModelMaterial>& material : t.materials.entries) {
+            const NerqUnicodeString& name = t.materials.names.at(material.get());
+            const KxModelEMapPack& pack = *t.materialPack.at(material.get());
             const KxTechnique* technique = material->getTechnique(0);
             const KxPass* found = technique ? technique->getPass(0) : nullptr;
             const KxPass pass = found ? *found : KxPass();
@@ -231,7 +276,7 @@ private:
             m_Out.Put<std::uint8_t>(pass.m_bTransparent ? 1 : 0);
             m_Out.Put<std::uint32_t>(static_cast<std::uint32_t>(pass.m_TextureUnitNames.size()));
             for (const NerqUnicodeString& textureName : pass.m_TextureUnitNames)
-                m_Out.PutString(textureName);
+                m_Out.PutString(Tables::WrittenName(t.textures, pack.m_mapTexture, textureName));
         }
     }
 
@@ -242,7 +287,8 @@ private:
             const KxRenderDataPackage& data = skeleton->GetRenderDataPack();
             const KxVertexDataPackage& v = data.m_VertexDataPackage;
             m_Out.PutString(skeleton->GetName());
-            m_Out.PutString(skeleton->GetMaterialName());
+            m_Out.PutString(Tables::WrittenName(t.materials, t.skeletonPack.at(skeleton.get())->m_mapMaterial,
+                                                skeleton->GetMaterialName()));
             PutMatrix(skeleton->GetMatrix());
             m_Out.Put<std::uint32_t>(v.m_nVertexOptions);
             PutFloats(v.m_Vertices, v.m_nVertexDimension, "position");

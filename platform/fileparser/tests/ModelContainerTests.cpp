@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 namespace {
@@ -331,6 +332,86 @@ TEST_F(ModelContainer, WriterRefusesWhatItCouldNotReadBack)
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
     }
+}
+
+// The geodes of every patch of the tree, parents before children.
+void AddPatchGeodes(KxModelPagedPatch* patch, std::vector<KxModelGeode*>& geodes)
+{
+    for (KxModelGeode* geode : patch->GetGeodes())
+        geodes.push_back(geode);
+    for (KxModelPagedPatch* child : patch->GetChildren())
+        AddPatchGeodes(child, geodes);
+}
+std::vector<KxModelGeode*> PatchGeodes(KxModelNode& node)
+{
+    std::vector<KxModelGeode*> geodes;
+    for (KxModelPagedLOD* lod : node.GetPagedLODs())
+        for (KxModelPagedPatch* patch : lod->GetPatches())
+            AddPatchGeodes(patch, geodes);
+    return geodes;
+}
+
+// Two geodes each bring their own material and texture under the same names;
+// both survive the file, each still reached from its own skeleton.
+TEST_F(ModelContainer, MaterialsAndTexturesSharingANameKeepTheirOwnContent)
+{
+    std::unique_ptr<KxModelNode> model = ReadModel(s_path);
+    ASSERT_TRUE(model);
+    std::vector<KxModelGeode*> geodes = PatchGeodes(*model);
+    ASSERT_FALSE(geodes.empty());
+    // A second geode beside the first, with a copy of its mesh.
+    auto second = new KxModelGeode;
+    const KxSharedPtr<KxModelSkeleton>& first = geodes[0]->GetEMapPack().m_mapSkeleton.begin()->second;
+    second->GetEMapPack().m_mapSkeleton[u"copy"] = KxSharedPtr<KxModelSkeleton>(new KxModelSkeleton(*first));
+    model->GetPagedLOD(0)->GetPagedPatch(0)->AddGeode(second);
+    geodes = PatchGeodes(*model);
+    ASSERT_GE(geodes.size(), 2u);
+    const unsigned char reds[2] = {40, 220};
+    for (int i = 0; i < 2; ++i) {
+        KxModelEMapPack& pack = geodes[i]->GetEMapPack();
+        KxSharedPtr<KxModelSkeleton> skeleton = pack.m_mapSkeleton.begin()->second;
+        skeleton->SetName(NerqUnicodeString().FromStd("skeleton" + std::to_string(i)));
+        skeleton->SetMaterialName(u"shared");
+        KxSharedPtr<KxModelMaterial> material(new KxModelMaterial(u"shared"));
+        material->FirstPass().m_Diffuse.r = reds[i] / 255.0;
+        material->SetTextureName({u"shared.png"});
+        auto pixels = new KxTextureData;
+        pixels->m_nWidth = 1;
+        pixels->m_nHeight = 1;
+        pixels->m_enFormat = PF_RGB8;
+        pixels->m_Pixels = {reds[i], 0, 0};
+        pack.m_mapMaterial.clear();
+        pack.m_mapMaterial[u"shared"] = material;
+        pack.m_mapTexture.clear();
+        pack.m_mapTexture[u"shared.png"] = KxSharedPtr<KxModelTexture>(new KxModelTexture(u"shared.png", pixels));
+    }
+    const std::string path = s_folder->path + "/shared-names.s3mb";
+    std::string error;
+    ASSERT_TRUE(WriteModel(*model, path, &error)) << error;
+    std::unique_ptr<KxModelNode> back = ReadModel(path);
+    ASSERT_TRUE(back);
+    std::map<std::string, unsigned> seen;
+    for (KxModelGeode* geode : PatchGeodes(*back)) {
+        const KxModelEMapPack& pack = geode->GetEMapPack();
+        for (const auto& [name, skeleton] : pack.m_mapSkeleton) {
+            const std::string key = skeleton->GetName().ToStd();
+            if (key != "skeleton0" && key != "skeleton1")
+                continue;
+            const unsigned char red = reds[key == "skeleton1"];
+            auto material = pack.m_mapMaterial.find(skeleton->GetMaterialName());
+            ASSERT_NE(material, pack.m_mapMaterial.end()) << key;
+            EXPECT_NEAR(material->second->FirstPass().m_Diffuse.r, red / 255.0, 1e-9) << key;
+            const std::vector<NerqUnicodeString> textures = material->second->GetTextureNames();
+            ASSERT_EQ(textures.size(), 1u) << key;
+            auto texture = pack.m_mapTexture.find(textures[0]);
+            ASSERT_NE(texture, pack.m_mapTexture.end()) << key;
+            const KxTextureData decoded = DecodedPixels(*texture->second->GetTextureData());
+            ASSERT_FALSE(decoded.m_Pixels.empty()) << key;
+            EXPECT_EQ(decoded.m_Pixels[0], red) << key;
+            ++seen[key];
+        }
+    }
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(ModelContainer, BlueFirstTexturesAreStoredInTheProgramsOrder)
