@@ -67,6 +67,15 @@ TEST(TerrainLayers, BadHeightGridsAreRefused)
         {"out of the globe", "{\"bounds\": {\"left\": 170, \"top\": 95, \"right\": 190, \"bottom\": 80}, "
                              "\"columns\": 2, \"rows\": 2, \"heights\": [1, 2, 3, 4]}"},
         {"not JSON", "<terrain/>"},
+        {"a number", "2"},
+        {"an array", "[]"},
+        {"a text", "\"x\""},
+        {"null", "null"},
+        {"bounds of the wrong type", "{\"bounds\": [1, 2, 2, 1], \"columns\": 2, \"rows\": 2, \"heights\": [1, 2, 3, 4]}"},
+        {"a text bound", "{\"bounds\": {\"left\": \"1\", \"top\": 2, \"right\": 2, \"bottom\": 1}, \"columns\": 2, \"rows\": 2, "
+                         "\"heights\": [1, 2, 3, 4]}"},
+        {"heights of the wrong type", QByteArray("{") + bounds + ", \"columns\": 2, \"rows\": 2, \"heights\": {\"0\": 1}}"},
+        {"a text size", QByteArray("{") + bounds + ", \"columns\": \"2\", \"rows\": null, \"heights\": [1, 2, 3, 4]}"},
         // Finite, but past what single-precision vertices hold: smoothing such a mesh took minutes.
         {"a height past the floats", QByteArray("{") + bounds + ", \"columns\": 2, \"rows\": 2, \"heights\": [1, 2e40, 3, 4]}"},
         {"a base height past the floats", QByteArray("{") + bounds + ", \"height\": -2e40, \"columns\": 2, \"rows\": 2, \"heights\": [1, 2, 3, 4]}"},
