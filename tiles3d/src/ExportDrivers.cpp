@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -271,6 +272,29 @@ ConversionResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUni
 
 namespace {
 
+// Two source files whose names differ only in letter case would be written to
+// one output file on a file system that folds case, by two workers at once:
+// the first keeps its name, the others are refused and get no content.
+NerqArray<NerqUnicodeString> RefuseCaseTwins(const NerqArray<NerqUnicodeString>& files, ConversionResult& result,
+                                             std::set<std::filesystem::path>& unconverted)
+{
+    NerqArray<NerqUnicodeString> kept;
+    std::map<NerqUnicodeString, NerqUnicodeString> firstOfFolded;
+    for (int i = 0; i < static_cast<int>(files.GetSize()); ++i) {
+        NerqUnicodeString folded = files[i];
+        folded.MakeLower();
+        const auto placed = firstOfFolded.emplace(folded, files[i]);
+        if (placed.second) {
+            kept.Add(files[i]);
+            continue;
+        }
+        result.AddFailure("not converted: " + files[i].ToStd() + " differs from " + placed.first->second.ToStd() +
+                          " only in letter case, and both would be written to one file");
+        unconverted.insert(KxFilePagedInfo::TileFileKey(files[i]));
+    }
+    return kept;
+}
+
 // Every tile file of every folder on the eight workers (file k on worker
 // k mod 8), then each folder's JSON from what the workers read, then
 // tileset.json. A cancelled conversion writes no JSON: it would name tiles
@@ -306,6 +330,9 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
             KxFile::MkDirEx(folder.outputFolder);
         jobs.push_back({folder, uint64_t(i), false, KxBoundingSphere()});
     }
+
+    std::set<std::filesystem::path> unconverted;
+    files = RefuseCaseTwins(files, result, unconverted);
 
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
@@ -356,7 +383,6 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         result.cancelled = true;
         return;
     }
-    std::set<std::filesystem::path> unconverted;
     for (const NerqUnicodeString& file : unreached) {
         result.AddFailure("not converted (its worker stopped): " + file.ToStd());
         unconverted.insert(KxFilePagedInfo::TileFileKey(file));

@@ -20,6 +20,8 @@
 #include <toolkit/KxMarkup.h>
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -352,6 +354,34 @@ TEST_F(ExportEndToEnd, CancelAfterTilesAreWrittenLeavesNoJsonNamingMissingFiles)
         for (const auto& file : named)
             EXPECT_TRUE(std::filesystem::exists(file)) << entry.path() << " names " << file;
     }
+}
+
+// A tile file whose name differs from another's only in letter case is
+// refused, not written by a second worker over the first one's output.
+TEST_F(ExportEndToEnd, FilesDifferingOnlyInLetterCaseAreRefused)
+{
+    TestFolder source, out;
+    std::filesystem::copy(sSource->Path(), source.Path(), std::filesystem::copy_options::recursive);
+    const std::filesystem::path original = std::filesystem::path(source.Path()) /
+        std::filesystem::relative(sTileSet.files.back(), sSource->Path());
+    std::string upper = original.stem().string();
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, original.stem().string());
+    std::filesystem::copy_file(original, original.parent_path() / (upper + ".osgb"));
+    const std::filesystem::path profile = std::filesystem::path(source.Path()) /
+        std::filesystem::relative(sTileSet.profilePath, sSource->Path());
+
+    const ConversionResult result = ConvertOSGBTo3DTiles(NerqUnicodeString(profile.string().c_str()), out.Unicode());
+    EXPECT_EQ(result.filesFailed, 1);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_NE(result.failures[0].find("letter case"), std::string::npos) << result.failures[0];
+    // Only one of the two was written.
+    const std::filesystem::path folder =
+        std::filesystem::path(out.Path()) / std::filesystem::relative(original.parent_path(), profile.parent_path());
+    ASSERT_TRUE(std::filesystem::exists(folder)) << folder;
+    EXPECT_NE(std::filesystem::exists(folder / (upper + ".b3dm")),
+              std::filesystem::exists(folder / original.filename().replace_extension(".b3dm")));
 }
 
 // The S3MB cache is written through the model layer: every OSGB tile read by
