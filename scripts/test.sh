@@ -20,8 +20,9 @@ sanitized_folders="platform/base;platform/math;platform/stream;platform/toolkit;
 
 cmake -S . -B build-asan -G Ninja -DVELMOR_SANITIZER=address "-DVELMOR_FOLDERS=$sanitized_folders"
 cmake --build build-asan -j "$jobs"
+# The drawing tests (label gl) need the virtual display of the first run and are checked there.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest -j "$jobs" --no-tests=error --timeout 900)
+   ctest -j "$jobs" --no-tests=error --timeout 900 -LE gl)
 
 # Only the cases where several threads share state: workers, logs, folders, projections,
 # parsers and the 3D Tiles export with its eight workers.
