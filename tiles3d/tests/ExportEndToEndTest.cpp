@@ -30,7 +30,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +96,56 @@ void CheckPnts(const std::string& bytes, const std::string& where)
     EXPECT_LE(needed, body) << where;
 }
 
+// Every position of a b3dm, carried into the tile's frame as a 3D Tiles client
+// does it (node matrices, then glTF's Y-up turned to the tile's Z-up, then
+// RTC_CENTER), lies inside the tile's sphere.
+void ExpectContentInside(const B3dmParts& parts, const Sphere& sphere, const std::string& where)
+{
+    const auto& doc = parts.gltf;
+    std::array<double, 3> rtc{0, 0, 0};
+    if (parts.featureTable.HasMember("RTC_CENTER"))
+        for (int k = 0; k < 3; ++k)
+            rtc[k] = parts.featureTable["RTC_CENTER"][k].GetDouble();
+    using Matrix = std::array<double, 16>; // column-major, as glTF stores it
+    std::function<void(int, const Matrix&)> visit = [&](int index, const Matrix& above) {
+        const auto& node = doc["nodes"][index];
+        Matrix m = above;
+        if (node.HasMember("matrix")) {
+            Matrix own;
+            for (int i = 0; i < 16; ++i)
+                own[i] = node["matrix"][i].GetDouble();
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r) {
+                    m[c * 4 + r] = 0;
+                    for (int k = 0; k < 4; ++k)
+                        m[c * 4 + r] += above[k * 4 + r] * own[c * 4 + k];
+                }
+        }
+        if (node.HasMember("mesh"))
+            for (const auto& primitive : doc["meshes"][node["mesh"].GetInt()]["primitives"].GetArray()) {
+                const std::vector<float> positions = AccessorFloats(parts, primitive["attributes"]["POSITION"].GetInt());
+                for (size_t v = 0; v + 2 < positions.size(); v += 3) {
+                    const double p[3] = {positions[v], positions[v + 1], positions[v + 2]};
+                    double up[3];
+                    for (int r = 0; r < 3; ++r)
+                        up[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+                    const double q[3] = {up[0] + rtc[0], -up[2] + rtc[1], up[1] + rtc[2]};
+                    const double d = std::sqrt((q[0] - sphere.x) * (q[0] - sphere.x) + (q[1] - sphere.y) * (q[1] - sphere.y) +
+                                               (q[2] - sphere.z) * (q[2] - sphere.z));
+                    EXPECT_LE(d, sphere.r * (1 + 1e-6) + 1e-3) << where << " vertex " << v / 3;
+                }
+            }
+        if (node.HasMember("children"))
+            for (const auto& child : node["children"].GetArray())
+                visit(child.GetInt(), m);
+    };
+    if (!doc.HasMember("scenes"))
+        return;
+    const Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const auto& root : doc["scenes"][doc.HasMember("scene") ? doc["scene"].GetInt() : 0]["nodes"].GetArray())
+        visit(root.GetInt(), identity);
+}
+
 void CheckTileset(const std::string& path, const Sphere* parent, TreeStats& stats);
 
 void CheckTile(const rapidjson::Value& tile, const std::string& folder, const Sphere* parent, TreeStats& stats)
@@ -116,6 +168,7 @@ void CheckTile(const rapidjson::Value& tile, const std::string& folder, const Sp
             ReadB3dm(ReadBytes(file), parts);
             std::string report;
             EXPECT_TRUE(ValidateWithKhronos(file, &report)) << file << "\n" << report;
+            ExpectContentInside(parts, sphere, file);
             stats.withBatchTable += !parts.batchTable.IsNull();
             if (parts.gltf.HasMember("accessors"))
                 for (const auto& accessor : parts.gltf["accessors"].GetArray())

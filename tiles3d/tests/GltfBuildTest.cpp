@@ -7,7 +7,6 @@
 #include "TileBytes.h"
 
 #include <base/NerqColor.h>
-#include <gltf/AccessorReader.h>
 #include <gltf/GLTFAsset.h>
 #include <model/KxModelGeode.h>
 #include <model/KxModelNode.h>
@@ -18,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -117,25 +117,9 @@ const rapidjson::Value& Accessor(const BuiltTile& tile, int index)
     return tile.parts.gltf["accessors"][index];
 }
 
-// The elements of an accessor, decoded from the BIN chunk by platform/gltf's reader.
 std::vector<float> AccessorFloats(const BuiltTile& tile, int index)
 {
-    static const std::map<std::string, int> components = {{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}};
-    const auto& accessor = Accessor(tile, index);
-    const auto& view = tile.parts.gltf["bufferViews"][accessor["bufferView"].GetInt()];
-    GLTF::AccessorLayout layout;
-    layout.viewOffset = view.HasMember("byteOffset") ? view["byteOffset"].GetUint() : 0;
-    layout.viewLength = view["byteLength"].GetUint();
-    layout.viewStride = view.HasMember("byteStride") ? view["byteStride"].GetUint() : 0;
-    layout.offset = accessor.HasMember("byteOffset") ? accessor["byteOffset"].GetUint() : 0;
-    layout.count = accessor["count"].GetUint();
-    layout.componentType = accessor["componentType"].GetInt();
-    layout.components = components.at(accessor["type"].GetString());
-    const GLTF::ByteSpan body(reinterpret_cast<const unsigned char*>(tile.parts.bin.data()), tile.parts.bin.size());
-    std::vector<float> values;
-    std::string error;
-    EXPECT_TRUE(GLTF::readAccessorFloats(body, layout, values, error)) << error;
-    return values;
+    return AccessorFloats(tile.parts, index);
 }
 
 TEST(GltfBuild, GeodeOfThreeSkeletonsGivesThreeNodesBelowTheRoot)

@@ -2,6 +2,8 @@
 // writes, and the Khronos glTF validator.
 #pragma once
 
+#include <gltf/AccessorReader.h>
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -10,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 inline uint32_t U32At(const std::string& bytes, size_t offset)
 {
@@ -72,6 +76,27 @@ inline void ReadB3dm(const std::string& bytes, B3dmParts& parts)
         ASSERT_GT(binLength, 0u) << "an empty BIN chunk";
         parts.bin = bytes.substr(binChunk + 8, binLength);
     }
+}
+
+// The elements of an accessor, decoded from the BIN chunk by platform/gltf's reader.
+inline std::vector<float> AccessorFloats(const B3dmParts& parts, int index)
+{
+    static const std::map<std::string, int> components = {{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}};
+    const auto& accessor = parts.gltf["accessors"][index];
+    const auto& view = parts.gltf["bufferViews"][accessor["bufferView"].GetInt()];
+    GLTF::AccessorLayout layout;
+    layout.viewOffset = view.HasMember("byteOffset") ? view["byteOffset"].GetUint() : 0;
+    layout.viewLength = view["byteLength"].GetUint();
+    layout.viewStride = view.HasMember("byteStride") ? view["byteStride"].GetUint() : 0;
+    layout.offset = accessor.HasMember("byteOffset") ? accessor["byteOffset"].GetUint() : 0;
+    layout.count = accessor["count"].GetUint();
+    layout.componentType = accessor["componentType"].GetInt();
+    layout.components = components.at(accessor["type"].GetString());
+    const GLTF::ByteSpan body(reinterpret_cast<const unsigned char*>(parts.bin.data()), parts.bin.size());
+    std::vector<float> values;
+    std::string error;
+    EXPECT_TRUE(GLTF::readAccessorFloats(body, layout, values, error)) << error;
+    return values;
 }
 
 // Runs the Khronos glTF validator on a .b3dm or .glb file; true when it
