@@ -8,10 +8,10 @@
 
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
+
 #include <QImage>
 #include <QTest>
-
-#include <cstdlib>
 
 using namespace viewertest;
 
@@ -19,15 +19,7 @@ namespace {
 
 TEST(ConversionPreviewDrawingTest, EachConvertedLayerIsDrawn)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+    REQUIRE_DISPLAY(testdata::HasXDisplay());
     EnsureApplication();
     QTemporaryDir folder;
     std::vector<ConversionSource> sources;

@@ -15,6 +15,8 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
+
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -47,15 +49,7 @@ double CoveredShare(const QImage& screen, const QImage& engine, const QRect& are
 
 TEST(PanelHostingDrawingTest, TheStripAndEachPanelShowOverTheGlobe)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+    REQUIRE_DISPLAY(testdata::HasXDisplay());
     EnsureApplication();
     Velmor_Qt window;
     window.resize(1024, 720);

@@ -10,6 +10,8 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
+
 #include "S3mbCache.h"
 
 #include <QImage>
@@ -43,32 +45,19 @@ class ViewerDrawingTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (HasDisplay())
+        if (testdata::HasXDisplay())
             EnsureApplication();
     }
 
     void SetUp() override
     {
-        if (!HasDisplay())
-            {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+        REQUIRE_DISPLAY(testdata::HasXDisplay());
         mWindow.reset(new Velmor_Qt);
         mWindow->resize(1024, 720);
         mWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
         mControl = ViewOf(*mWindow)->GetSceneControl();
         ASSERT_TRUE(mControl->IsDrawing());
-    }
-
-    static bool HasDisplay()
-    {
-        const char* display = std::getenv("DISPLAY");
-        return display && *display;
     }
 
     // The window's picture as the screen shows it, tree and all.

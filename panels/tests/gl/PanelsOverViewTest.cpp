@@ -18,11 +18,12 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTest>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -30,22 +31,9 @@ using namespace viewertest;
 
 namespace {
 
-bool HasDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
 TEST(PanelsOverViewTest, EachPanelShowsOverTheDrawnGlobe)
 {
-    if (!HasDisplay())
-        {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+    REQUIRE_DISPLAY(testdata::HasXDisplay());
     paneltest::EnsureApplication();
     Velmor_Qt window;
     window.resize(1024, 720);

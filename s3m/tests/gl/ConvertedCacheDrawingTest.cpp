@@ -12,6 +12,7 @@
 #include <engine/SceneControl.h>
 
 #include <testdata/OsgbTileSet.h>
+#include <testdata/RequireDisplay.h>
 #include <testdata/TempFolder.h>
 
 #include <QElapsedTimer>
@@ -89,14 +90,7 @@ TEST_F(ConvertedCache, IsDrawnWhereItStands)
 {
     SceneControl control;
     control.OnSize(160, 120);
-    if (!control.Initialize(0))
-        {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+    REQUIRE_DISPLAY(control.Initialize(0));
     Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(profile, "cache", "cache");
     ASSERT_TRUE(layer->IsValid());
     control.GetScene()->GetFlyingOperator()->FlyToBounds(layer->GetBounds(), 0);

@@ -9,6 +9,7 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
 #include <testdata/TempFolder.h>
 
 #include <QElapsedTimer>
@@ -36,14 +37,7 @@ TEST(ConvertedTileset, OpensAsALayerAndIsDrawn)
 
     SceneControl control;
     control.OnSize(160, 120);
-    if (!control.Initialize(0))
-        {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+    REQUIRE_DISPLAY(control.Initialize(0));
     Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(result.profilePath, "city", "city");
     ASSERT_TRUE(layer->IsValid());
     // The city stands about -75.612 E, 40.042 N, some hundred metres across.

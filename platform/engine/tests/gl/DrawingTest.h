@@ -4,6 +4,8 @@
 
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
+
 #include <osg/NodeVisitor>
 #include <osg/PagedLOD>
 
@@ -91,14 +93,7 @@ protected:
     void SetUp() override
     {
         control.OnSize(kWidth, kHeight);
-        if (!control.Initialize(0))
-            {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+        REQUIRE_DISPLAY(control.Initialize(0));
     }
 
     QColor Centre(const QImage& picture) const { return picture.pixelColor(picture.width() / 2, picture.height() / 2); }

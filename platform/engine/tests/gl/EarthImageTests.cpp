@@ -5,13 +5,13 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
+
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include <algorithm>
 #include <string>
@@ -49,14 +49,7 @@ protected:
         if (!QFileInfo::exists(kEarthImage))
             GTEST_SKIP() << "the picture of the Earth is not installed";
         control.OnSize(160, 120);
-        if (!control.Initialize(0))
-            {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+        REQUIRE_DISPLAY(control.Initialize(0));
     }
 
     SceneControl control;

@@ -9,6 +9,8 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
+#include <testdata/RequireDisplay.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -100,14 +102,7 @@ protected:
     {
         EnsureApplication();
         control.OnSize(160, 120);
-        if (!control.Initialize(0))
-            {
-            // Under CI the display is part of the set-up: a missing one must not turn drawing off unseen.
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no X display to draw on";
-            GTEST_SKIP() << "no X display to draw on";
-        }
+        REQUIRE_DISPLAY(control.Initialize(0));
         server.reset(new LocalHttpServer(Serve));
         control.SetNetworkTimeout(3000);
         previousHandler = qInstallMessageHandler(KeepMessage);
