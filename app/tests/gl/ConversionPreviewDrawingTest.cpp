@@ -1,17 +1,11 @@
 // Each conversion into S3MB started from the dialog, previewed into the globe under an X
 // display: the camera flies to the new layer and its tiles are drawn over the ocean.
 #include "ConversionSources.h"
-#include "ViewerTestSupport.h"
-
-#include <app/EarthController.h>
-#include <app/Velmor_Qt.h>
-
-#include <engine/SceneControl.h>
+#include "ShownWindow.h"
 
 #include <testdata/RequireDisplay.h>
 
 #include <QImage>
-#include <QTest>
 
 using namespace viewertest;
 
@@ -30,10 +24,8 @@ TEST(ConversionPreviewDrawingTest, EachConvertedLayerIsDrawn)
     for (const ConversionSource& source : sources) {
         SCOPED_TRACE(source.road);
         Velmor_Qt window;
-        window.resize(800, 600);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        SceneControl* control = ViewOf(window)->GetSceneControl();
+        SceneControl* control = ShowOnDisplay(window, 800, 600);
+        ASSERT_NE(control, nullptr);
 
         ModalCatcher catcher;
         ConvertFromDialog(window, source, folder.filePath(source.road).remove(' '), catcher);

@@ -1,9 +1,6 @@
 // The tool strip and each panel it opens, drawn over the real globe under an X display; the
 // picture of the globe with the data-conversion dialog open is kept for the README.
-#include "ViewerTestSupport.h"
-
-#include <app/EarthController.h>
-#include <app/Velmor_Qt.h>
+#include "ShownWindow.h"
 
 #include <conversion/DataTo3DTiles.h>
 #include <panels/AddLayers.h>
@@ -13,7 +10,6 @@
 
 #include <engine/FlyingOperator.h>
 #include <engine/Scene.h>
-#include <engine/SceneControl.h>
 
 #include <testdata/RequireDisplay.h>
 
@@ -52,11 +48,8 @@ TEST(PanelHostingDrawingTest, TheStripAndEachPanelShowOverTheGlobe)
     REQUIRE_DISPLAY(testdata::HasXDisplay());
     EnsureApplication();
     Velmor_Qt window;
-    window.resize(1024, 720);
-    window.move(0, 0);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    SceneControl* control = ViewOf(window)->GetSceneControl();
+    SceneControl* control = ShowOnDisplay(window, 1024, 720);
+    ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->IsDrawing());
     // Near enough for the Earth to fill the view, so that what lies over it shows clearly.
     CameraState near;

@@ -1,9 +1,6 @@
 // The real main window under an X display: the globe is drawn by the render timer, a model
 // cache added through the window is flown to and drawn, and removing its layer takes it away.
-#include "ViewerTestSupport.h"
-
-#include <app/EarthController.h>
-#include <app/Velmor_Qt.h>
+#include "ShownWindow.h"
 
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3Ds.h>
@@ -53,10 +50,8 @@ protected:
     {
         REQUIRE_DISPLAY(testdata::HasXDisplay());
         mWindow.reset(new Velmor_Qt);
-        mWindow->resize(1024, 720);
-        mWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
-        mControl = ViewOf(*mWindow)->GetSceneControl();
+        mControl = ShowOnDisplay(*mWindow, 1024, 720);
+        ASSERT_NE(mControl, nullptr);
         ASSERT_TRUE(mControl->IsDrawing());
     }
 
