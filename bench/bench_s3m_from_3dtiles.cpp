@@ -6,6 +6,8 @@
 //
 // usage: bench_s3m_from_3dtiles [folders]
 // Defaults: 16 tile folders of 21 files each (336 tiles).
+#include "BenchSupport.h"
+
 #include <s3m/S3MBTool.h>
 
 #include <gltf/GLBReader.h>
@@ -14,8 +16,6 @@
 #include <testdata/OsgbTileSet.h>
 #include <testdata/TempFolder.h>
 #include <tiles3d/ExportDrivers.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,13 +30,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 std::vector<std::string> B3dmFiles(const std::string& folder)
 {
@@ -72,14 +65,8 @@ double ReadAndParse(const std::vector<std::string>& files)
 int main(int argc, char** argv)
 {
     testdata::TempFolder temp;
-    testdata::OsgbTileSetOptions options;
-    options.folder = temp.path + "/osgb";
-    options.folderCount = argc > 1 ? std::atoi(argv[1]) : 16;
-    options.depth = 2;
-    options.childrenPerTile = 4;
-    options.trianglesPerFile = 2048;
-    options.largeTile = false;
-    options.textureSize = 64;
+    const testdata::OsgbTileSetOptions options =
+        bench::S3mbBenchTileSet(temp.path + "/osgb", argc > 1 ? std::atoi(argv[1]) : 16, 64);
     testdata::OsgbTileSet set;
     std::string error;
     if (!testdata::WriteOsgbTileSet(options, set, error)) {
@@ -114,7 +101,7 @@ int main(int argc, char** argv)
     }
     std::printf("tiles                 %zu b3dm in %d folders\n", files.size(), options.folderCount);
     std::printf("conversion            %.3f s, %.0f tiles/s\n", convert, files.size() / convert);
-    std::printf("peak memory           %.1f MB\n", PeakMegabytes());
+    std::printf("peak memory           %.1f MB\n", bench::PeakMegabytes());
     std::printf("read and parse        %.3f s\n", read);
     std::printf("conversion / read     %.2fx\n", convert / read);
     return 0;

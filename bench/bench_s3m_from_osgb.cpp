@@ -6,6 +6,8 @@
 //
 // usage: bench_s3m_from_osgb [folders] [texture size]
 // Defaults: 16 tile folders of 21 files each (336 tiles), 64-pixel textures.
+#include "BenchSupport.h"
+
 #include <s3m/S3MBTool.h>
 
 #include <fileparser/KxFileParser.h>
@@ -14,8 +16,6 @@
 
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,13 +37,6 @@ std::uintmax_t Bytes(const std::string& folder, const char* extension)
         if (entry.is_regular_file() && entry.path().extension() == extension)
             total += entry.file_size();
     return total;
-}
-
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
 }
 
 double ReadOnEightThreads(const std::vector<std::string>& files)
@@ -72,14 +65,8 @@ double ReadOnEightThreads(const std::vector<std::string>& files)
 int main(int argc, char** argv)
 {
     testdata::TempFolder temp;
-    testdata::OsgbTileSetOptions options;
-    options.folder = temp.path + "/osgb";
-    options.folderCount = argc > 1 ? std::atoi(argv[1]) : 16;
-    options.depth = 2;
-    options.childrenPerTile = 4;
-    options.trianglesPerFile = 2048;
-    options.largeTile = false;
-    options.textureSize = argc > 2 ? std::atoi(argv[2]) : 64;
+    testdata::OsgbTileSetOptions options = bench::S3mbBenchTileSet(
+        temp.path + "/osgb", argc > 1 ? std::atoi(argv[1]) : 16, argc > 2 ? std::atoi(argv[2]) : 64);
     options.position[0] = 438000.0;
     options.position[1] = 4420000.0;
     options.position[2] = 20.0;
@@ -99,7 +86,7 @@ int main(int argc, char** argv)
     const ConversionResult result = tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
                                                            NerqUnicodeString((temp.path + "/s3mb").c_str()));
     const double convert = std::chrono::duration<double>(Clock::now() - start).count();
-    const double peak = PeakMegabytes();
+    const double peak = bench::PeakMegabytes();
     if (!result.ok) {
         std::fprintf(stderr, "conversion failed: %s\n", result.failures.empty() ? "" : result.failures.front().c_str());
         return 1;

@@ -9,6 +9,8 @@
 // usage: bench_tiles3d_export [--small] [rounds]
 // Default: the realistic set (252 tiles in 12 folders), 3 rounds. --small: the
 // earlier set (raw-pixel textures of 256 pixels, 2048 triangles a tile).
+#include "BenchSupport.h"
+
 #include <tiles3d/ExportDrivers.h>
 
 #include <fileparser/KxFileParser.h>
@@ -17,7 +19,6 @@
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,9 +58,7 @@ Run Measure(const std::function<bool()>& road)
         Run run;
         run.ok = road();
         run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        run.peakMegabytes = usage.ru_maxrss / 1024.0;
+        run.peakMegabytes = bench::PeakMegabytes();
         const ssize_t written = write(channel[1], &run, sizeof run);
         _exit(written == ssize_t(sizeof run) ? 0 : 1);
     }
