@@ -101,11 +101,22 @@ void ConvertChannels(KxTextureData& data, KxPixelFormat format)
 
 } // namespace
 
-bool KxImageOperator::MakeEncodedTexture(std::vector<unsigned char> bytes, KxTextureData& data)
+bool KxImageOperator::SizeWithinCap(std::int64_t width, std::int64_t height)
+{
+    return width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels;
+}
+
+bool KxImageOperator::MakeEncodedTexture(std::vector<unsigned char> bytes, KxTextureData& data, std::string* refusal)
 {
     KxTextureData header;
     if (!ReadPngHeader(bytes, header) && !ReadJpegHeader(bytes, header))
         return false;
+    if (!SizeWithinCap(header.m_nWidth, header.m_nHeight)) {
+        if (refusal)
+            *refusal = "an image of " + std::to_string(header.m_nWidth) + " x " + std::to_string(header.m_nHeight) +
+                       " pixels is past the cap of " + std::to_string(kMaxImageSide) + " a side";
+        return false;
+    }
     header.m_Encoded = std::move(bytes);
     data = std::move(header);
     return true;

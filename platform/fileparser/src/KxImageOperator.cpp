@@ -150,8 +150,7 @@ bool KxImageOperator::DecodeImageFile(const unsigned char* pBytes, std::uint64_t
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
-        std::int64_t(size.width()) * size.height() > kMaxImagePixels)
+    if (!size.isValid() || size.isEmpty() || !SizeWithinCap(size.width(), size.height()))
         return false;
     QImage image = reader.read();
     if (image.isNull() || image.size() != size)

@@ -127,8 +127,12 @@ private:
             std::unique_ptr<KxTextureData> data;
             if (encoding == kPng || encoding == kJpeg) {
                 data = std::make_unique<KxTextureData>();
-                if (!KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(bytes, bytes + length), *data) ||
-                    data->m_enEncoding != static_cast<KxImageEncoding>(encoding))
+                std::string refusal;
+                if (!KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(bytes, bytes + length), *data,
+                                                         &refusal))
+                    return Refuse("texture " + name.ToStd() +
+                                  (refusal.empty() ? " is no image of its encoding" : ": " + refusal));
+                if (data->m_enEncoding != static_cast<KxImageEncoding>(encoding))
                     return Refuse("texture " + name.ToStd() + " is no image of its encoding");
                 if (data->m_nWidth != width || data->m_nHeight != height ||
                     (format != PF_RGB8 && format != PF_RGBA8))

@@ -2,6 +2,7 @@
 
 #include <fileparser/KxImageOperator.h>
 
+#include <osg/Notify>
 #include <osg/observer_ptr>
 #include <osgDB/ReaderWriter>
 #include <osgDB/Registry>
@@ -52,8 +53,14 @@ public:
             return decoder->readImage(in, options);
         std::vector<unsigned char> bytes = ReadRest(in);
         KxTextureData texture;
-        if (KxImageOperator::MakeEncodedTexture(bytes, texture))
+        std::string refusal;
+        if (KxImageOperator::MakeEncodedTexture(bytes, texture, &refusal))
             return ReadResult(new KxEncodedOsgImage(std::move(texture)));
+        // Too large to keep is too large to decode: the texture is left out.
+        if (!refusal.empty()) {
+            OSG_WARN << "an embedded image is left out: " << refusal << std::endl;
+            return ReadResult(ReadResult::ERROR_IN_READING_FILE);
+        }
         std::istringstream again(std::string(bytes.begin(), bytes.end()));
         return decoder->readImage(again, options);
     }

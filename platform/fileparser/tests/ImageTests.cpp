@@ -11,6 +11,8 @@
 
 #include <random>
 
+#include <zlib.h>
+
 namespace {
 
 TEST(Images, RedStaysRedFromFileToTextureToFile)
@@ -148,31 +150,72 @@ TEST(Images, DecodeAndSwapCheckTheirSizes)
     EXPECT_FALSE(KxFileParseToolkit::GetTextureData("/nonexistent-folder/x.png", *std::make_unique<KxTextureData>()));
 }
 
-// A few bytes of PNG announce a size; one past the cap is refused before it is
-// decoded, both as a file and as a texture that keeps its file.
+// A small PNG whose header claims another size, its checksum made good again.
+std::vector<unsigned char> PngClaiming(std::uint32_t width, std::uint32_t height)
+{
+    QImage image(2, 2, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+    std::vector<unsigned char> bytes = ImageFileBytes(image, "PNG");
+    const auto put = [&](size_t at, std::uint32_t value) {
+        for (int k = 0; k < 4; ++k)
+            bytes[at + k] = static_cast<unsigned char>(value >> (24 - 8 * k));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, std::uint32_t(crc32(0, bytes.data() + 12, 17)));
+    return bytes;
+}
+
+std::vector<unsigned char> JpegClaiming(unsigned width, unsigned height)
+{
+    QImage image(2, 2, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+    std::vector<unsigned char> bytes = ImageFileBytes(image, "JPEG");
+    EXPECT_TRUE(ClaimJpegSize(bytes, 0, width, height));
+    return bytes;
+}
+
+// A few bytes of PNG or JPEG announce a size; one past the cap is refused
+// before it is decoded, both as a file and as a texture that keeps its file
+// (read from the header only, it would otherwise pass on to whoever draws it).
 TEST(Images, ImagesPastTheSizeCapAreRefused)
 {
+    const int cap = KxImageOperator::kMaxImageSide;
+    const auto png = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.fill(0);
+        return ImageFileBytes(image, "PNG");
+    };
     struct Case {
-        int width, height;
+        const char* what;
+        std::vector<unsigned char> bytes;
+        unsigned width, height;
         bool accepted;
     };
-    const int cap = KxImageOperator::kMaxImageSide;
-    const Case cases[] = {{cap + 1, 1, false}, {1, cap + 1, false}, {cap, 1, true}};
+    const Case cases[] = {
+        {"PNG one past the cap wide", png(cap + 1, 1), unsigned(cap + 1), 1, false},
+        {"PNG one past the cap high", png(1, cap + 1), 1, unsigned(cap + 1), false},
+        {"PNG at the cap", png(cap, 1), unsigned(cap), 1, true},
+        {"PNG header claiming 100000 x 100000", PngClaiming(100000, 100000), 100000, 100000, false},
+        {"JPEG header claiming 60000 x 60000", JpegClaiming(60000, 60000), 60000, 60000, false},
+        {"JPEG header claiming one past the cap", JpegClaiming(cap + 1, 2), unsigned(cap + 1), 2, false},
+    };
     for (const Case& c : cases) {
-        QImage image(c.width, c.height, QImage::Format_Mono);
-        image.fill(0);
-        QByteArray png;
-        QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(image.save(&buffer, "PNG"));
-        const std::vector<unsigned char> bytes(png.begin(), png.end());
+        SCOPED_TRACE(c.what);
         KxTextureData decoded;
-        EXPECT_EQ(KxImageOperator::DecodeImageFile(bytes.data(), bytes.size(), decoded), c.accepted)
-            << c.width << "x" << c.height;
+        EXPECT_EQ(KxImageOperator::DecodeImageFile(c.bytes.data(), c.bytes.size(), decoded), c.accepted);
         KxTextureData encoded, pixels;
-        ASSERT_TRUE(KxImageOperator::MakeEncodedTexture(bytes, encoded));
-        EXPECT_EQ(KxImageOperator::DecodeTexture(encoded, pixels), c.accepted) << c.width << "x" << c.height;
-        EXPECT_EQ(pixels.m_Pixels.size(), c.accepted ? size_t(c.width) * c.height * 3 : 0u);
+        std::string refusal;
+        EXPECT_EQ(KxImageOperator::MakeEncodedTexture(c.bytes, encoded, &refusal), c.accepted);
+        EXPECT_EQ(refusal.empty(), c.accepted) << refusal;
+        EXPECT_EQ(encoded.IsEncoded(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_NE(refusal.find(std::to_string(c.width) + " x " + std::to_string(c.height)), std::string::npos)
+                << refusal;
+            continue;
+        }
+        EXPECT_TRUE(KxImageOperator::DecodeTexture(encoded, pixels));
+        EXPECT_EQ(pixels.m_Pixels.size(), size_t(c.width) * c.height * 3);
     }
 }
 

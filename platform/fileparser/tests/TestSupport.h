@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -88,4 +91,30 @@ inline void DecodeTextures(KxModelNode& node)
     for (auto& entry : textures)
         if (KxTextureData* data = entry.second->GetTextureData())
             *data = DecodedPixels(*data);
+}
+
+// The bytes of an image saved by Qt as a file of format ("PNG", "JPEG" ...).
+inline std::vector<unsigned char> ImageFileBytes(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(image.save(&buffer, format));
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// Makes the baseline frame header of the JPEG file that starts at bytes[start]
+// claim width × height; false when there is none.
+inline bool ClaimJpegSize(std::vector<unsigned char>& bytes, size_t start, unsigned width, unsigned height)
+{
+    for (size_t at = start + 2; at + 9 < bytes.size() && bytes[at] == 0xFF;
+         at += 2 + (size_t(bytes[at + 2]) << 8 | bytes[at + 3])) {
+        if (bytes[at + 1] == 0xC0) {
+            const unsigned char size[4] = {static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                                           static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width)};
+            std::copy(size, size + 4, bytes.begin() + at + 5);
+            return true;
+        }
+    }
+    return false;
 }

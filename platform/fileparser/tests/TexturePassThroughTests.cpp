@@ -5,8 +5,11 @@
 
 #include <testdata/TexturedOsgb.h>
 
-#include <QBuffer>
 #include <QImage>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -18,15 +21,6 @@ const KxTextureData* OnlyTexture(const KxModelNode& node)
     node.GetMapTextureData(textures);
     EXPECT_EQ(textures.size(), 1u);
     return textures.empty() ? nullptr : textures.begin()->second->GetTextureData();
-}
-
-std::vector<unsigned char> Encode(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 TEST(TexturePassThrough, EachEmbeddedKindTakesItsRoad)
@@ -86,7 +80,7 @@ TEST(TexturePassThrough, HeadersGiveSizeAndFormatWithoutDecoding)
     rgba.fill(QColor(10, 200, 30, 100));
     QImage grey(3, 4, QImage::Format_Grayscale8);
     grey.fill(90);
-    const std::vector<unsigned char> jpeg = Encode(rgb, "JPEG");
+    const std::vector<unsigned char> jpeg = ImageFileBytes(rgb, "JPEG");
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
@@ -96,13 +90,13 @@ TEST(TexturePassThrough, HeadersGiveSizeAndFormatWithoutDecoding)
         KxImageEncoding encoding;
     };
     const Case cases[] = {
-        {"opaque PNG", Encode(rgb, "PNG"), true, 7, 5, PF_RGB8, IE_PNG},
-        {"PNG with alpha", Encode(rgba, "PNG"), true, 6, 9, PF_RGBA8, IE_PNG},
+        {"opaque PNG", ImageFileBytes(rgb, "PNG"), true, 7, 5, PF_RGB8, IE_PNG},
+        {"PNG with alpha", ImageFileBytes(rgba, "PNG"), true, 6, 9, PF_RGBA8, IE_PNG},
         {"JPEG", jpeg, true, 7, 5, PF_RGB8, IE_JPEG},
-        {"grey JPEG", Encode(grey, "JPEG"), true, 3, 4, PF_RGB8, IE_JPEG},
+        {"grey JPEG", ImageFileBytes(grey, "JPEG"), true, 3, 4, PF_RGB8, IE_JPEG},
         {"JPEG cut before its frame header", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 20), false, 0, 0,
          PF_UNKNOWN, IE_NONE},
-        {"BMP", Encode(rgb, "BMP"), false, 0, 0, PF_UNKNOWN, IE_NONE},
+        {"BMP", ImageFileBytes(rgb, "BMP"), false, 0, 0, PF_UNKNOWN, IE_NONE},
         {"nothing", {}, false, 0, 0, PF_UNKNOWN, IE_NONE},
     };
     for (const Case& c : cases) {
@@ -118,6 +112,30 @@ TEST(TexturePassThrough, HeadersGiveSizeAndFormatWithoutDecoding)
         EXPECT_EQ(pixels.m_enFormat, c.format) << c.what;
         EXPECT_EQ(pixels.m_Pixels.size(), size_t(c.width) * c.height * KxTextureData::BytesPerPixel(c.format)) << c.what;
     }
+}
+
+// An embedded JPEG whose header claims more pixels than any image may have is
+// neither kept nor handed to a decoder: the tile is read without its texture.
+TEST(TexturePassThrough, EmbeddedImagePastTheSizeCapIsLeftOut)
+{
+    TempFolder folder;
+    testdata::TexturedOsgb tile;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteTexturedOsgb(folder.path, "huge", EmbeddedTexture::Jpeg, tile, error)) << error;
+    std::ifstream in(tile.path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const auto at = std::search(bytes.begin(), bytes.end(), tile.imageFile.begin(), tile.imageFile.end());
+    ASSERT_NE(at, bytes.end());
+    ASSERT_TRUE(ClaimJpegSize(bytes, size_t(at - bytes.begin()), 60000, 60000));
+    std::ofstream(tile.path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    std::unique_ptr<KxModelNode> model = ReadModel(tile.path, 0, &error);
+    ASSERT_TRUE(model) << error;
+    EXPECT_FALSE(AllGeodes(*model).empty()) << "the geometry stays";
+    KxModelEntityMap<KxModelTexture> textures;
+    model->GetMapTextureData(textures);
+    EXPECT_TRUE(textures.empty());
 }
 
 } // namespace

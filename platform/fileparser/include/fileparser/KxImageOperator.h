@@ -5,6 +5,7 @@
 #include <model/KxTextureData.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // An image to be saved: width × height pixels of nBitsPerPixel / 8 bytes each
@@ -49,14 +50,19 @@ public:
     // gigabytes).
     static constexpr int kMaxImageSide = 16384;
     static constexpr std::int64_t kMaxImagePixels = std::int64_t(256) << 20;
+    // True when an image of that size is within both caps.
+    static bool SizeWithinCap(std::int64_t width, std::int64_t height);
     static bool DecodeImageFile(const unsigned char* pBytes, std::uint64_t nSize, KxTextureData& data);
 
     // Texture data that keep a PNG or JPEG file as it is: width, height and
     // format are read from the file's header, nothing is decoded. False (data
     // untouched) when the bytes are no such file, or one whose pixels would have
     // to change on the way to a glTF or container texture (CMYK or arithmetic-coded
-    // JPEG).
-    static bool MakeEncodedTexture(std::vector<unsigned char> bytes, KxTextureData& data);
+    // JPEG). A file whose header gives a size past the caps of DecodeImageFile
+    // is refused too, and the reason goes to refusal: whoever draws the texture
+    // would have to decode it, and no decoder should be handed it.
+    static bool MakeEncodedTexture(std::vector<unsigned char> bytes, KxTextureData& data,
+                                   std::string* refusal = nullptr);
     // The pixels of a texture in its own format: an encoded texture is decoded
     // (and widened or narrowed to its recorded format), a decoded one copied.
     static bool DecodeTexture(const KxTextureData& texture, KxTextureData& pixels);
