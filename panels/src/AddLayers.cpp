@@ -141,9 +141,7 @@ QWidget* AddLayers::SetupServiceTab()
     mSceneName = field("SceneNamelineEdit", "请输入三维场景名");
     mLayerNameLabel = label("label_11", "图层名称");
     mLayerName = field("LayerNamelineEdit", "请输入图层名");
-    mLayerCheck = new QCheckBox("添加该场景中指定图层", gridWidget);
-    mLayerCheck->setObjectName("LayerCheckBox");
-    mLayerCheck->setStyleSheet(kWhiteText);
+    mLayerCheck = WhiteCheckBox(gridWidget, "LayerCheckBox", "添加该场景中指定图层");
 
     for (int row : {0, 2, 4, 6, 8})
         grid->addItem(VerticalSpacer(), row, 1);

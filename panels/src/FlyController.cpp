@@ -80,12 +80,6 @@ void FlyController::SetupForm()
         e->setStyleSheet(QString(kEditStyle) + "\nborder-radius: 3px;");
         return e;
     };
-    auto check = [gridWidget](const char* name, const char* text) {
-        QCheckBox* c = new QCheckBox(text, gridWidget);
-        c->setObjectName(name);
-        c->setStyleSheet(kWhiteText);
-        return c;
-    };
     auto button = [gridWidget](const char* name, const char* text, int width) {
         QPushButton* b = new QPushButton(text, gridWidget);
         b->setObjectName(name);
@@ -114,12 +108,12 @@ void FlyController::SetupForm()
     // Each switch carries the caption of the setting it changes.
     QGridLayout* switchGrid = new QGridLayout;
     switchGrid->setObjectName("gridLayout_3");
-    mAltitude = check("AltitudeCheckBox", "高度锁定");
-    mTilt = check("TiltFixedCheckBox", "倾斜角锁定");
-    mHeading = check("HeadingFixedCheckBox", "方位角锁定");
-    mLoop = check("LoopCheckBox", "循环飞行");
-    mStops = check("StopsVisibleCheckBox", "显示站点");
-    mLines = check("LinesVisibleCheckBox", "显示路线");
+    mAltitude = WhiteCheckBox(gridWidget, "AltitudeCheckBox", "高度锁定");
+    mTilt = WhiteCheckBox(gridWidget, "TiltFixedCheckBox", "倾斜角锁定");
+    mHeading = WhiteCheckBox(gridWidget, "HeadingFixedCheckBox", "方位角锁定");
+    mLoop = WhiteCheckBox(gridWidget, "LoopCheckBox", "循环飞行");
+    mStops = WhiteCheckBox(gridWidget, "StopsVisibleCheckBox", "显示站点");
+    mLines = WhiteCheckBox(gridWidget, "LinesVisibleCheckBox", "显示路线");
     switchGrid->addWidget(mAltitude, 0, 0);
     switchGrid->addWidget(mTilt, 1, 0);
     switchGrid->addWidget(mHeading, 0, 1);

@@ -1,6 +1,8 @@
 // Small pieces of the panels' forms.
 #include "FormParts.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -28,6 +30,22 @@ QLabel* WhiteLabel(QWidget* parent, const char* name, const char* text)
     label->setObjectName(name);
     label->setStyleSheet(kWhiteText);
     return label;
+}
+
+QCheckBox* WhiteCheckBox(QWidget* parent, const char* name, const char* text)
+{
+    QCheckBox* check = new QCheckBox(QString::fromUtf8(text), parent);
+    check->setObjectName(name);
+    check->setStyleSheet(kWhiteText);
+    return check;
+}
+
+QComboBox* FilledCombo(QWidget* parent, const char* name, const QStringList& items)
+{
+    QComboBox* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItems(items);
+    return combo;
 }
 
 QGridLayout* GridIn(QWidget* parent, const char* widgetName, const char* gridName, const QRect& geometry)

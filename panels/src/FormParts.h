@@ -1,7 +1,11 @@
-// Small pieces the panels' forms are built from: spacers, white labels, the blue bars of the tab
-// pages, and the style texts several forms share.
+// Small pieces the panels' forms are built from: spacers, white labels and check boxes, filled
+// combo boxes, the blue bars of the tab pages, and the style texts several forms share.
 #pragma once
 
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -22,6 +26,10 @@ QSpacerItem* VerticalSpacer();
 QSpacerItem* HorizontalSpacer();
 // A label with white text.
 QLabel* WhiteLabel(QWidget* parent, const char* name, const char* text);
+// A check box with white text.
+QCheckBox* WhiteCheckBox(QWidget* parent, const char* name, const char* text);
+// A combo box holding the given items, in order.
+QComboBox* FilledCombo(QWidget* parent, const char* name, const QStringList& items);
 // A plain container widget at a fixed place holding a grid without margins.
 QGridLayout* GridIn(QWidget* parent, const char* widgetName, const char* gridName, const QRect& geometry);
 // A short blue bar along the top edge of a tab page.

@@ -70,6 +70,18 @@ int ItemOfColor(int packed)
     return -1;
 }
 
+// Sets one colour of the layer's style to colour item index and redraws the layer; nothing
+// without a layer or for an index outside the colours.
+void SetStyleColor(Layer3D* layer, int index, void (GeoStyle3D::*setter)(int))
+{
+    unsigned int color = 0;
+    if (!layer || !ColorOfItem(index, color))
+        return;
+    if (const GeoStyle3DPtr style = layer->GetStyle3D())
+        ((*style).*setter)(static_cast<int>(color));
+    layer->Refresh();
+}
+
 } // namespace
 
 LayerAttribute::LayerAttribute(QWidget* parent) : QWidget(parent)
@@ -164,23 +176,12 @@ QLineEdit* Edit(QWidget* parent, const char* name, const char* text)
     return edit;
 }
 
-QComboBox* Combo(QWidget* parent, const char* name, std::initializer_list<const char*> items)
+QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items)
 {
-    QComboBox* combo = new QComboBox(parent);
-    combo->setObjectName(name);
+    QComboBox* combo = FilledCombo(parent, name, items);
     combo->setFixedSize(130, 20);
     combo->setStyleSheet(kComboStyle);
-    for (const char* item : items)
-        combo->addItem(item);
     return combo;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const char* text)
-{
-    QCheckBox* check = new QCheckBox(text, parent);
-    check->setObjectName(name);
-    check->setStyleSheet(kWhiteText);
-    return check;
 }
 
 QRadioButton* Radio(QWidget* parent, const char* name, const char* text)
@@ -238,9 +239,9 @@ QWidget* LayerAttribute::SetupBasicPage()
     QHBoxLayout* checks = new QHBoxLayout;
     checks->setObjectName("horizontalLayout_2");
     checks->setSpacing(6);
-    mVisible = Check(page, "IsVisibleCheckBox", "可显示");
-    mSelectable = Check(page, "IsSelectionsCheckBox", "可选择");
-    mAlwaysRender = Check(page, "NormalRenderCheckBox", "常渲染");
+    mVisible = WhiteCheckBox(page, "IsVisibleCheckBox", "可显示");
+    mSelectable = WhiteCheckBox(page, "IsSelectionsCheckBox", "可选择");
+    mAlwaysRender = WhiteCheckBox(page, "NormalRenderCheckBox", "常渲染");
     checks->addWidget(mVisible);
     checks->addWidget(mSelectable);
     checks->addWidget(mAlwaysRender);
@@ -465,24 +466,12 @@ void LayerAttribute::on_FillStyleComboBox_currentIndexChanged(int index)
 
 void LayerAttribute::on_ForeColorComboBox_currentIndexChanged(int index)
 {
-    Layer3D* layer = CurrentLayer();
-    unsigned int color = 0;
-    if (!layer || !ColorOfItem(index, color))
-        return;
-    if (const GeoStyle3DPtr style = layer->GetStyle3D())
-        style->SetFillForeColor(static_cast<int>(color));
-    layer->Refresh();
+    SetStyleColor(CurrentLayer(), index, &GeoStyle3D::SetFillForeColor);
 }
 
 void LayerAttribute::on_LineColorComboBox_currentIndexChanged(int index)
 {
-    Layer3D* layer = CurrentLayer();
-    unsigned int color = 0;
-    if (!layer || !ColorOfItem(index, color))
-        return;
-    if (const GeoStyle3DPtr style = layer->GetStyle3D())
-        style->SetLineColor(static_cast<int>(color));
-    layer->Refresh();
+    SetStyleColor(CurrentLayer(), index, &GeoStyle3D::SetLineColor);
 }
 
 void LayerAttribute::on_HighlightColorComboBox_currentIndexChanged(int index)

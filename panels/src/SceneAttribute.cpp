@@ -50,11 +50,10 @@ template <size_t N> int CodeOf(const std::pair<const char*, int> (&table)[N], co
 
 template <size_t N> QComboBox* Combo(QWidget* parent, const char* name, const std::pair<const char*, int> (&table)[N])
 {
-    QComboBox* combo = new QComboBox(parent);
-    combo->setObjectName(name);
+    QStringList texts;
     for (const auto& entry : table)
-        combo->addItem(QString::fromUtf8(entry.first));
-    return combo;
+        texts << QString::fromUtf8(entry.first);
+    return FilledCombo(parent, name, texts);
 }
 
 QGridLayout* TabGrid(QWidget* tab, const char* boxName, const char* gridWidgetName, const char* gridName,
@@ -174,24 +173,18 @@ QWidget* SceneAttribute::SetupOtherTab()
     QWidget* tab = new QWidget;
     tab->setObjectName("tab3");
     QGridLayout* grid = TabGrid(tab, "widget", "gridLayoutWidget", "gridLayout", QRect(31, 20, 301, 121));
-    auto check = [tab](const char* name, const char* text) {
-        QCheckBox* box = new QCheckBox(text, tab);
-        box->setObjectName(name);
-        box->setStyleSheet(kWhiteText);
-        return box;
-    };
-    mGrid = check("LatLonGridCheckBox", "经纬网");
-    mAtmosphere = check("AtmosphereCcheckBox", "大气");
-    mOcean = check("OceanCheckBox", "海洋");
-    mStatusBar = check("StatusBarCheckBox", "状态栏");
-    mGridText = check("LatLonGridTextCheckBox", "经纬网文字");
-    mSun = check("SunCheckBox", "太阳");
-    mControlPlane = check("ControlPlaneCheckBox", "罗盘");
-    mProcessBar = check("ProcessBarCheckBox", "进度条");
-    mFps = check("FPSCheckBox", "帧率信息");
-    mStar = check("StarCheckBox", "星空");
-    mScale = check("ScaleCheckBox", "比例尺");
-    mLogo = check("LOGOCheckBox", "LOGO");
+    mGrid = WhiteCheckBox(tab, "LatLonGridCheckBox", "经纬网");
+    mAtmosphere = WhiteCheckBox(tab, "AtmosphereCcheckBox", "大气");
+    mOcean = WhiteCheckBox(tab, "OceanCheckBox", "海洋");
+    mStatusBar = WhiteCheckBox(tab, "StatusBarCheckBox", "状态栏");
+    mGridText = WhiteCheckBox(tab, "LatLonGridTextCheckBox", "经纬网文字");
+    mSun = WhiteCheckBox(tab, "SunCheckBox", "太阳");
+    mControlPlane = WhiteCheckBox(tab, "ControlPlaneCheckBox", "罗盘");
+    mProcessBar = WhiteCheckBox(tab, "ProcessBarCheckBox", "进度条");
+    mFps = WhiteCheckBox(tab, "FPSCheckBox", "帧率信息");
+    mStar = WhiteCheckBox(tab, "StarCheckBox", "星空");
+    mScale = WhiteCheckBox(tab, "ScaleCheckBox", "比例尺");
+    mLogo = WhiteCheckBox(tab, "LOGOCheckBox", "LOGO");
     const QCheckBox* const rows[3][4] = {{mGrid, mAtmosphere, mOcean, mStatusBar},
                                          {mGridText, mSun, mControlPlane, mProcessBar},
                                          {mFps, mStar, mScale, mLogo}};
