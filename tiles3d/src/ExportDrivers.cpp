@@ -4,6 +4,7 @@
 #include <tiles3d/B3DMThread.h>
 #include <tiles3d/BatchIdTables.h>
 #include <tiles3d/ExportGlobals.h>
+#include <tiles3d/ExportMemory.h>
 #include <tiles3d/ExportPaths.h>
 #include <tiles3d/FolderJson.h>
 #include <tiles3d/PointCloudExport.h>
@@ -336,6 +337,7 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
 
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
+    const ExportMemoryPolicy memoryPolicy;
     const std::atomic<bool> neverCancelled{false};
     const std::atomic<bool>& cancel = ExportProgress ? ExportProgress->CancelFlag() : neverCancelled;
     // The batch tables are filled while the workers read; they wait for them
