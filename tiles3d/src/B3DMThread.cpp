@@ -114,13 +114,21 @@ bool WriteAssetB3dm(GLTF::Asset& asset, const COLLADA2GLTF::Options& options, co
     json.EndObject();
     if (!valid)
         return false;
-    const std::vector<unsigned char> glb = GLTF::packGLB(text.GetString(), buffer);
-    if (glb.empty()) {
+    // The glb and its b3dm go to the file in pieces: the buffer (textures
+    // and vertex data) is written from where it lies, never copied again.
+    const GLTF::GLBFrame glb = GLTF::frameGLB(text.GetString(), buffer);
+    if (glb.total == 0) {
         if (error)
             *error = "the tile is too large for a glb";
         return false;
     }
-    if (!WriteFileBytes(options.outputPath, EncodeB3dm(glb, batchIds))) {
+    static const char kZeros[16] = {};
+    const std::string head = B3dmHead(glb.total, batchIds);
+    const std::vector<FilePiece> pieces{{head.data(), head.size()},
+                                        {glb.head.data(), glb.head.size()},
+                                        {buffer->data.data(), buffer->data.size()},
+                                        {kZeros, glb.tail + PaddingTo8(glb.total)}};
+    if (!WriteFilePieces(options.outputPath, pieces)) {
         if (error)
             *error = "cannot write " + options.outputPath;
         return false;

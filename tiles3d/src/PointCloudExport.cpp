@@ -177,7 +177,7 @@ bool WritePoints(PointAttributes& points, const std::string& tilePath, const std
     if (points.someWithoutNormals || points.normals.size() != 3 * count)
         points.normals.clear();
     KxFile::MkDirEx(KxFile::GetDir(NerqUnicodeString().FromStd(pntsPath)));
-    if (!WriteFileBytes(pntsPath, EncodePnts(points.positions, points.colours, points.normals))) {
+    if (!WritePnts(pntsPath, points.positions, points.colours, points.normals)) {
         if (error)
             *error = "cannot write " + pntsPath;
         return false;

@@ -40,7 +40,12 @@ constexpr size_t kHeaderLength = 28;
 
 } // namespace
 
-std::string EncodeB3dm(const std::vector<unsigned char>& glb, const std::vector<uint32_t>& batchIds)
+size_t PaddingTo8(size_t length)
+{
+    return (8 - length % 8) % 8;
+}
+
+std::string B3dmHead(size_t glbLength, const std::vector<uint32_t>& batchIds)
 {
     rapidjson::StringBuffer featureBuffer;
     {
@@ -68,53 +73,103 @@ std::string EncodeB3dm(const std::vector<unsigned char>& glb, const std::vector<
         PadTo8(batchJson, kHeaderLength + featureJson.size(), ' ');
     }
 
-    std::string glbPadded(reinterpret_cast<const char*>(glb.data()), glb.size());
-    PadTo8(glbPadded, 0, '\0');
-    const size_t length = kHeaderLength + featureJson.size() + batchJson.size() + glbPadded.size();
+    const size_t length = kHeaderLength + featureJson.size() + batchJson.size() + glbLength + PaddingTo8(glbLength);
     std::string out;
-    out.reserve(length);
+    out.reserve(kHeaderLength + featureJson.size() + batchJson.size());
     AppendHeader(out, "b3dm", length, featureJson.size(), 0, batchJson.size(), 0);
     out += featureJson;
     out += batchJson;
-    out += glbPadded;
     return out;
 }
 
-std::string EncodePnts(const std::vector<float>& positions, const std::vector<uint8_t>& colours,
-                       const std::vector<float>& normals)
+std::string EncodeB3dm(const std::vector<unsigned char>& glb, const std::vector<uint32_t>& batchIds)
 {
-    const size_t count = positions.size() / 3;
-    const bool withColours = !colours.empty() && colours.size() == 4 * count;
-    const bool withNormals = !normals.empty() && normals.size() == 3 * count;
+    std::string out = B3dmHead(glb.size(), batchIds);
+    out.append(reinterpret_cast<const char*>(glb.data()), glb.size());
+    out.append(PaddingTo8(glb.size()), '\0');
+    return out;
+}
 
+namespace {
+
+// The pnts file's header and feature-table JSON; the body (positions, then
+// colours and normals when `withColours`, `withNormals`) follows, padded
+// with zeros to a multiple of 8 bytes.
+std::string PntsHead(size_t count, bool withColours, bool withNormals)
+{
     std::string json = "{\"POINTS_LENGTH\":" + std::to_string(count) + ",\"POSITION\":{\"byteOffset\":0}";
     size_t offset = 12 * count;
     if (withColours) {
         json += ",\"RGBA\":{\"byteOffset\":" + std::to_string(offset) + "}";
         offset += 4 * count;
     }
-    if (withNormals)
+    if (withNormals) {
         json += ",\"NORMAL\":{\"byteOffset\":" + std::to_string(offset) + "}";
+        offset += 12 * count;
+    }
     json += "}";
     PadTo8(json, kHeaderLength, ' ');
-
-    std::string body(reinterpret_cast<const char*>(positions.data()), 12 * count);
-    if (withColours)
-        body.append(reinterpret_cast<const char*>(colours.data()), colours.size());
-    if (withNormals)
-        body.append(reinterpret_cast<const char*>(normals.data()), 4 * normals.size());
-    PadTo8(body, 0, '\0');
-
-    const size_t length = kHeaderLength + json.size() + body.size();
+    const size_t body = offset + PaddingTo8(offset);
     std::string out;
-    out.reserve(length);
-    AppendHeader(out, "pnts", length, json.size(), body.size(), 0, 0);
+    out.reserve(kHeaderLength + json.size());
+    AppendHeader(out, "pnts", kHeaderLength + json.size() + body, json.size(), body, 0, 0);
     out += json;
-    out += body;
     return out;
 }
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes)
+// The pieces of a pnts file, in order; the zeros that pad it come last.
+std::vector<FilePiece> PntsPieces(const std::string& head, const std::vector<float>& positions,
+                                  const std::vector<uint8_t>& colours, const std::vector<float>& normals,
+                                  bool withColours, bool withNormals)
+{
+    static const char kZeros[8] = {};
+    const size_t count = positions.size() / 3;
+    std::vector<FilePiece> pieces{{head.data(), head.size()}, {positions.data(), 12 * count}};
+    size_t body = 12 * count;
+    if (withColours) {
+        pieces.push_back({colours.data(), colours.size()});
+        body += colours.size();
+    }
+    if (withNormals) {
+        pieces.push_back({normals.data(), 4 * normals.size()});
+        body += 4 * normals.size();
+    }
+    pieces.push_back({kZeros, PaddingTo8(body)});
+    return pieces;
+}
+
+bool WithColours(const std::vector<float>& positions, const std::vector<uint8_t>& colours)
+{
+    return !colours.empty() && colours.size() == 4 * (positions.size() / 3);
+}
+
+bool WithNormals(const std::vector<float>& positions, const std::vector<float>& normals)
+{
+    return !normals.empty() && normals.size() == 3 * (positions.size() / 3);
+}
+
+} // namespace
+
+std::string EncodePnts(const std::vector<float>& positions, const std::vector<uint8_t>& colours,
+                       const std::vector<float>& normals)
+{
+    const bool withColours = WithColours(positions, colours), withNormals = WithNormals(positions, normals);
+    const std::string head = PntsHead(positions.size() / 3, withColours, withNormals);
+    std::string out;
+    for (const FilePiece& piece : PntsPieces(head, positions, colours, normals, withColours, withNormals))
+        out.append(static_cast<const char*>(piece.data), piece.size);
+    return out;
+}
+
+bool WritePnts(const std::string& path, const std::vector<float>& positions, const std::vector<uint8_t>& colours,
+               const std::vector<float>& normals)
+{
+    const bool withColours = WithColours(positions, colours), withNormals = WithNormals(positions, normals);
+    const std::string head = PntsHead(positions.size() / 3, withColours, withNormals);
+    return WriteFilePieces(path, PntsPieces(head, positions, colours, normals, withColours, withNormals));
+}
+
+bool WriteFilePieces(const std::string& path, const std::vector<FilePiece>& pieces)
 {
     std::error_code error;
     const std::filesystem::path file(path);
@@ -123,7 +178,15 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes)
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Large pieces go from where they lie straight to the file; the stream
+    // copies only the small ones into its buffer.
+    for (const FilePiece& piece : pieces)
+        out.write(static_cast<const char*>(piece.data), static_cast<std::streamsize>(piece.size));
     out.close();
     return static_cast<bool>(out);
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    return WriteFilePieces(path, {{bytes.data(), bytes.size()}});
 }

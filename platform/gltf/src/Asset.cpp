@@ -113,7 +113,11 @@ Buffer* Asset::packAccessors() {
 
 Buffer* Asset::packImages() {
   Buffer* target = buffer();
-  for (Image* image : getAllImages()) {
+  const std::vector<Image*> images = getAllImages();
+  size_t total = target->data.size();
+  for (const Image* image : images) total += image->data.size() + 3;
+  target->data.reserve(total);
+  for (Image* image : images) {
     if (image->bufferView != nullptr || image->data.empty()) continue;
     const size_t offset = appendAligned(target->data, image->data);
     image->bufferView = create<BufferView>(target, offset, image->data.size());

@@ -2,6 +2,7 @@
 #include <gltf/GLB.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace GLTF {
 
@@ -15,7 +16,7 @@ size_t paddingTo4(size_t length) { return (4 - length % 4) % 4; }
 
 }  // namespace
 
-std::vector<unsigned char> packGLB(const std::string& json, const Buffer* buffer) {
+GLBFrame frameGLB(const std::string& json, const Buffer* buffer) {
   const size_t binLength = buffer != nullptr ? buffer->data.size() : 0;
   const size_t binChunk = binLength > 0 ? 8 + binLength + paddingTo4(binLength) : 0;
   size_t jsonChunkData = json.size() + paddingTo4(json.size());
@@ -23,8 +24,10 @@ std::vector<unsigned char> packGLB(const std::string& json, const Buffer* buffer
   const size_t total = 12 + 8 + jsonChunkData + binChunk;
   if (total > UINT32_MAX) return {};
 
-  std::vector<unsigned char> out;
-  out.reserve(total);
+  GLBFrame frame;
+  frame.total = total;
+  std::vector<unsigned char>& out = frame.head;
+  out.reserve(12 + 8 + jsonChunkData + 8);
   out.insert(out.end(), {'g', 'l', 'T', 'F'});
   appendUint32(out, 2);
   appendUint32(out, static_cast<uint32_t>(total));
@@ -35,9 +38,18 @@ std::vector<unsigned char> packGLB(const std::string& json, const Buffer* buffer
   if (binChunk > 0) {
     appendUint32(out, static_cast<uint32_t>(binChunk - 8));
     appendUint32(out, 0x004E4942);
-    out.insert(out.end(), buffer->data.begin(), buffer->data.end());
-    out.resize(total, 0);
+    frame.tail = paddingTo4(binLength);
   }
+  return frame;
+}
+
+std::vector<unsigned char> packGLB(const std::string& json, const Buffer* buffer) {
+  GLBFrame frame = frameGLB(json, buffer);
+  if (frame.total == 0) return {};
+  std::vector<unsigned char> out = std::move(frame.head);
+  out.reserve(frame.total);
+  if (buffer != nullptr) out.insert(out.end(), buffer->data.begin(), buffer->data.end());
+  out.resize(frame.total, 0);
   return out;
 }
 

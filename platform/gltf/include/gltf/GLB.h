@@ -16,4 +16,16 @@ namespace GLTF {
 // Empty when the container would exceed its 32-bit length fields.
 std::vector<unsigned char> packGLB(const std::string& json, const Buffer* buffer);
 
+// The same container in three parts, so that a writer can send the buffer's
+// data from where it lies: `head` (header, JSON chunk and, when the buffer
+// holds data, the BIN chunk's header), then the buffer's data, then `tail`
+// zero bytes; `total` is the container's length. All zero (`total` 0) when
+// the container would exceed its 32-bit length fields.
+struct GLBFrame {
+  std::vector<unsigned char> head;
+  size_t tail = 0;
+  size_t total = 0;
+};
+GLBFrame frameGLB(const std::string& json, const Buffer* buffer);
+
 }  // namespace GLTF
