@@ -190,10 +190,16 @@ bool ReadS3MXmlProfile(const NerqUnicodeString& path, NerqPoint3D& position, Ner
     KxMarkup markup;
     if (!markup.Load(path))
         return false;
+    ReadS3MXmlProfile(markup, position, tileFiles, tileBoxes, spheres);
+    return true;
+}
+
+void ReadS3MXmlProfile(KxMarkup& markup, NerqPoint3D& position, NerqArray<NerqUnicodeString>& tileFiles,
+                       std::vector<KxBoundingBox>& tileBoxes, NerqArray<KxBoundingSphere>& spheres)
+{
     ReadPosition(markup, position);
     const uint64_t firstSphere = spheres.GetSize();
     ReadFileEntries(markup, spheres, [&](const NerqUnicodeString& name) { tileFiles.Add(name); });
     for (uint64_t i = firstSphere; i < spheres.GetSize(); ++i)
         tileBoxes.push_back(spheres[i].GetBoundingBox());
-    return true;
 }

@@ -125,9 +125,19 @@ bool KxFilePagedInfo::SaveInfo(KxMarkup& markup) const
 
 bool KxFilePagedInfo::OpenXML(const NerqUnicodeString& path)
 {
-    Close();
     KxMarkup markup;
-    if (!markup.Load(path) || !markup.FindElem(kRootElement) || !markup.FindChildElem(kPatchElement))
+    if (!markup.Load(path)) {
+        Close();
+        return false;
+    }
+    return OpenXML(markup);
+}
+
+bool KxFilePagedInfo::OpenXML(KxMarkup& markup)
+{
+    Close();
+    markup.ResetPos();
+    if (!markup.FindElem(kRootElement) || !markup.FindChildElem(kPatchElement))
         return false;
     m_pNode = std::make_unique<KxModelNode>();
     ReadPatch(markup, *m_pNode, m_pNode->AddPagedLOD(), 0);

@@ -158,7 +158,12 @@ bool KxMarkup::Load(const NerqUnicodeString& path)
         m->Parse("", 0);
         return false;
     }
-    return m->Parse(bytes.GetData(), bytes.GetSize());
+    return LoadBytes(bytes.GetData(), bytes.GetSize());
+}
+
+bool KxMarkup::LoadBytes(const void* bytes, std::size_t size)
+{
+    return m->Parse(bytes, size);
 }
 
 bool KxMarkup::Save(const NerqUnicodeString& path) const

@@ -59,6 +59,8 @@ public:
     // Reads a tree saved by SaveInfo; false (and an empty tree) when the file
     // cannot be read or holds no tree.
     bool OpenXML(const NerqUnicodeString& path);
+    // The same for a document already loaded into markup (its cursor is moved).
+    bool OpenXML(KxMarkup& markup);
 
     // Drops the tree.
     void Close();

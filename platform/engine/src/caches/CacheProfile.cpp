@@ -13,10 +13,10 @@
 namespace {
 
 // The JSON profile is the one the converters write through KxS3MBSCP.
-bool ReadJson(const QByteArray& bytes, CacheProfile& profile)
+bool ReadJson(const std::string& bytes, CacheProfile& profile)
 {
     KxS3MBSCP json;
-    if (!json.FromJsonText(std::string(bytes.constData(), std::size_t(bytes.size()))))
+    if (!json.FromJsonText(bytes))
         return false;
     for (const KxS3MBSCP::Tile& entry : json.GetTiles()) {
         ProfileTile tile;
@@ -59,10 +59,10 @@ void AddXmlTile(CacheProfile& profile, const pugi::xml_node& fileName, const pug
     profile.tiles.push_back(tile);
 }
 
-bool ReadXml(const QByteArray& bytes, CacheProfile& profile)
+bool ReadXml(const std::string& bytes, CacheProfile& profile)
 {
     pugi::xml_document document;
-    if (!document.load_buffer(bytes.constData(), bytes.size()))
+    if (!document.load_buffer(bytes.data(), bytes.size()))
         return false;
     pugi::xml_node root = document.document_element();
     if (!root)
@@ -99,15 +99,21 @@ bool Finite(const CacheProfile& profile)
 
 } // namespace
 
-bool ReadCacheProfile(const std::string& path, CacheProfile& profile, std::string& error)
+bool ReadProfileBytes(const std::string& path, std::string& bytes, std::string& error)
 {
-    profile = CacheProfile();
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         error = "cannot open the cache profile";
         return false;
     }
-    QByteArray bytes = file.readAll();
+    const QByteArray read = file.readAll();
+    bytes.assign(read.constData(), std::size_t(read.size()));
+    return true;
+}
+
+bool ParseCacheProfile(const std::string& bytes, CacheProfile& profile, std::string& error)
+{
+    profile = CacheProfile();
     if (!ReadJson(bytes, profile) && !ReadXml(bytes, profile)) {
         error = "the cache profile is neither JSON nor XML";
         return false;

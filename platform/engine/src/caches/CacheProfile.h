@@ -22,5 +22,7 @@ struct CacheProfile
     std::vector<ProfileTile> tiles;
 };
 
-// False with a reason when the file cannot be read or is neither a JSON nor an XML profile.
-bool ReadCacheProfile(const std::string& path, CacheProfile& profile, std::string& error);
+// The bytes of a cache profile file; false with a reason when it cannot be read.
+bool ReadProfileBytes(const std::string& path, std::string& bytes, std::string& error);
+// False with a reason when the bytes are neither a JSON nor an XML profile.
+bool ParseCacheProfile(const std::string& bytes, CacheProfile& profile, std::string& error);

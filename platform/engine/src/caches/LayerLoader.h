@@ -24,3 +24,11 @@ struct LoadedLayer
 bool LoadModelCache(const std::string& profilePath, const ServedTiles* served, LoadedLayer& layer, std::string& error);
 bool LoadImageCache(const std::string& profilePath, LoadedLayer& layer, std::string& error);
 bool LoadTerrainCache(const std::string& profilePath, LoadedLayer& layer, std::string& error);
+// The same for a profile whose bytes are already read: profilePath names it (its folder holds what
+// it refers to) and is not read.
+bool LoadModelCacheBytes(const std::string& profilePath, const std::string& bytes, const ServedTiles* served,
+                         LoadedLayer& layer, std::string& error);
+bool LoadImageCacheBytes(const std::string& profilePath, const std::string& bytes, LoadedLayer& layer,
+                         std::string& error);
+bool LoadTerrainCacheBytes(const std::string& profilePath, const std::string& bytes, LoadedLayer& layer,
+                           std::string& error);

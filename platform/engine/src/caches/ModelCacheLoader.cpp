@@ -74,9 +74,16 @@ bool ToGeographic(CacheProfile& profile, std::string& error)
 
 bool LoadModelCache(const std::string& profilePath, const ServedTiles* served, LoadedLayer& layer, std::string& error)
 {
+    std::string bytes;
+    return ReadProfileBytes(profilePath, bytes, error) && LoadModelCacheBytes(profilePath, bytes, served, layer, error);
+}
+
+bool LoadModelCacheBytes(const std::string& profilePath, const std::string& bytes, const ServedTiles* served,
+                         LoadedLayer& layer, std::string& error)
+{
     RegisterModelReaders();
     CacheProfile profile;
-    if (!ReadCacheProfile(profilePath, profile, error))
+    if (!ParseCacheProfile(bytes, profile, error))
         return false;
     if (!engine::IsGeographic(profile.x, profile.y) && !ToGeographic(profile, error))
         return false;

@@ -2,6 +2,8 @@
 // the globe or raised by a height grid, optionally covered by one image. See docs/engine-caches.md.
 #include "caches/LayerLoader.h"
 
+#include "caches/CacheProfile.h"
+
 #include "drawing/SurfaceLayer.h"
 #include "network/HttpClient.h"
 #include "state/GeoFrame.h"
@@ -16,7 +18,6 @@
 
 #include <rapidjson/document.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -40,15 +41,9 @@ struct SurfaceProfile
     std::string image;
 };
 
-bool ReadDocument(const std::string& path, rapidjson::Document& document, std::string& error)
+bool ParseDocument(const std::string& bytes, rapidjson::Document& document, std::string& error)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot open the cache profile";
-        return false;
-    }
-    QByteArray bytes = file.readAll();
-    document.Parse(bytes.constData(), bytes.size());
+    document.Parse(bytes.data(), bytes.size());
     if (document.HasParseError() || !document.IsObject()) {
         error = "the cache profile is not a JSON object";
         return false;
@@ -65,10 +60,10 @@ bool Number(const rapidjson::Value& object, const char* key, double& value)
     return std::isfinite(value);
 }
 
-bool ReadSurfaceProfile(const std::string& path, bool terrain, SurfaceProfile& profile, std::string& error)
+bool ReadSurfaceProfile(const std::string& bytes, bool terrain, SurfaceProfile& profile, std::string& error)
 {
     rapidjson::Document document;
-    if (!ReadDocument(path, document, error))
+    if (!ParseDocument(bytes, document, error))
         return false;
     auto bounds = document.FindMember("bounds");
     if (bounds == document.MemberEnd() || !bounds->value.IsObject() ||
@@ -213,10 +208,11 @@ osg::Node* BuildSurface(const SurfaceProfile& profile, const std::string& folder
     return placed.release();
 }
 
-bool LoadSurface(const std::string& path, bool terrain, LoadedLayer& layer, std::string& error)
+bool LoadSurface(const std::string& path, const std::string& bytes, bool terrain, LoadedLayer& layer,
+                 std::string& error)
 {
     SurfaceProfile profile;
-    if (!ReadSurfaceProfile(path, terrain, profile, error))
+    if (!ReadSurfaceProfile(bytes, terrain, profile, error))
         return false;
     std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
     osg::ref_ptr<osg::Node> surface = BuildSurface(profile, folder, terrain);
@@ -234,10 +230,24 @@ bool LoadSurface(const std::string& path, bool terrain, LoadedLayer& layer, std:
 
 bool LoadImageCache(const std::string& profilePath, LoadedLayer& layer, std::string& error)
 {
-    return LoadSurface(profilePath, false, layer, error);
+    std::string bytes;
+    return ReadProfileBytes(profilePath, bytes, error) && LoadSurface(profilePath, bytes, false, layer, error);
 }
 
 bool LoadTerrainCache(const std::string& profilePath, LoadedLayer& layer, std::string& error)
 {
-    return LoadSurface(profilePath, true, layer, error);
+    std::string bytes;
+    return ReadProfileBytes(profilePath, bytes, error) && LoadSurface(profilePath, bytes, true, layer, error);
+}
+
+bool LoadImageCacheBytes(const std::string& profilePath, const std::string& bytes, LoadedLayer& layer,
+                         std::string& error)
+{
+    return LoadSurface(profilePath, bytes, false, layer, error);
+}
+
+bool LoadTerrainCacheBytes(const std::string& profilePath, const std::string& bytes, LoadedLayer& layer,
+                           std::string& error)
+{
+    return LoadSurface(profilePath, bytes, true, layer, error);
 }

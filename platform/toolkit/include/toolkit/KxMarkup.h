@@ -11,6 +11,7 @@
 
 #include <base/NerqUnicodeString.h>
 
+#include <cstddef>
 #include <memory>
 
 class KxMarkup {
@@ -27,6 +28,8 @@ public:
     // when it cannot be read or is not well-formed XML. A document declared
     // as GBK, GB2312 or GB18030 is decoded and held (and saved) as UTF-8.
     bool Load(const NerqUnicodeString& path);
+    // The same for the bytes of a file already in memory.
+    bool LoadBytes(const void* bytes, std::size_t size);
     // Writes the document, indented; false when the file could not be
     // written completely.
     bool Save(const NerqUnicodeString& path) const;
