@@ -190,7 +190,8 @@ bool WritePoints(PointAttributes& points, const std::string& tilePath, const std
 bool WritePntsFile(const std::string& tilePath, const std::string& pntsPath, std::string* error)
 {
     std::string readError;
-    const osg::ref_ptr<osg::Node> node = KxReadOsgScene(tilePath, osgDB::Registry::instance()->getOptions(), readError);
+    const osg::ref_ptr<osg::Node> node =
+        KxReadOsgScene(tilePath, osgDB::Registry::instance()->getOptions(), readError, false);
     if (!node) {
         if (error)
             *error = "cannot read tile " + tilePath;
@@ -205,7 +206,9 @@ bool B3DMThread::ConvertTileToPnts(const NerqUnicodeString& sourcePath, const Ne
 {
     const std::string source = sourcePath.ToStd();
     std::string error;
-    const osg::ref_ptr<osg::Node> scene = KxReadOsgScene(source, osgDB::Registry::instance()->getOptions(), error);
+    // Points need no texture: the tile's image files are left out of the read.
+    const osg::ref_ptr<osg::Node> scene =
+        KxReadOsgScene(source, osgDB::Registry::instance()->getOptions(), error, false);
     if (scene) {
         // The same reading gives the folder's tree its part of this file.
         KxModelNode model;

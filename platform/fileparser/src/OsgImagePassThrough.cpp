@@ -12,7 +12,9 @@
 
 namespace {
 
-thread_local bool tl_bKeepImageFiles = false;
+// What the readers do with an embedded image file on this thread.
+enum ImageFileMode { kDecode, kKeep, kLeaveOut };
+thread_local int tl_nImageFileMode = kDecode;
 
 // What is left of a stream, in one read when the stream knows its length.
 std::vector<unsigned char> ReadRest(std::istream& in)
@@ -49,8 +51,10 @@ public:
         const osg::ref_ptr<osgDB::ReaderWriter> decoder = Decoder();
         if (!decoder)
             return ReadResult::FILE_NOT_HANDLED;
-        if (!tl_bKeepImageFiles)
+        if (tl_nImageFileMode == kDecode)
             return decoder->readImage(in, options);
+        if (tl_nImageFileMode == kLeaveOut)
+            return ReadResult(new osg::Image);
         std::vector<unsigned char> bytes = ReadRest(in);
         KxTextureData texture;
         std::string refusal;
@@ -123,12 +127,12 @@ void InstallOsgImagePassThrough()
     }
 }
 
-KxScopedImagePassThrough::KxScopedImagePassThrough() : m_bWas(tl_bKeepImageFiles)
+KxScopedImagePassThrough::KxScopedImagePassThrough(bool keepBytes) : m_nWas(tl_nImageFileMode)
 {
-    tl_bKeepImageFiles = true;
+    tl_nImageFileMode = keepBytes ? kKeep : kLeaveOut;
 }
 
 KxScopedImagePassThrough::~KxScopedImagePassThrough()
 {
-    tl_bKeepImageFiles = m_bWas;
+    tl_nImageFileMode = m_nWas;
 }

@@ -25,14 +25,16 @@ private:
 void InstallOsgImagePassThrough();
 
 // While one lives, images read on this thread come back as KxEncodedOsgImage
-// when they are PNG or JPEG files that can pass unchanged.
+// when they are PNG or JPEG files that can pass unchanged; with `keepBytes`
+// false (a reader that needs no texture) PNG and JPEG files come back as
+// empty images, their bytes neither kept nor decoded.
 class KxScopedImagePassThrough {
 public:
-    KxScopedImagePassThrough();
+    explicit KxScopedImagePassThrough(bool keepBytes = true);
     ~KxScopedImagePassThrough();
     KxScopedImagePassThrough(const KxScopedImagePassThrough&) = delete;
     KxScopedImagePassThrough& operator=(const KxScopedImagePassThrough&) = delete;
 
 private:
-    bool m_bWas;
+    int m_nWas;
 };

@@ -3,7 +3,15 @@
 // other texture is decoded to pixels.
 #include "TestSupport.h"
 
+#include "../src/OsgImagePassThrough.h"
+
+#include <fileparser/KxOsgSceneReader.h>
 #include <testdata/TexturedOsgb.h>
+
+#include <osg/Geometry>
+#include <osg/NodeVisitor>
+#include <osg/Texture>
+#include <osgDB/Registry>
 
 #include <QImage>
 
@@ -139,3 +147,58 @@ TEST(TexturePassThrough, EmbeddedImagePastTheSizeCapIsLeftOut)
 }
 
 } // namespace
+
+namespace {
+
+// The images the textures of a scene hold, and the number of vertices it draws.
+class SceneContents : public osg::NodeVisitor {
+public:
+    SceneContents() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override
+    {
+        if (const osg::StateSet* state = node.getStateSet())
+            for (unsigned unit = 0; unit < state->getTextureAttributeList().size(); ++unit)
+                if (auto* texture = dynamic_cast<const osg::Texture*>(
+                        state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE)))
+                    for (unsigned i = 0; i < texture->getNumImages(); ++i)
+                        images.push_back(texture->getImage(i));
+        if (const osg::Geometry* geometry = node.asGeometry())
+            vertices += geometry->getVertexArray() ? geometry->getVertexArray()->getNumElements() : 0;
+        traverse(node);
+    }
+    std::vector<const osg::Image*> images;
+    unsigned vertices = 0;
+};
+
+} // namespace
+
+// A reader that needs only geometry (the point clouds) gets the tile without
+// its image files: neither kept nor decoded. The thread's next read keeps
+// them again.
+TEST(TexturePassThrough, GeometryOnlyReadLeavesImageFilesOut)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    for (EmbeddedTexture kind : {EmbeddedTexture::Jpeg, EmbeddedTexture::Png}) {
+        SCOPED_TRACE(int(kind));
+        testdata::TexturedOsgb tile;
+        std::string error;
+        ASSERT_TRUE(testdata::WriteTexturedOsgb(folder.path, "tile" + std::to_string(int(kind)), kind, tile, error))
+            << error;
+        const osg::ref_ptr<osg::Node> scene =
+            KxReadOsgScene(tile.path, osgDB::Registry::instance()->getOptions(), error, false);
+        ASSERT_TRUE(scene) << error;
+        SceneContents contents;
+        scene->accept(contents);
+        EXPECT_EQ(contents.vertices, 4u);
+        ASSERT_EQ(contents.images.size(), 1u);
+        EXPECT_EQ(contents.images[0]->data(), nullptr);
+        EXPECT_EQ(dynamic_cast<const KxEncodedOsgImage*>(contents.images[0]), nullptr);
+
+        std::unique_ptr<KxModelNode> model = ReadModel(tile.path, 0, &error);
+        ASSERT_TRUE(model) << error;
+        const KxTextureData* data = OnlyTexture(*model);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->m_Encoded, tile.imageFile);
+    }
+}
