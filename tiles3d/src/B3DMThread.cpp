@@ -52,8 +52,35 @@ std::vector<NerqUnicodeString> B3DMThread::UnreachedFiles() const
     return files;
 }
 
+namespace {
+
+// Gives an empty id list for each root file of `files` whose ids were not
+// given yet, when a worker's run ends however it ends.
+class RootsGivenOnExit
+{
+public:
+    RootsGivenOnExit(RootBatchIds* roots, const NerqArray<NerqUnicodeString>& files) : mRoots(roots), mFiles(files) {}
+    ~RootsGivenOnExit()
+    {
+        if (!mRoots)
+            return;
+        for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {
+            const long root = mRoots->IndexOf(KxFilePagedInfo::TileFileKey(mFiles[i]));
+            if (root >= 0)
+                mRoots->Give(size_t(root), {});
+        }
+    }
+
+private:
+    RootBatchIds* mRoots;
+    const NerqArray<NerqUnicodeString>& mFiles;
+};
+
+} // namespace
+
 int B3DMThread::run()
 {
+    const RootsGivenOnExit rootsGiven(mRootBatchIds, mFiles);
     for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {
         if (mCancel && mCancel->load())
             break;

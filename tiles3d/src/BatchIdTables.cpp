@@ -73,11 +73,16 @@ void TileBatchTable::Collect(const uint32_t* ids, size_t count)
 
 void TileBatchTable::Finish()
 {
+    Finish(BatchIdToIndex);
+}
+
+void TileBatchTable::Finish(const std::map<uint32_t, uint32_t>& ranks)
+{
     // Ids of the conversion-wide table first, by their rank there; the rest keep
     // the order in which this tile met them.
-    const auto rank = [](uint32_t id) {
-        const auto it = BatchIdToIndex.find(id);
-        return it == BatchIdToIndex.end() ? UINT32_MAX : it->second;
+    const auto rank = [&](uint32_t id) {
+        const auto it = ranks.find(id);
+        return it == ranks.end() ? UINT32_MAX : it->second;
     };
     std::stable_sort(mIds.begin(), mIds.end(),
                      [&](uint32_t a, uint32_t b) { return rank(a) < rank(b); });
@@ -89,4 +94,47 @@ uint32_t TileBatchTable::IndexOf(uint32_t id) const
 {
     const auto it = mIndexOfId.find(id);
     return it == mIndexOfId.end() ? 0 : it->second;
+}
+
+RootBatchIds::RootBatchIds(size_t roots) : mIds(roots), mHasGiven(roots, false) {}
+
+long RootBatchIds::IndexOf(const std::filesystem::path& file) const
+{
+    const auto found = mRootOfFile.find(file);
+    return found == mRootOfFile.end() ? -1 : static_cast<long>(found->second);
+}
+
+void RootBatchIds::Give(size_t root, std::vector<uint32_t> ids)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        if (root >= mIds.size() || mHasGiven[root])
+            return;
+        mIds[root] = std::move(ids);
+        mHasGiven[root] = true;
+        if (++mGivenCount == mIds.size())
+            for (const std::vector<uint32_t>& rootIds : mIds)
+                AddBatchIds(rootIds);
+    }
+    mGiven.notify_all();
+}
+
+std::map<uint32_t, uint32_t> RootBatchIds::RanksThrough(size_t root)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    const size_t end = std::min(root + 1, mIds.size());
+    mGiven.wait(lock, [&] { return std::all_of(mHasGiven.begin(), mHasGiven.begin() + end, [](bool given) { return given; }); });
+    // The numbers AddBatchIds gives these roots' ids, as a prefix of the whole.
+    std::map<uint32_t, uint32_t> ranks;
+    for (size_t k = 0; k < end; ++k)
+        for (uint32_t id : mIds[k])
+            if (id != 0)
+                ranks.emplace(id, static_cast<uint32_t>(ranks.size()) + 1);
+    return ranks;
+}
+
+void RootBatchIds::WaitForAll()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mGiven.wait(lock, [&] { return mGivenCount == mIds.size(); });
 }

@@ -26,7 +26,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -110,6 +109,15 @@ struct FolderJob
     bool written = false;
     KxBoundingSphere rootSphere;
 };
+
+// The distinct nonzero ids of a root file in the order met; none when it
+// cannot be read.
+std::vector<uint32_t> RootFileBatchIds(const NerqUnicodeString& path)
+{
+    std::string error;
+    const osg::ref_ptr<osg::Node> node = KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error);
+    return node ? GeometryBatchIds(node.get()) : std::vector<uint32_t>();
+}
 
 // Runs a job for every kB3dmWorkerCount-th index from `first` on: files and
 // folders are spread over the threads as the b3dm workers spread files.
@@ -203,11 +211,7 @@ bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInf
     // profile's order, as if read one after the other.
     std::vector<std::vector<uint32_t>> ids(count);
     RunStrided(ids.size(), [&](size_t i) {
-        const std::string path = KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]).ToStd();
-        std::string error;
-        osg::ref_ptr<osg::Node> node = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
-        if (node)
-            ids[i] = GeometryBatchIds(node.get());
+        ids[i] = RootFileBatchIds(KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]));
     });
     for (const std::vector<uint32_t>& fileIds : ids)
         AddBatchIds(fileIds);
@@ -248,8 +252,7 @@ ConversionResult ConvertOSGBProfile(const NerqUnicodeString& profilePath, const 
 ConversionResult ConvertOSGBTo3DTiles(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
 {
     return ConvertOSGBProfile(profilePath, "OSGB TO 3D-Tiles...", [&](CacheProfileInfo& info, ConversionResult& result) {
-        ExportTileFolders(profilePath, outputFolder, info, u"osgb", result,
-                          [&] { CollectBatchIds(profilePath, info); });
+        ExportTileFolders(profilePath, outputFolder, info, u"osgb", result, true);
     });
 }
 
@@ -296,21 +299,50 @@ NerqArray<NerqUnicodeString> RefuseCaseTwins(const NerqArray<NerqUnicodeString>&
     return kept;
 }
 
+// The root files of the tile folders first, in the profile's order, then the
+// other files as listed: a worker gives a root file's ids before it waits for
+// anyone's, and the roots' ids are numbered in the profile's order. A root
+// that no worker converts (its folder was refused or listed twice, its file
+// is missing) gives its ids here; such a file is read only here.
+NerqArray<NerqUnicodeString> RootFilesFirst(const NerqArray<NerqUnicodeString>& files,
+                                            const NerqUnicodeString& sourceRoot,
+                                            const NerqArray<NerqUnicodeString>& roots, RootBatchIds& rootIds)
+{
+    std::map<std::filesystem::path, NerqUnicodeString> listed;
+    for (uint64_t i = 0; i < files.GetSize(); ++i)
+        listed.emplace(KxFilePagedInfo::TileFileKey(files[i]), files[i]);
+    NerqArray<NerqUnicodeString> ordered;
+    std::set<std::filesystem::path> first;
+    for (uint64_t k = 0; k < roots.GetSize(); ++k) {
+        const NerqUnicodeString path = KxFile::GetAbsolutePath(sourceRoot, roots[k]);
+        const std::filesystem::path key = KxFilePagedInfo::TileFileKey(path);
+        const auto found = listed.find(key);
+        if (found != listed.end() && first.insert(key).second) {
+            rootIds.SetFile(k, key);
+            ordered.Add(found->second);
+            continue;
+        }
+        rootIds.Give(k, found == listed.end() ? RootFileBatchIds(path) : std::vector<uint32_t>());
+    }
+    for (uint64_t i = 0; i < files.GetSize(); ++i)
+        if (!first.count(KxFilePagedInfo::TileFileKey(files[i])))
+            ordered.Add(files[i]);
+    return ordered;
+}
+
 // Every tile file of every folder on the eight workers (file k on worker
 // k mod 8), then each folder's JSON from what the workers read, then
 // tileset.json. A cancelled conversion writes no JSON: it would name tiles
 // that were never written.
 void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
                     CacheProfileInfo& info, const NerqUnicodeString& kind, const NerqUnicodeString& extension,
-                    ConversionResult& result, const std::function<void()>& fillBatchTables)
+                    ConversionResult& result, bool rootBatchIds)
 {
     const NerqUnicodeString sourceRoot = KxFile::GetDir(sourcePath);
     const bool osgb = kind == NerqUnicodeString(u"osgb");
     const NerqArray<NerqUnicodeString>& roots = osgb ? info.osgbRootFiles : info.tileFiles;
     const int count = static_cast<int>(roots.GetSize());
     if (count == 0) {
-        if (fillBatchTables)
-            fillBatchTables();
         WriteTopLevelJson(sourcePath, outputFolder, info, result);
         return;
     }
@@ -335,15 +367,17 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
     std::set<std::filesystem::path> unconverted;
     files = RefuseCaseTwins(files, result, unconverted);
 
+    std::unique_ptr<RootBatchIds> rootIds;
+    if (rootBatchIds && osgb) {
+        rootIds = std::make_unique<RootBatchIds>(roots.GetSize());
+        files = RootFilesFirst(files, sourceRoot, roots, *rootIds);
+    }
+
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
     const ExportMemoryPolicy memoryPolicy;
     const std::atomic<bool> neverCancelled{false};
     const std::atomic<bool>& cancel = ExportProgress ? ExportProgress->CancelFlag() : neverCancelled;
-    // The batch tables are filled while the workers read; they wait for them
-    // only where a tile's ids get their numbers, and read them only after.
-    std::promise<void> batchTablesFilled;
-    const std::shared_future<void> batchTablesReady = batchTablesFilled.get_future().share();
     std::vector<std::unique_ptr<B3DMThread>> workers;
     for (int w = 0; w < kB3dmWorkerCount; ++w) {
         auto worker = std::make_unique<B3DMThread>();
@@ -353,13 +387,10 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         worker->mOutputFolder = outputFolder;
         worker->mExtension = extension;
         worker->mCancel = &cancel;
-        worker->mBatchTablesReady = batchTablesReady;
+        worker->mRootBatchIds = rootIds.get();
         worker->start(0);
         workers.push_back(std::move(worker));
     }
-    if (fillBatchTables)
-        fillBatchTables();
-    batchTablesFilled.set_value();
     if (extension == NerqUnicodeString(u"pnts"))
         SetProgress(QString::asprintf("OSGB Convertering to PNTS.... (%d/%d)", count, total), total);
     else
@@ -406,9 +437,9 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
 
 void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
                        CacheProfileInfo& info, const NerqUnicodeString& kind, ConversionResult& result,
-                       const std::function<void()>& fillBatchTables)
+                       bool rootBatchIds)
 {
-    ConvertFolders(sourcePath, outputFolder, info, kind, u"b3dm", result, fillBatchTables);
+    ConvertFolders(sourcePath, outputFolder, info, kind, u"b3dm", result, rootBatchIds);
 }
 
 ConversionResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder)
@@ -421,5 +452,5 @@ ConversionResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeStr
 void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
                        CacheProfileInfo& info, ConversionResult& result)
 {
-    ConvertFolders(profilePath, outputFolder, info, u"osgb", u"pnts", result, nullptr);
+    ConvertFolders(profilePath, outputFolder, info, u"osgb", u"pnts", result, false);
 }

@@ -6,12 +6,15 @@
 #include <fileparser/KxExchangeParams.h>
 #include <fileparser/KxFileParser.h>
 #include <fileparser/KxFileParseToolkit.h>
+#include <fileparser/KxOsgSceneReader.h>
 #include <gltf/GLTFAsset.h>
 #include <gltf/GLTFNode.h>
 #include <model/KxModelGeode.h>
 #include <model/KxModelNode.h>
 #include <model/KxModelPagedLOD.h>
 #include <stream/KxFile.h>
+
+#include <osgDB/Registry>
 
 namespace {
 
@@ -63,9 +66,32 @@ void CollectTileBatchIds(B3DMThread& worker, KxModelNode& node)
         if (vertices.GetSecondVertexColorCount() < vertices.GetVertexCount())
             worker.mTileBatch.Collect(&none, 1);
     }
-    if (worker.mBatchTablesReady.valid())
-        worker.mBatchTablesReady.wait();
+    if (worker.mRootBatchIds && worker.mRootIndex >= 0) {
+        worker.mTileBatch.Finish(worker.mRootBatchIds->RanksThrough(size_t(worker.mRootIndex)));
+        return;
+    }
+    if (worker.mRootBatchIds)
+        worker.mRootBatchIds->WaitForAll();
     worker.mTileBatch.Finish();
+}
+
+// An OSGB tile is read as its parser reads it, keeping the scene graph at
+// hand: a root tile gives the conversion its ids from the same reading.
+template <class Fail>
+bool ReadOsgbFile(B3DMThread& worker, const NerqUnicodeString& path, const std::filesystem::path& key,
+                  GLTF::Asset* asset, COLLADA2GLTF::Writer* writer, const Fail& fail)
+{
+    KxFileParseManager::Initialize();
+    std::string error;
+    const osg::ref_ptr<osg::Node> scene =
+        KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error);
+    if (worker.mRootIndex >= 0)
+        worker.mRootBatchIds->Give(size_t(worker.mRootIndex), scene ? GeometryBatchIds(scene.get()) : std::vector<uint32_t>());
+    KxModelNode model;
+    if (!scene || !KxBuildOsgbModel(*scene, path.ToStd(), model, error))
+        return fail("cannot read " + path.ToStd() + ": " + error);
+    worker.mTileFiles[key] = KxFilePagedInfo::DescribeTileFile(model, key);
+    return BuildAssetFromModel(worker, &model, asset, writer);
 }
 
 } // namespace
@@ -87,6 +113,10 @@ bool ReadModelFile(B3DMThread& worker, const NerqUnicodeString& path, GLTF::Asse
         return fail("not a model file of a supported type: " + path.ToStd());
     if (!KxFile::IsExist(path))
         return fail("missing model file: " + path.ToStd());
+    const std::filesystem::path key = KxFilePagedInfo::TileFileKey(path);
+    worker.mRootIndex = worker.mRootBatchIds ? worker.mRootBatchIds->IndexOf(key) : -1;
+    if (type == FT_OSGB)
+        return ReadOsgbFile(worker, path, key, asset, writer, fail);
     KxFileParseModel* parser = KxFileParseManager::CreateFileParser(type, false);
     if (!parser)
         return fail("no parser for " + path.ToStd());
@@ -98,7 +128,6 @@ bool ReadModelFile(B3DMThread& worker, const NerqUnicodeString& path, GLTF::Asse
     else if (!parser->GetModelNode())
         fail("no model in " + path.ToStd());
     else {
-        const std::filesystem::path key = KxFilePagedInfo::TileFileKey(path);
         worker.mTileFiles[key] = KxFilePagedInfo::DescribeTileFile(*parser->GetModelNode(), key);
         ok = BuildAssetFromModel(worker, parser->GetModelNode(), asset, writer);
     }

@@ -4,6 +4,7 @@
 
 #include "OsgArrays.h"
 #include "TestFolder.h"
+#include "TileBytes.h"
 
 #include <fileparser/KxFileParser.h>
 #include <stream/KxFile.h>
@@ -11,6 +12,9 @@
 #include <toolkit/KxMarkup.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include <thread>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
@@ -76,7 +80,8 @@ TEST_F(BatchIdTablesTest, IgnoresOtherArrayKindsAndLooseGeometries)
     EXPECT_TRUE(BatchIdToIndex.empty());
 }
 
-// The root files are read side by side; the tables still number the ids as
+// The root files are read once, by the eight workers that convert them (ten
+// folders: some worker holds two roots); the tables still number the ids as
 // reading the files one after the other in the profile's order does.
 TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
 {
@@ -84,7 +89,8 @@ TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
     testdata::OsgbTileSetOptions options;
     options.folder = folder.Path();
     options.folderCount = 10;
-    options.depth = 0;
+    options.depth = 1;
+    options.childrenPerTile = 2;
     options.trianglesPerFile = 8;
     options.largeTile = false;
     testdata::OsgbTileSet set;
@@ -109,7 +115,51 @@ TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
     ASSERT_TRUE(CollectBatchIds(NerqUnicodeString(set.profilePath.c_str()), info));
     EXPECT_EQ(BatchIdToIndex, expected);
     EXPECT_EQ(BatchIndexToId, expectedIds);
+    Clear();
+    TestFolder out;
+    ConversionResult result;
+    ExportTileFolders(NerqUnicodeString(set.profilePath.c_str()), out.Unicode(), info, u"osgb", result, true);
+    EXPECT_TRUE(result.failures.empty()) << result.failures.front();
+    EXPECT_EQ(result.filesWritten, static_cast<int>(set.files.size()) + 1 + options.folderCount);
+    EXPECT_EQ(BatchIdToIndex, expected);
+    EXPECT_EQ(BatchIndexToId, expectedIds);
+    // Every tile, a root's too, lists its ids by their number in those tables.
+    int tables = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path())) {
+        if (entry.path().extension() != ".b3dm")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        B3dmParts parts;
+        ASSERT_NO_FATAL_FAILURE(ReadB3dm(ReadBytes(entry.path().string()), parts));
+        if (parts.batchTable.IsNull())
+            continue;
+        ++tables;
+        // Ids the tables lack (0 for meshes without ids among them) come last.
+        std::vector<uint32_t> ranks;
+        for (const auto& id : parts.batchTable["id"].GetArray()) {
+            const auto rank = expected.find(id.GetUint());
+            ranks.push_back(rank == expected.end() ? UINT32_MAX : rank->second);
+        }
+        EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+    }
+    EXPECT_GT(tables, options.folderCount);
     ClearCacheProfileInfo(info);
+}
+
+// Roots give their ids in any order; a root's tile is numbered by the roots
+// up to it alone, and the tables are filled once the last root has given. A
+// second gift of a root (a stopping worker's empty list) changes nothing.
+TEST_F(BatchIdTablesTest, RootIdsNumberByThePrefixOfRoots)
+{
+    RootBatchIds roots(3);
+    std::thread late([&] { roots.Give(2, {7, 4}); });
+    roots.Give(1, {4, 5, 9});
+    roots.Give(0, {9, 3});
+    EXPECT_EQ(roots.RanksThrough(1), (std::map<uint32_t, uint32_t>{{9, 1}, {3, 2}, {4, 3}, {5, 4}}));
+    roots.Give(1, {});
+    late.join();
+    roots.WaitForAll();
+    EXPECT_EQ(BatchIdToIndex, (std::map<uint32_t, uint32_t>{{9, 1}, {3, 2}, {4, 3}, {5, 4}, {7, 5}}));
 }
 
 TEST_F(BatchIdTablesTest, TileTableFollowsTheConversionOrder)

@@ -318,10 +318,10 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
 {
     struct Case {
         const char* road;
-        bool cancelWhileReadingBatchIds;
+        bool rootBatchIds;
     };
     for (const Case& c : {Case{"b3dm", true}, Case{"b3dm", false}, Case{"pnts", false}}) {
-        SCOPED_TRACE(std::string(c.road) + (c.cancelWhileReadingBatchIds ? " while batch ids are read" : ""));
+        SCOPED_TRACE(std::string(c.road) + (c.rootBatchIds ? " numbering ids by the roots" : ""));
         TestFolder out;
         ConversionProgress progress(QStringLiteral("test"));
         ASSERT_TRUE(progress.Dialog());
@@ -333,11 +333,9 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
         if (std::string(c.road) == "pnts") {
             progress.Dialog()->cancel();
             ExportPntsFolders(profilePath, out.Unicode(), info, result);
-        } else if (c.cancelWhileReadingBatchIds) {
-            ExportTileFolders(profilePath, out.Unicode(), info, u"osgb", result, [&] {
-                progress.Dialog()->cancel();
-                CollectBatchIds(profilePath, info);
-            });
+        } else if (c.rootBatchIds) {
+            progress.Dialog()->cancel();
+            ExportTileFolders(profilePath, out.Unicode(), info, u"osgb", result, true);
         } else {
             progress.Dialog()->cancel();
             ExportTileFolders(profilePath, out.Unicode(), info, u"osgb", result);

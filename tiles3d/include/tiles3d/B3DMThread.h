@@ -14,7 +14,6 @@
 #include <toolkit/KxThread.h>
 
 #include <atomic>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,9 +35,12 @@ public:
     NerqUnicodeString mExtension;        // "b3dm", or "pnts" for point clouds
     // Set from the GUI thread; the worker stops after its current file.
     const std::atomic<bool>* mCancel = nullptr;
-    // When valid, the conversion-wide batch tables are being filled: the
-    // worker waits for it before it reads them.
-    std::shared_future<void> mBatchTablesReady;
+    // When set, tiles' ids are numbered by the OSGB root tiles: the worker
+    // gives the ids of every root file it reads, and gives an empty list for
+    // each of its root files it does not reach.
+    RootBatchIds* mRootBatchIds = nullptr;
+    // The root index of the file being converted; -1 for the others.
+    long mRootIndex = -1;
 
     // Per-file tables, emptied at the start of every file.
     std::map<NerqUnicodeString, KxSharedPtr<KxModelMaterial>> mMaterialsByName;

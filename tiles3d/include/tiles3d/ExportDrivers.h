@@ -21,16 +21,18 @@ ConversionResult ConvertS3MBTo3DTiles(NerqUnicodeString descriptionPath, NerqUni
 ConversionResult ConvertOSGBToPnts(NerqUnicodeString profilePath, NerqUnicodeString outputFolder);
 
 // Writes every tile folder's JSON and converts all tiles of kind "osgb",
-// "s3m" or "s3mb" into b3dm files on the workers; adds to `result`.
-// `fillBatchTables`, when given, runs on the calling thread while the workers
-// read their first files; they number their tiles' ids once it has returned.
+// "s3m" or "s3mb" into b3dm files on the workers; adds to `result`. With
+// `rootBatchIds` (kind "osgb") the tiles' ids are numbered by the root files
+// of the tile folders, which fill the conversion-wide batch tables as the
+// workers read them (RootBatchIds).
 void ExportTileFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
                        CacheProfileInfo& info, const NerqUnicodeString& kind, ConversionResult& result,
-                       const std::function<void()>& fillBatchTables = nullptr);
+                       bool rootBatchIds = false);
 // The pnts road's per-folder conversion, on the calling thread.
 void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeString& outputFolder,
                        CacheProfileInfo& info, ConversionResult& result);
 
 // Reads the root tile of every OSGB tile folder and fills the conversion-wide
-// batch-id tables; false when the profile names no OSGB root file.
+// batch-id tables; false when the profile names no OSGB root file. The export
+// itself takes the roots' ids from the workers' reading (RootBatchIds).
 bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInfo& info);
