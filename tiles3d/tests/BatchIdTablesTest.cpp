@@ -149,7 +149,7 @@ TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
 // Roots give their ids in any order; a root's tile is numbered by the roots
 // up to it alone, and the tables are filled once the last root has given. A
 // second gift of a root (a stopping worker's empty list) changes nothing.
-TEST_F(BatchIdTablesTest, RootIdsNumberByThePrefixOfRoots)
+TEST_F(BatchIdTablesTest, RootIdsGivenConcurrentlyNumberByThePrefixOfRoots)
 {
     RootBatchIds roots(3);
     std::thread late([&] { roots.Give(2, {7, 4}); });
