@@ -112,6 +112,10 @@ bool B3DMThread::ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, con
     // the tile tree stays whole; it is counted as failed all the same.
     std::string readError;
     const bool read = ReadModelFile(*this, sourcePath, &asset, &writer, &readError);
+    // A root file that gave no ids on the way (it was refused before its
+    // reading) gives none now: the workers numbering by it go on.
+    if (mRootBatchIds && mRootIndex >= 0)
+        mRootBatchIds->Give(size_t(mRootIndex), {});
 
     std::string error;
     const bool written = WriteAssetB3dm(asset, options, mTileBatch.Ids(), &error);

@@ -104,6 +104,8 @@ bool ReadModelFile(B3DMThread& worker, const NerqUnicodeString& path, GLTF::Asse
             *error = why;
         return false;
     };
+    const std::filesystem::path key = KxFilePagedInfo::TileFileKey(path);
+    worker.mRootIndex = worker.mRootBatchIds ? worker.mRootBatchIds->IndexOf(key) : -1;
     if (!asset || !writer)
         return fail("no asset");
     KxModelImportParams params;
@@ -113,8 +115,6 @@ bool ReadModelFile(B3DMThread& worker, const NerqUnicodeString& path, GLTF::Asse
         return fail("not a model file of a supported type: " + path.ToStd());
     if (!KxFile::IsExist(path))
         return fail("missing model file: " + path.ToStd());
-    const std::filesystem::path key = KxFilePagedInfo::TileFileKey(path);
-    worker.mRootIndex = worker.mRootBatchIds ? worker.mRootBatchIds->IndexOf(key) : -1;
     if (type == FT_OSGB)
         return ReadOsgbFile(worker, path, key, asset, writer, fail);
     KxFileParseModel* parser = KxFileParseManager::CreateFileParser(type, false);

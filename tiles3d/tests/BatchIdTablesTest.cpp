@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -144,6 +145,43 @@ TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
     }
     EXPECT_GT(tables, options.folderCount);
     ClearCacheProfileInfo(info);
+}
+
+// A root file that cannot be read gives no ids: the conversion reports it,
+// numbers the other roots' ids in the profile's order and waits for no one
+// (nine folders: the worker of the broken root holds a later root too).
+TEST_F(BatchIdTablesTest, UnreadableRootGivesNoIdsAndHoldsNoOneUp)
+{
+    TestFolder folder;
+    testdata::OsgbTileSetOptions options;
+    options.folder = folder.Path();
+    options.folderCount = 9;
+    options.depth = 0;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    std::ofstream(set.rootFiles.front(), std::ios::binary | std::ios::trunc) << "not a tile";
+    for (size_t k = 1; k < set.rootFiles.size(); ++k)
+        CollectGeometryBatchIds(osgDB::readRefNodeFile(set.rootFiles[k]).get());
+    const std::map<uint32_t, uint32_t> expected = BatchIdToIndex;
+    ASSERT_FALSE(expected.empty());
+    Clear();
+
+    CacheProfileInfo info;
+    KxMarkup profile;
+    ASSERT_TRUE(profile.Load(NerqUnicodeString(set.profilePath.c_str())));
+    ReadOSGBProfile(profile, info);
+    TestFolder out;
+    ConversionResult result;
+    ExportTileFolders(NerqUnicodeString(set.profilePath.c_str()), out.Unicode(), info, u"osgb", result, true);
+    ClearCacheProfileInfo(info);
+    const std::string broken = std::filesystem::path(set.rootFiles.front()).filename().string();
+    EXPECT_TRUE(std::any_of(result.failures.begin(), result.failures.end(),
+                            [&](const std::string& failure) { return failure.find(broken) != std::string::npos; }));
+    EXPECT_EQ(result.filesWritten, static_cast<int>(set.files.size()) - 1 + options.folderCount - 1 + 1);
+    EXPECT_EQ(BatchIdToIndex, expected);
 }
 
 // Roots give their ids in any order; a root's tile is numbered by the roots
