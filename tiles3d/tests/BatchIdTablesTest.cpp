@@ -81,27 +81,44 @@ TEST_F(BatchIdTablesTest, IgnoresOtherArrayKindsAndLooseGeometries)
     EXPECT_TRUE(BatchIdToIndex.empty());
 }
 
+// A tile set of tiny tiles: `folders` folders, `depth` levels below each root.
+testdata::OsgbTileSetOptions SmallTileSet(const TestFolder& folder, int folders, int depth)
+{
+    testdata::OsgbTileSetOptions options;
+    options.folder = folder.Path();
+    options.folderCount = folders;
+    options.depth = depth;
+    options.childrenPerTile = 2;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    return options;
+}
+
+void WriteTileSet(const testdata::OsgbTileSetOptions& options, testdata::OsgbTileSet& set)
+{
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+}
+
+void ReadProfile(const testdata::OsgbTileSet& set, CacheProfileInfo& info)
+{
+    KxMarkup profile;
+    ASSERT_TRUE(profile.Load(NerqUnicodeString(set.profilePath.c_str())));
+    ReadOSGBProfile(profile, info);
+    ASSERT_EQ(info.osgbRootFiles.GetSize(), set.rootFiles.size());
+}
+
 // The root files are read once, by the eight workers that convert them (ten
 // folders: some worker holds two roots); the tables still number the ids as
 // reading the files one after the other in the profile's order does.
 TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
 {
     TestFolder folder;
-    testdata::OsgbTileSetOptions options;
-    options.folder = folder.Path();
-    options.folderCount = 10;
-    options.depth = 1;
-    options.childrenPerTile = 2;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
+    const testdata::OsgbTileSetOptions options = SmallTileSet(folder, 10, 1);
     testdata::OsgbTileSet set;
-    std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(WriteTileSet(options, set));
     CacheProfileInfo info;
-    KxMarkup profile;
-    ASSERT_TRUE(profile.Load(NerqUnicodeString(set.profilePath.c_str())));
-    ReadOSGBProfile(profile, info);
-    ASSERT_EQ(info.osgbRootFiles.GetSize(), set.rootFiles.size());
+    ASSERT_NO_FATAL_FAILURE(ReadProfile(set, info));
 
     // The profile lists the folders in the order they were written.
     for (const std::string& file : set.rootFiles)
@@ -153,15 +170,9 @@ TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
 TEST_F(BatchIdTablesTest, UnreadableRootGivesNoIdsAndHoldsNoOneUp)
 {
     TestFolder folder;
-    testdata::OsgbTileSetOptions options;
-    options.folder = folder.Path();
-    options.folderCount = 9;
-    options.depth = 0;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
+    const testdata::OsgbTileSetOptions options = SmallTileSet(folder, 9, 0);
     testdata::OsgbTileSet set;
-    std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(WriteTileSet(options, set));
     std::ofstream(set.rootFiles.front(), std::ios::binary | std::ios::trunc) << "not a tile";
     for (size_t k = 1; k < set.rootFiles.size(); ++k)
         CollectGeometryBatchIds(osgDB::readRefNodeFile(set.rootFiles[k]).get());
@@ -170,9 +181,7 @@ TEST_F(BatchIdTablesTest, UnreadableRootGivesNoIdsAndHoldsNoOneUp)
     Clear();
 
     CacheProfileInfo info;
-    KxMarkup profile;
-    ASSERT_TRUE(profile.Load(NerqUnicodeString(set.profilePath.c_str())));
-    ReadOSGBProfile(profile, info);
+    ASSERT_NO_FATAL_FAILURE(ReadProfile(set, info));
     TestFolder out;
     ConversionResult result;
     ExportTileFolders(NerqUnicodeString(set.profilePath.c_str()), out.Unicode(), info, u"osgb", result, true);
