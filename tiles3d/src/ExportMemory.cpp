@@ -12,7 +12,8 @@ constexpr int kArenaBlockSize = 32 * 1024 * 1024;
 // each free tens of megabytes per tile; a lower bound gives it back between
 // tiles, which costs as much as keeping nothing.
 constexpr int kKeptFreeMemory = 256 * 1024 * 1024;
-// The allocator's own start values.
+// The allocator's own start values. Once set by hand they stay fixed: its
+// adjustment of them to the blocks a program frees does not come back.
 constexpr int kDefaultThreshold = 128 * 1024;
 
 } // namespace

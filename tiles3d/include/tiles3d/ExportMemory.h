@@ -4,7 +4,8 @@
 
 // While one lives, the C library's allocator serves large blocks from its
 // arenas and keeps freed memory for reuse; when it goes, the allocator's
-// usual thresholds return and the kept memory is given back. Every tile makes
+// start thresholds return (fixed from then on) and the kept memory is given
+// back. Every tile makes
 // and frees blocks of megabytes (file bytes, textures, glb); given back and
 // taken again each time, they cost page faults and address-space changes that
 // stall all eight workers, many times the cost of the conversion itself.
