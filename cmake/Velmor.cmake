@@ -35,6 +35,11 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# A test run may check the ordinary tests of some folders in another build only (scripts/test.sh
+# runs them under the sanitizers): their test programs are then left out of this build's default
+# target and out of CTest. Drawing tests (label gl) always stay.
+set(VELMOR_TESTS_ELSEWHERE "" CACHE STRING "Folders whose test programs, drawing tests apart, this build leaves out")
+
 # velmor_add_test_program(<name> SOURCES <files>... [DEPS <libs>...] [AREA <label>]
 #                         [LABELS <labels>...] [ENV <VAR=value>...])
 #   A GoogleTest executable whose cases are registered in CTest with the labels
@@ -49,6 +54,11 @@ function(velmor_add_test_program name)
   target_compile_definitions(${name} PRIVATE
       VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       VELMOR_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder IN_LIST VELMOR_TESTS_ELSEWHERE AND NOT "gl" IN_LIST ARG_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   set(env ${ARG_ENV})
   list(APPEND env "VELMOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # What the programs under test log goes to a folder of the build, never to the user's own log.
