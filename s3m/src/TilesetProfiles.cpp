@@ -33,6 +33,17 @@ bool SphereFinite(const KxBoundingSphere& s)
     return AllFinite({s.GetCenter().x, s.GetCenter().y, s.GetCenter().z, s.GetRadius()});
 }
 
+// Whether every number an XML profile is about to hold is finite, its files' spheres included.
+bool ProfileNumbersFinite(std::initializer_list<double> values, const FileSphereList& fileSpheres)
+{
+    if (!AllFinite(values))
+        return false;
+    for (const auto& file : fileSpheres)
+        if (!SphereFinite(file.second))
+            return false;
+    return true;
+}
+
 // The cube around a sphere; a sphere that was never set has no extent.
 void CubeOf(const KxBoundingSphere& sphere, KxVector3d& min, KxVector3d& max)
 {
@@ -109,11 +120,9 @@ bool WriteTilesetS3MProfile(const S3MBTool& tool, const NerqPoint3D& position, c
     const KxVector3d boxMax = unionBox.IsEmpty() ? KxVector3d() : unionBox.GetMax();
     KxVector3d cubeMin, cubeMax;
     CubeOf(unionSphere, cubeMin, cubeMax);
-    bool finite = AllFinite({position.x, position.y, position.z, boxMin.z, boxMax.z, cubeMin.x, cubeMin.y, cubeMin.z,
-                             cubeMax.x, cubeMax.y, cubeMax.z});
-    for (const auto& file : fileSpheres)
-        finite = finite && SphereFinite(file.second);
-    if (!finite) {
+    if (!ProfileNumbersFinite({position.x, position.y, position.z, boxMin.z, boxMax.z, cubeMin.x, cubeMin.y, cubeMin.z,
+                               cubeMax.x, cubeMax.y, cubeMax.z},
+                              fileSpheres)) {
         LogProfileSaveFailure(path, __LINE__);
         return false;
     }
@@ -184,11 +193,9 @@ bool WritePointCloudProfile(const S3MBTool&, const NerqPoint3D& position, const 
     NerqRect2D bounds;
     if (IsGeographicPosition(position))
         bounds = GeoBoundsOfLocalBox(KxBoundingBox(cubeMin, cubeMax), SphereLocalFrame(position));
-    bool finite = AllFinite({position.x, position.y, position.z, boxMin.z, boxMax.z, bounds.left, bounds.top,
-                             bounds.right, bounds.bottom});
-    for (const auto& file : fileSpheres)
-        finite = finite && SphereFinite(file.second);
-    if (!finite) {
+    if (!ProfileNumbersFinite({position.x, position.y, position.z, boxMin.z, boxMax.z, bounds.left, bounds.top,
+                               bounds.right, bounds.bottom},
+                              fileSpheres)) {
         LogProfileSaveFailure(path, __LINE__);
         return false;
     }

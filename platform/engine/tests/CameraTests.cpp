@@ -1,4 +1,6 @@
 // The camera: flights to a rectangle and the mouse handlers of the view.
+#include "EngineTestSupport.h"
+
 #include <engine/FlyingOperator.h>
 #include <engine/Rectangle2D.h>
 #include <engine/Scene.h>
@@ -16,15 +18,6 @@ namespace {
 CameraState Camera(SceneControl& control)
 {
     return control.GetScene()->GetFlyingOperator()->GetCamera();
-}
-
-void LookAt(SceneControl& control, double lon, double lat, double range)
-{
-    CameraState camera;
-    camera.longitude = lon;
-    camera.latitude = lat;
-    camera.range = range;
-    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
 }
 
 } // namespace

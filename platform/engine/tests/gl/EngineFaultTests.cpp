@@ -74,15 +74,6 @@ void RenderFrames(SceneControl& control, int frames)
     }
 }
 
-void LookAt(SceneControl& control, double lon, double lat, double range)
-{
-    CameraState camera;
-    camera.longitude = lon;
-    camera.latitude = lat;
-    camera.range = range;
-    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
-}
-
 TEST_F(EngineFaultTest, ATileFileThatDoesNotExistIsAskedForOnce)
 {
     QTemporaryDir folder;

@@ -1,5 +1,9 @@
 #include "EngineTestSupport.h"
 
+#include <engine/FlyingOperator.h>
+#include <engine/Scene.h>
+#include <engine/SceneControl.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +42,15 @@ void EnsureApplication()
     static char* argv[] = {name, nullptr};
     static QCoreApplication* application = new QCoreApplication(argc, argv);
     (void)application;
+}
+
+void LookAt(SceneControl& control, double lon, double lat, double range)
+{
+    CameraState camera;
+    camera.longitude = lon;
+    camera.latitude = lat;
+    camera.range = range;
+    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
 }
 
 LocalHttpServer::LocalHttpServer(const QString& folder, bool silent) : mFolder(folder), mSilent(silent)

@@ -23,6 +23,10 @@ NerqVariant NameKey(const std::string& name);
 // Makes sure a QCoreApplication exists (network requests need its event loop).
 void EnsureApplication();
 
+class SceneControl;
+// Puts the camera over a place, looking down from range metres.
+void LookAt(SceneControl& control, double lon, double lat, double range);
+
 // Serves the files of a folder over HTTP on its own thread. A silent server accepts connections
 // and never answers, like a host that hangs.
 class LocalHttpServer : public QThread
