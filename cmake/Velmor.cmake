@@ -35,10 +35,12 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
-# A test run may check the ordinary tests of some folders in another build only (scripts/test.sh
-# runs them under the sanitizers): their test programs are then left out of this build's default
-# target and out of CTest. Drawing tests (label gl) always stay.
+# A test run checks each test program in one of its builds only (scripts/test.sh): the drawing
+# tests (label gl) under a virtual display in the plain build, the ordinary tests of the sanitized
+# folders under the sanitizers. A program checked elsewhere is left out of this build's default
+# target and out of CTest.
 set(VELMOR_TESTS_ELSEWHERE "" CACHE STRING "Folders whose test programs, drawing tests apart, this build leaves out")
+option(VELMOR_DRAWING_TESTS "Build and register the drawing tests (label gl)" ON)
 
 # velmor_add_test_program(<name> SOURCES <files>... [DEPS <libs>...] [AREA <label>]
 #                         [LABELS <labels>...] [ENV <VAR=value>...])
@@ -55,7 +57,14 @@ function(velmor_add_test_program name)
       VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       VELMOR_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(folder IN_LIST VELMOR_TESTS_ELSEWHERE AND NOT "gl" IN_LIST ARG_LABELS)
+  if("gl" IN_LIST ARG_LABELS)
+    set(checked_here ${VELMOR_DRAWING_TESTS})
+  elseif(folder IN_LIST VELMOR_TESTS_ELSEWHERE)
+    set(checked_here OFF)
+  else()
+    set(checked_here ON)
+  endif()
+  if(NOT checked_here)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()

@@ -6,6 +6,7 @@
 #                the libraries and converters with their tests, then each reader's harness for a
 #                short while (docs/fuzzing.md);
 #   build-tsan   ThreadSanitizer: the cases where several threads share state.
+# Each test program is built and run in one of the first two only (cmake/Velmor.cmake).
 # The test builds optimise lightly and keep line tables only (enough for every stack trace): that
 # halves the build time of -O2 -g, which dominates the run.
 set -euo pipefail
@@ -32,12 +33,11 @@ time (cd build-check && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs"
 
 time {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz "${test_build_options[@]}" -DVELMOR_SANITIZER=fuzzer \
-    "-DVELMOR_FOLDERS=$sanitized_folders;fuzz"
+    "-DVELMOR_FOLDERS=$sanitized_folders;fuzz" -DVELMOR_DRAWING_TESTS=OFF
   cmake --build build-fuzz -j "$jobs"
 }
-# The drawing tests (label gl) need the virtual display of the first run and are checked there.
 time (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest -j "$jobs" --no-tests=error --timeout 900 -LE gl)
+   ctest -j "$jobs" --no-tests=error --timeout 900)
 time bash scripts/fuzz.sh 20
 
 # Only the cases where several threads share state: workers, logs, folders, projections,
