@@ -8,7 +8,9 @@
 #   build-tsan   ThreadSanitizer: the cases where several threads share state.
 # Each test program is built and run in one of the first two only (cmake/Velmor.cmake).
 # The test builds optimise lightly and keep line tables only (enough for every stack trace): that
-# halves the build time of -O2 -g, which dominates the run.
+# halves the build time of -O2 -g, which dominates the run. The sanitizer builds also compile each
+# target's files in batches (CMake's unity build); the plain build compiles every file on its own,
+# as users build, so that a file missing an include cannot pass unseen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +34,7 @@ time {
 time (cd build-check && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --no-tests=error --timeout 900)
 
 time {
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz "${test_build_options[@]}" -DVELMOR_SANITIZER=fuzzer \
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz "${test_build_options[@]}" -DCMAKE_UNITY_BUILD=ON -DVELMOR_SANITIZER=fuzzer \
     "-DVELMOR_FOLDERS=$sanitized_folders;fuzz" -DVELMOR_DRAWING_TESTS=OFF
   cmake --build build-fuzz -j "$jobs"
 }
@@ -45,7 +47,7 @@ time bash scripts/fuzz.sh 20
 threaded_tests='Thread|Concurren|EightWorkers|MkDirEx|KxLogFile|KxPrjCoordSys|ExportEndToEnd|OsgbToS3MB'
 threaded_targets="platform_toolkit_tests platform_stream_tests platform_projection_tests platform_model_tests platform_fileparser_tests platform_cache_tests tiles3d_tests s3m_tests"
 time {
-  cmake -S . -B build-tsan "${test_build_options[@]}" -DVELMOR_SANITIZER=thread "-DVELMOR_FOLDERS=$sanitized_folders"
+  cmake -S . -B build-tsan "${test_build_options[@]}" -DCMAKE_UNITY_BUILD=ON -DVELMOR_SANITIZER=thread "-DVELMOR_FOLDERS=$sanitized_folders"
   cmake --build build-tsan -j "$jobs" --target $threaded_targets
 }
 # Test programs that this build leaves out show up as *_NOT_BUILT entries.

@@ -16,11 +16,7 @@
 namespace {
 
 using gltfroad::Bytes;
-
-std::string Problems(const B3DMReadResult& result)
-{
-    return gltfroad::Lines(result.report.errors) + gltfroad::Lines(result.report.warnings);
-}
+using gltfroad::Problems;
 
 Bytes Png(unsigned width, unsigned height)
 {

@@ -14,11 +14,7 @@
 namespace {
 
 using gltfroad::Bytes;
-
-std::string Problems(const B3DMReadResult& result)
-{
-    return gltfroad::Lines(result.report.errors) + gltfroad::Lines(result.report.warnings);
-}
+using gltfroad::Problems;
 
 // Vertex v of the fixtures sits at (v, 0, 0), so the x of an output vertex
 // says which input vertex it came from.

@@ -55,6 +55,12 @@ inline std::string Lines(const std::vector<std::string>& lines)
     return text;
 }
 
+// The errors and warnings of a read, a line each.
+inline std::string Problems(const B3DMReadResult& result)
+{
+    return Lines(result.report.errors) + Lines(result.report.warnings);
+}
+
 // Longitude, latitude (degrees) and height of an Earth-centred point, by
 // PROJ (EPSG:4978 to EPSG:4979): a check apart from the program's geodesy.
 inline NerqPoint3D GeodeticByProj(const double ecef[3])

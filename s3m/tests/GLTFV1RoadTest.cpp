@@ -16,7 +16,7 @@ namespace {
 
 using gltfroad::Bytes;
 
-constexpr double kCentre[3] = {-2177000.0, 4388000.0, 4070000.0};
+constexpr double kOlderTileCentre[3] = {-2177000.0, 4388000.0, 4070000.0};
 
 Bytes Png()
 {
@@ -43,7 +43,7 @@ struct V1Case
 
 TEST(GLTFV1Road, OlderTilesLandInTheLocalFrame)
 {
-    const Bytes fixture = testdata::MakeGltf1B3dm(Png(), kCentre);
+    const Bytes fixture = testdata::MakeGltf1B3dm(Png(), kOlderTileCentre);
     const GLTF::B3DMContent inner = GLTF::readB3DM(GLTF::ByteSpan(fixture.data(), fixture.size()));
     const Bytes glb(inner.glb.data, inner.glb.data + inner.glb.size);
     for (const V1Case& c : {V1Case{"CESIUM_RTC alone", false}, V1Case{"CESIUM_RTC over RTC_CENTER", true}}) {
@@ -51,7 +51,7 @@ TEST(GLTFV1Road, OlderTilesLandInTheLocalFrame)
         const Bytes b3dm = c.featureCentre ? testdata::WrapB3dm(glb, "{\"RTC_CENTER\":[10,20,30]}") : fixture;
         S3MBTool tool;
         tool.mUpAxis = 2;  // left over from an earlier file; never carried over
-        const NerqPoint3D place = gltfroad::GeodeticByProj(kCentre);
+        const NerqPoint3D place = gltfroad::GeodeticByProj(kOlderTileCentre);
         tool.mPosition = place;
         KxModelNode node;
         const B3DMReadResult result = gltfroad::Read(tool, node, b3dm, 1);
@@ -107,8 +107,8 @@ Bytes SceneAsset(const std::string& members, bool interleaved)
     }
     const std::string mesh = "\"meshes\":{\"m\":{\"primitives\":[{\"attributes\":{\"POSITION\":\"accessor_" +
                              std::to_string(positions) + "\"}}]}}";
-    const std::string rtc = "\"extensions\":{\"CESIUM_RTC\":{\"center\":[" + std::to_string(kCentre[0]) + "," +
-                            std::to_string(kCentre[1]) + "," + std::to_string(kCentre[2]) + "]}}";
+    const std::string rtc = "\"extensions\":{\"CESIUM_RTC\":{\"center\":[" + std::to_string(kOlderTileCentre[0]) + "," +
+                            std::to_string(kOlderTileCentre[1]) + "," + std::to_string(kOlderTileCentre[2]) + "]}}";
     return testdata::WrapB3dm(testdata::WrapGlb1(asset.Json1(mesh + "," + rtc + "," + members), asset.body));
 }
 
@@ -139,7 +139,7 @@ TEST(GLTFV1Road, ScenesNodesAndStrides)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         S3MBTool tool;
-        const NerqPoint3D place = gltfroad::GeodeticByProj(kCentre);
+        const NerqPoint3D place = gltfroad::GeodeticByProj(kOlderTileCentre);
         tool.mPosition = place;
         KxModelNode node;
         const B3DMReadResult result = gltfroad::Read(tool, node, SceneAsset(c.members, c.interleaved), 1);

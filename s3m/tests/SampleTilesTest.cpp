@@ -17,16 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 // VELMOR_SHARED_DATA names the data folder where it is not beside the sources.
-const fs::path kSamples =
+const fs::path kSampleRoot =
     fs::path(std::getenv("VELMOR_SHARED_DATA") ? std::getenv("VELMOR_SHARED_DATA") : VELMOR_SHARED_DATA_DIR) /
     "3dtiles-samples";
 
 std::vector<fs::path> SampleFiles(const std::string& extension)
 {
     std::vector<fs::path> files;
-    if (!fs::exists(kSamples))
+    if (!fs::exists(kSampleRoot))
         return files;
-    for (const auto& entry : fs::recursive_directory_iterator(kSamples))
+    for (const auto& entry : fs::recursive_directory_iterator(kSampleRoot))
         if (entry.path().extension() == extension)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
@@ -79,7 +79,7 @@ TEST(SampleTiles, EveryPntsGivesItsPoints)
 // matrix), the same block would stand on edge, some 100 metres high.
 TEST(SampleTiles, CityTileLandsAroundItsCentreInTheLocalFrame)
 {
-    const fs::path file = kSamples / "TilesetWithRequestVolume" / "city" / "ll.b3dm";
+    const fs::path file = kSampleRoot / "TilesetWithRequestVolume" / "city" / "ll.b3dm";
     ASSERT_TRUE(fs::exists(file));
     const double rtc[3] = {1214914.5525041146, -4736388.031625768, 4081548.0407588882};
     S3MBTool tool;

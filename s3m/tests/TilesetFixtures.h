@@ -2,6 +2,8 @@
 // one-triangle b3dm tiles and pnts tiles, for the reader and driver tests.
 #pragma once
 
+#include "OutputChecks.h"
+
 #include <base/NerqUnicodeString.h>
 #include <testdata/GltfTiles.h>
 #include <testdata/TempFolder.h>
@@ -13,10 +15,7 @@
 
 namespace tilesetfixture {
 
-inline NerqUnicodeString U(const std::string& text)
-{
-    return NerqUnicodeString().FromStd(text);
-}
+using outputchecks::U;
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {

@@ -1,22 +1,13 @@
 // Boxes and spheres: the empty box and the invalid sphere, merging, the sphere of a
 // box and the box of a sphere, growing a sphere, transforming a box.
+#include "ExpectNear.h"
+
 #include <math/KxBoundingBox.h>
 #include <math/KxBoundingSphere.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-namespace {
-
-void ExpectVectorNear(const KxVector3d& actual, const KxVector3d& expected, double tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-} // namespace
 
 TEST(KxBoundingBox, DefaultIsEmptyAndMergeIgnoresEmptyBoxes)
 {

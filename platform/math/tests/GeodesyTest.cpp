@@ -1,5 +1,7 @@
 // Geodesy against independent values: the sphere frame against hand-computed axes, the
 // WGS84 conversions against PROJ (EPSG:4979 <-> EPSG:4978).
+#include "ExpectNear.h"
+
 #include <math/KxMathEngine.h>
 #include <math/KxMatrix4d.h>
 
@@ -11,15 +13,7 @@
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kSphereRadius = 6378137.0;
-
-void ExpectVectorNear(const KxVector3d& actual, const KxVector3d& expected, double tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // The local east-north-up frame on the sphere at a geographic position in degrees.
 KxMatrix4d SphereFrame(double lonDeg, double latDeg, double height)

@@ -1,5 +1,7 @@
 // Vector and matrix conventions: row vectors (p · M), translation in the fourth row,
 // A · B applying A first, rows read as a column-major 3D Tiles transform.
+#include "ExpectNear.h"
+
 #include <math/KxMatrix4d.h>
 #include <math/KxVector3d.h>
 
@@ -9,14 +11,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-
-void ExpectVectorNear(const KxVector3d& actual, const KxVector3d& expected, double tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 void ExpectMatrixNear(const KxMatrix4d& actual, const KxMatrix4d& expected, double tolerance)
 {
