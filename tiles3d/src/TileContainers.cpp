@@ -185,8 +185,3 @@ bool WriteFilePieces(const std::string& path, const std::vector<FilePiece>& piec
     out.close();
     return static_cast<bool>(out);
 }
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    return WriteFilePieces(path, {{bytes.data(), bytes.size()}});
-}

@@ -24,14 +24,13 @@ size_t PaddingTo8(size_t length);
 std::string EncodePnts(const std::vector<float>& positions, const std::vector<uint8_t>& colours,
                        const std::vector<float>& normals);
 // The same file written to `path` straight from the arrays; false as
-// WriteFileBytes.
+// WriteFilePieces.
 bool WritePnts(const std::string& path, const std::vector<float>& positions, const std::vector<uint8_t>& colours,
                const std::vector<float>& normals);
 
-// Writes bytes to a file, creating the missing folders above it. False when the
-// file could not be written completely.
-bool WriteFileBytes(const std::string& path, const std::string& bytes);
-// Bytes held in several places, written one after the other into one file.
+// Bytes held in several places, written one after the other into one file,
+// creating the missing folders above it. False when the file could not be
+// written completely.
 struct FilePiece
 {
     const void* data;
