@@ -106,7 +106,7 @@ bool KxImageOperator::SizeWithinCap(std::int64_t width, std::int64_t height)
     return width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels;
 }
 
-bool KxImageOperator::MakeEncodedTexture(std::vector<unsigned char> bytes, KxTextureData& data, std::string* refusal)
+bool KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>&& bytes, KxTextureData& data, std::string* refusal)
 {
     KxTextureData header;
     if (!ReadPngHeader(bytes, header) && !ReadJpegHeader(bytes, header))

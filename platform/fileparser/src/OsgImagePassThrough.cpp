@@ -3,11 +3,15 @@
 #include <fileparser/KxImageOperator.h>
 
 #include <osg/Notify>
-#include <osg/observer_ptr>
-#include <osgDB/ReaderWriter>
+#include <osgDB/DataTypes>
+#include <osgDB/FileNameUtils>
+#include <osgDB/InputStream>
+#include <osgDB/ObjectWrapper>
 #include <osgDB/Registry>
+#include <osgDB/Serializer>
 
-#include <iterator>
+#include <algorithm>
+#include <istream>
 #include <sstream>
 
 namespace {
@@ -16,93 +20,165 @@ namespace {
 enum ImageFileMode { kDecode, kKeep, kLeaveOut };
 thread_local int tl_nImageFileMode = kDecode;
 
-// What is left of a stream, in one read when the stream knows its length.
-std::vector<unsigned char> ReadRest(std::istream& in)
+// An embedded image file is read this much at a time, so that a size field
+// larger than what the file holds costs no more memory than the file.
+constexpr size_t kReadStep = size_t(4) << 20;
+
+// The input stream's table of the objects read so far and its input, which
+// osgDB offers serializers no accessor for; a class of ours may name these
+// protected members.
+struct StreamMembers : osgDB::InputStream {
+    static IdentifierMap& Identifiers(osgDB::InputStream& is) { return is.*(&StreamMembers::_identifierMap); }
+    static osgDB::InputIterator* Input(osgDB::InputStream& is) { return (is.*(&StreamMembers::_in)).get(); }
+};
+
+// The next `size` bytes of the stream; false when it holds fewer.
+bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& bytes)
 {
-    const std::istream::pos_type start = in.tellg();
-    in.seekg(0, std::ios::end);
-    const std::istream::pos_type end = in.tellg();
-    in.seekg(start);
-    if (start == std::istream::pos_type(-1) || end == std::istream::pos_type(-1) || end < start || !in) {
-        in.clear();
-        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.clear();
+    while (bytes.size() < size) {
+        const size_t done = bytes.size(), step = std::min(kReadStep, size - done);
+        bytes.resize(done + step);
+        if (!in.read(reinterpret_cast<char*>(bytes.data() + done), std::streamsize(step)))
+            return false;
     }
-    std::vector<unsigned char> bytes(size_t(end - start));
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    bytes.resize(size_t(in.gcount()));
-    return bytes;
+    return true;
 }
 
-// Stands in front of one of the registry's image readers (PNG or JPEG) for the
-// same extensions, and hands it everything but the kept reads. The decoder is
-// only observed: its plugin library may be unloaded before this reader goes.
-class KeepingReaderWriter : public osgDB::ReaderWriter {
+bool SkipBytes(std::istream& in, unsigned size)
+{
+    char scratch[64 * 1024];
+    for (unsigned left = size; left > 0;) {
+        const unsigned step = std::min<unsigned>(left, sizeof scratch);
+        if (!in.read(scratch, step))
+            return false;
+        left -= step;
+    }
+    return true;
+}
+
+// An embedded image file as the thread asks for it: kept as it is when it is a
+// PNG or JPEG file that can pass unchanged, otherwise decoded by the reader for
+// its extension; with images left out, an empty image.
+osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in, const std::string& name)
+{
+    const unsigned size = is.readSize();
+    if (is.getException() || size == 0)
+        return nullptr;
+    if (tl_nImageFileMode == kLeaveOut) {
+        if (!SkipBytes(in, size))
+            is.throwException("an embedded image file is cut short");
+        return new osg::Image;
+    }
+    std::vector<unsigned char> bytes;
+    if (!ReadBytes(in, size, bytes)) {
+        is.throwException("an embedded image file is cut short");
+        return nullptr;
+    }
+    KxTextureData texture;
+    std::string refusal;
+    if (KxImageOperator::MakeEncodedTexture(std::move(bytes), texture, &refusal))
+        return new KxEncodedOsgImage(std::move(texture));
+    // Too large to keep is too large to decode: the texture is left out.
+    if (!refusal.empty()) {
+        OSG_WARN << "an embedded image is left out: " << refusal << std::endl;
+        return nullptr;
+    }
+    const std::string extension = osgDB::getFileExtension(name);
+    osgDB::ReaderWriter* decoder = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+    if (!decoder) {
+        OSG_WARN << "no reader for the embedded image file " << name << std::endl;
+        return nullptr;
+    }
+    std::istringstream file(std::string(bytes.begin(), bytes.end()));
+    osgDB::ReaderWriter::ReadResult result = decoder->readImage(file, is.getOptions());
+    return result.validImage() ? osg::ref_ptr<osg::Image>(result.takeImage()) : nullptr;
+}
+
+// Stands in for the "Image" property of a texture class. On threads that keep
+// or leave out image files, an image stored as an embedded file is read here:
+// the record is read as osgDB::InputStream::readImage reads it, but the file's
+// bytes go once, straight into the texture. Every other record (raw pixels,
+// external files, text files) is read again from its start by the class's own
+// property, as on every other thread.
+class ImageFileProperty : public osgDB::BaseSerializer {
 public:
-    explicit KeepingReaderWriter(osgDB::ReaderWriter* decoder) : m_Decoder(decoder)
+    explicit ImageFileProperty(osgDB::BaseSerializer* original)
+        : BaseSerializer(original->getUsage()), m_Original(original)
     {
-        for (const auto& [extension, description] : decoder->supportedExtensions())
-            supportsExtension(extension, description);
+        _firstVersion = (*original).*(&ImageFileProperty::_firstVersion);
+        _lastVersion = (*original).*(&ImageFileProperty::_lastVersion);
     }
 
-    const char* className() const override { return "embedded image files kept as they are"; }
+    bool set(osg::Object& object, void* value) override { return m_Original->set(object, value); }
+    bool get(const osg::Object& object, void* value) override { return m_Original->get(object, value); }
+    bool write(osgDB::OutputStream& os, const osg::Object& object) override { return m_Original->write(os, object); }
+    const std::string& getName() const override { return m_Original->getName(); }
 
-    ReadResult readImage(std::istream& in, const Options* options) const override
+    bool read(osgDB::InputStream& is, osg::Object& object) override
     {
-        const osg::ref_ptr<osgDB::ReaderWriter> decoder = Decoder();
-        if (!decoder)
-            return ReadResult::FILE_NOT_HANDLED;
-        if (tl_nImageFileMode == kDecode)
-            return decoder->readImage(in, options);
-        if (tl_nImageFileMode == kLeaveOut)
-            return ReadResult(new osg::Image);
-        std::vector<unsigned char> bytes = ReadRest(in);
-        KxTextureData texture;
-        std::string refusal;
-        if (KxImageOperator::MakeEncodedTexture(bytes, texture, &refusal))
-            return ReadResult(new KxEncodedOsgImage(std::move(texture)));
-        // Too large to keep is too large to decode: the texture is left out.
-        if (!refusal.empty()) {
-            OSG_WARN << "an embedded image is left out: " << refusal << std::endl;
-            return ReadResult(ReadResult::ERROR_IN_READING_FILE);
+        osgDB::InputIterator* input = StreamMembers::Input(is);
+        std::istream* in = input ? input->getStream() : nullptr;
+        if (tl_nImageFileMode == kDecode || !in || !is.isBinary())
+            return m_Original->read(is, object);
+        const std::istream::pos_type start = in->tellg();
+        if (start == std::istream::pos_type(-1))
+            return m_Original->read(is, object);
+
+        bool hasImage = false;
+        is >> hasImage;
+        if (!hasImage)
+            return true;
+        std::string className = "osg::Image";
+        if (is.getFileVersion() > 94)
+            is >> is.PROPERTY("ClassName") >> className;
+        unsigned int id = 0;
+        is >> is.PROPERTY("UniqueID") >> id;
+        if (is.getException())
+            return true;
+        osgDB::InputStream::IdentifierMap& known = StreamMembers::Identifiers(is);
+        if (const auto found = known.find(id); found != known.end()) {
+            SetImage(object, dynamic_cast<osg::Image*>(found->second.get()));
+            return true;
         }
-        std::istringstream again(std::string(bytes.begin(), bytes.end()));
-        return decoder->readImage(again, options);
-    }
-    ReadResult readImage(const std::string& file, const Options* options) const override
-    {
-        const osg::ref_ptr<osgDB::ReaderWriter> decoder = Decoder();
-        return decoder ? decoder->readImage(file, options) : ReadResult(ReadResult::FILE_NOT_HANDLED);
-    }
-    ReadResult readObject(std::istream& in, const Options* options) const override
-    {
-        return readImage(in, options);
-    }
-    ReadResult readObject(const std::string& file, const Options* options) const override
-    {
-        const osg::ref_ptr<osgDB::ReaderWriter> decoder = Decoder();
-        return decoder ? decoder->readObject(file, options) : ReadResult(ReadResult::FILE_NOT_HANDLED);
-    }
-    WriteResult writeImage(const osg::Image& image, std::ostream& out, const Options* options) const override
-    {
-        const osg::ref_ptr<osgDB::ReaderWriter> decoder = Decoder();
-        return decoder ? decoder->writeImage(image, out, options) : WriteResult(WriteResult::FILE_NOT_HANDLED);
-    }
-    WriteResult writeImage(const osg::Image& image, const std::string& file, const Options* options) const override
-    {
-        const osg::ref_ptr<osgDB::ReaderWriter> decoder = Decoder();
-        return decoder ? decoder->writeImage(image, file, options) : WriteResult(WriteResult::FILE_NOT_HANDLED);
+        std::string name;
+        int writeHint = 0, decision = osgDB::IMAGE_EXTERNAL;
+        is >> is.PROPERTY("FileName");
+        is.readWrappedString(name);
+        is >> is.PROPERTY("WriteHint") >> writeHint >> decision;
+        if (is.getException())
+            return true;
+        if (decision != osgDB::IMAGE_INLINE_FILE || className != "osg::Image") {
+            in->clear();
+            if (!in->seekg(start)) {
+                is.throwException("an image record cannot be read again");
+                return false;
+            }
+            return m_Original->read(is, object);
+        }
+
+        osg::ref_ptr<osg::Image> image = ReadImageFile(is, *in, name);
+        if (is.getException())
+            return true;
+        // The record holds only the fields every object has; the file holds
+        // the rest. With no image, they are read into a stand-in and dropped.
+        image = is.readObjectFieldsOfType<osg::Image>("osg::Object", id, image.get());
+        if (image) {
+            image->setFileName(name);
+            image->setWriteHint(osg::Image::WriteHint(writeHint));
+        }
+        SetImage(object, image.get());
+        return true;
     }
 
 private:
-    osg::ref_ptr<osgDB::ReaderWriter> Decoder() const
-    {
-        osg::ref_ptr<osgDB::ReaderWriter> decoder;
-        m_Decoder.lock(decoder);
-        return decoder;
-    }
+    void SetImage(osg::Object& object, osg::Image* image) { m_Original->set(object, &image); }
 
-    osg::observer_ptr<osgDB::ReaderWriter> m_Decoder;
+    osg::ref_ptr<osgDB::BaseSerializer> m_Original;
 };
+
+// The texture classes whose image is one "Image" property.
+const char* const kTextureClasses[] = {"osg::Texture1D", "osg::Texture2D", "osg::Texture3D", "osg::TextureRectangle"};
 
 } // namespace
 
@@ -115,15 +191,17 @@ KxEncodedOsgImage::KxEncodedOsgImage(KxTextureData texture) : m_Texture(std::mov
 
 void InstallOsgImagePassThrough()
 {
-    osgDB::Registry* registry = osgDB::Registry::instance();
-    for (const char* extension : {"png", "jpeg"}) {
-        osg::ref_ptr<osgDB::ReaderWriter> decoder = registry->getReaderWriterForExtension(extension);
-        if (!decoder || dynamic_cast<KeepingReaderWriter*>(decoder.get()))
+    osgDB::ObjectWrapperManager* wrappers = osgDB::Registry::instance()->getObjectWrapperManager();
+    for (const char* className : kTextureClasses) {
+        osgDB::ObjectWrapper* wrapper = wrappers->findWrapper(className);
+        if (!wrapper)
             continue;
-        // The registry asks its readers in order: the decoder goes behind.
-        registry->addReaderWriter(new KeepingReaderWriter(decoder.get()));
-        registry->removeReaderWriter(decoder.get());
-        registry->addReaderWriter(decoder.get());
+        osgDB::ObjectWrapper::SerializerList& properties = wrapper->getSerializerList();
+        const osgDB::ObjectWrapper::TypeList& types = wrapper->getTypeList();
+        for (size_t i = 0; i < properties.size() && i < types.size(); ++i)
+            if (types[i] == osgDB::BaseSerializer::RW_IMAGE && properties[i]->getName() == "Image" &&
+                !dynamic_cast<ImageFileProperty*>(properties[i].get()))
+                properties[i] = new ImageFileProperty(properties[i].get());
     }
 }
 

@@ -1,7 +1,8 @@
 // Embedded PNG and JPEG files of .osgb tiles kept as they are. The binary
-// scene-graph reader hands an image stored in "include file" mode to the image
-// reader registered for its extension; while a thread reads a tile for a
-// converter, that reader keeps the file's bytes instead of decoding them.
+// scene-graph reader stores an image in "include file" mode as the image
+// file's bytes; while a thread reads a tile for a converter, the texture
+// classes' image records are read here instead, and the file's bytes are read
+// once, straight into the texture, instead of being copied twice and decoded.
 #pragma once
 
 #include <model/KxTextureData.h>
@@ -19,15 +20,15 @@ private:
     KxTextureData m_Texture;
 };
 
-// Puts the keeping readers in front of the PNG and JPEG readers of the
-// scene-graph registry. Call once, after those readers are loaded; readers on
-// threads that asked for nothing decode as before.
+// Puts the keeping image records in place of the texture classes' own. Call
+// once, before any thread reads; readers on threads that asked for nothing
+// read and decode as before.
 void InstallOsgImagePassThrough();
 
 // While one lives, images read on this thread come back as KxEncodedOsgImage
 // when they are PNG or JPEG files that can pass unchanged; with `keepBytes`
-// false (a reader that needs no texture) PNG and JPEG files come back as
-// empty images, their bytes neither kept nor decoded.
+// false (a reader that needs no texture) every embedded image file comes back
+// as an empty image, its bytes skipped, neither kept nor decoded.
 class KxScopedImagePassThrough {
 public:
     explicit KxScopedImagePassThrough(bool keepBytes = true);

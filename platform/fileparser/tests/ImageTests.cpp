@@ -206,7 +206,7 @@ TEST(Images, ImagesPastTheSizeCapAreRefused)
         EXPECT_EQ(KxImageOperator::DecodeImageFile(c.bytes.data(), c.bytes.size(), decoded), c.accepted);
         KxTextureData encoded, pixels;
         std::string refusal;
-        EXPECT_EQ(KxImageOperator::MakeEncodedTexture(c.bytes, encoded, &refusal), c.accepted);
+        EXPECT_EQ(KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(c.bytes), encoded, &refusal), c.accepted);
         EXPECT_EQ(refusal.empty(), c.accepted) << refusal;
         EXPECT_EQ(encoded.IsEncoded(), c.accepted);
         if (!c.accepted) {

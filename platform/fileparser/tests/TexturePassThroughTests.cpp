@@ -8,15 +8,21 @@
 #include <fileparser/KxOsgSceneReader.h>
 #include <testdata/TexturedOsgb.h>
 
+#include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/Group>
 #include <osg/NodeVisitor>
-#include <osg/Texture>
+#include <osg/Texture2D>
+#include <osgDB/ReadFile>
 #include <osgDB/Registry>
+#include <osgDB/WriteFile>
 
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -109,7 +115,7 @@ TEST(TexturePassThrough, HeadersGiveSizeAndFormatWithoutDecoding)
     };
     for (const Case& c : cases) {
         KxTextureData data;
-        EXPECT_EQ(KxImageOperator::MakeEncodedTexture(c.bytes, data), c.kept) << c.what;
+        EXPECT_EQ(KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(c.bytes), data), c.kept) << c.what;
         EXPECT_EQ(data.m_nWidth, c.width) << c.what;
         EXPECT_EQ(data.m_nHeight, c.height) << c.what;
         EXPECT_EQ(data.m_enFormat, c.format) << c.what;
@@ -122,22 +128,35 @@ TEST(TexturePassThrough, HeadersGiveSizeAndFormatWithoutDecoding)
     }
 }
 
+// Writes a tile with an embedded JPEG file, then lets `change` alter the tile's
+// bytes, given where the image file starts in them.
+bool WriteAlteredJpegTile(const std::string& folder, const std::string& name, testdata::TexturedOsgb& tile,
+                          const std::function<bool(std::vector<unsigned char>&, size_t)>& change)
+{
+    std::string error;
+    if (!testdata::WriteTexturedOsgb(folder, name, EmbeddedTexture::Jpeg, tile, error))
+        return false;
+    std::ifstream in(tile.path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const auto at = std::search(bytes.begin(), bytes.end(), tile.imageFile.begin(), tile.imageFile.end());
+    if (at == bytes.end() || !change(bytes, size_t(at - bytes.begin())))
+        return false;
+    std::ofstream out(tile.path, std::ios::binary);
+    return bool(out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())));
+}
+
 // An embedded JPEG whose header claims more pixels than any image may have is
 // neither kept nor handed to a decoder: the tile is read without its texture.
 TEST(TexturePassThrough, EmbeddedImagePastTheSizeCapIsLeftOut)
 {
     TempFolder folder;
     testdata::TexturedOsgb tile;
-    std::string error;
-    ASSERT_TRUE(testdata::WriteTexturedOsgb(folder.path, "huge", EmbeddedTexture::Jpeg, tile, error)) << error;
-    std::ifstream in(tile.path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const auto at = std::search(bytes.begin(), bytes.end(), tile.imageFile.begin(), tile.imageFile.end());
-    ASSERT_NE(at, bytes.end());
-    ASSERT_TRUE(ClaimJpegSize(bytes, size_t(at - bytes.begin()), 60000, 60000));
-    std::ofstream(tile.path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(WriteAlteredJpegTile(folder.path, "huge", tile, [](std::vector<unsigned char>& bytes, size_t at) {
+        return ClaimJpegSize(bytes, at, 60000, 60000);
+    }));
 
+    std::string error;
     std::unique_ptr<KxModelNode> model = ReadModel(tile.path, 0, &error);
     ASSERT_TRUE(model) << error;
     EXPECT_FALSE(AllGeodes(*model).empty()) << "the geometry stays";
@@ -159,14 +178,17 @@ public:
         if (const osg::StateSet* state = node.getStateSet())
             for (unsigned unit = 0; unit < state->getTextureAttributeList().size(); ++unit)
                 if (auto* texture = dynamic_cast<const osg::Texture*>(
-                        state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE)))
+                        state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE))) {
                     for (unsigned i = 0; i < texture->getNumImages(); ++i)
                         images.push_back(texture->getImage(i));
+                    textureWidths.push_back(texture->getTextureWidth());
+                }
         if (const osg::Geometry* geometry = node.asGeometry())
             vertices += geometry->getVertexArray() ? geometry->getVertexArray()->getNumElements() : 0;
         traverse(node);
     }
     std::vector<const osg::Image*> images;
+    std::vector<int> textureWidths;
     unsigned vertices = 0;
 };
 
@@ -200,5 +222,128 @@ TEST(TexturePassThrough, GeometryOnlyReadLeavesImageFilesOut)
         const KxTextureData* data = OnlyTexture(*model);
         ASSERT_TRUE(data);
         EXPECT_EQ(data->m_Encoded, tile.imageFile);
+    }
+}
+
+namespace {
+
+// Two quads whose textures share one image, written with the write options
+// given ("WriteImageHint=IncludeFile" embeds the image as a JPEG file). The
+// tile stores the image once; the second texture refers to it by its id.
+std::string WriteSharedImageTile(const std::string& folder, const std::string& name, const std::string& writeOptions,
+                                 std::vector<unsigned char>& imageFile)
+{
+    testdata::TexturedOsgb one;
+    std::string error;
+    if (!testdata::WriteTexturedOsgb(folder, name + "-source", EmbeddedTexture::Pixels, one, error))
+        return {};
+    const osg::ref_ptr<osg::Node> quad = osgDB::readRefNodeFile(one.path);
+    SceneContents source;
+    if (quad)
+        quad->accept(source);
+    if (source.images.size() != 1)
+        return {};
+    osg::ref_ptr<osg::Image> image = new osg::Image(*source.images[0], osg::CopyOp::DEEP_COPY_ALL);
+    const std::string imagePath = folder + "/" + name + ".jpg";
+    if (!osgDB::writeImageFile(*image, imagePath))
+        return {};
+    std::ifstream in(imagePath, std::ios::binary);
+    imageFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    image->setFileName(name + ".jpg");
+    image->setName("roof");
+
+    osg::ref_ptr<osg::Group> scene = new osg::Group;
+    for (int k = 0; k < 2; ++k) {
+        osg::ref_ptr<osg::Node> copy = static_cast<osg::Node*>(quad->clone(osg::CopyOp::DEEP_COPY_ALL));
+        osg::ref_ptr<osg::Geode> geode = copy->asGeode();
+        if (!geode || geode->getNumDrawables() != 1)
+            return {};
+        osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
+        // Written after the image: a record read too far or too short shows here.
+        texture->setTextureSize(123 + k, 45);
+        geode->getDrawable(0)->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture);
+        scene->addChild(geode);
+    }
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options(writeOptions);
+    options->getDatabasePathList().push_back(folder);
+    const std::string path = folder + "/" + name + ".osgb";
+    const bool written = osgDB::writeNodeFile(*scene, path, options.get());
+    std::remove(imagePath.c_str());
+    return written ? path : std::string();
+}
+
+} // namespace
+
+// An image that two textures share is stored once and read once: both textures
+// get the same image, whether it is kept, left out or decoded, and whether the
+// tile is compressed or not.
+TEST(TexturePassThrough, ImageSharedByTwoTexturesIsReadOnce)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* writeOptions;
+    };
+    const Case cases[] = {
+        {"embedded", "WriteImageHint=IncludeFile"},
+        {"compressed", "WriteImageHint=IncludeFile Compressor=zlib"},
+        {"pixels", "WriteImageHint=IncludeData Compressor=zlib"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> imageFile;
+        const std::string path = WriteSharedImageTile(folder.path, c.name, c.writeOptions, imageFile);
+        ASSERT_FALSE(path.empty());
+        const bool embedded = std::string(c.writeOptions).find("IncludeFile") != std::string::npos;
+        for (bool withImages : {true, false}) {
+            SCOPED_TRACE(withImages ? "with images" : "geometry only");
+            std::string error;
+            const osg::ref_ptr<osg::Node> scene =
+                KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error, withImages);
+            ASSERT_TRUE(scene) << error;
+            SceneContents contents;
+            scene->accept(contents);
+            EXPECT_EQ(contents.vertices, 8u);
+            ASSERT_EQ(contents.images.size(), 2u);
+            EXPECT_EQ(contents.images[0], contents.images[1]);
+            EXPECT_EQ(contents.images[0]->getName(), "roof");
+            EXPECT_EQ(contents.textureWidths, (std::vector<int>{123, 124}));
+            const auto* kept = dynamic_cast<const KxEncodedOsgImage*>(contents.images[0]);
+            if (!embedded) {
+                EXPECT_EQ(contents.images[0]->s(), 64);
+                EXPECT_NE(contents.images[0]->data(), nullptr) << "raw pixels are read as before";
+            } else if (withImages) {
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(kept->Texture().m_Encoded, imageFile);
+            } else {
+                EXPECT_EQ(kept, nullptr);
+                EXPECT_EQ(contents.images[0]->data(), nullptr);
+            }
+        }
+    }
+}
+
+// A size field of an embedded image file that claims more bytes than the tile
+// holds ends the read with an error, on both roads that read image files
+// themselves, without taking memory for what is not there.
+TEST(TexturePassThrough, EmbeddedImageCutShortFailsTheRead)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    testdata::TexturedOsgb tile;
+    ASSERT_TRUE(WriteAlteredJpegTile(folder.path, "cut", tile, [](std::vector<unsigned char>& bytes, size_t at) {
+        // The file's size, four bytes before it, little-endian.
+        if (at < 4)
+            return false;
+        std::fill(bytes.begin() + long(at) - 4, bytes.begin() + long(at), 0xF0);
+        return true;
+    }));
+
+    for (bool withImages : {true, false}) {
+        SCOPED_TRACE(withImages ? "with images" : "geometry only");
+        std::string readError;
+        EXPECT_FALSE(KxReadOsgScene(tile.path, osgDB::Registry::instance()->getOptions(), readError, withImages));
+        EXPECT_EQ(readError, "cannot read " + tile.path);
     }
 }

@@ -55,13 +55,13 @@ public:
     static bool DecodeImageFile(const unsigned char* pBytes, std::uint64_t nSize, KxTextureData& data);
 
     // Texture data that keep a PNG or JPEG file as it is: width, height and
-    // format are read from the file's header, nothing is decoded. False (data
-    // untouched) when the bytes are no such file, or one whose pixels would have
+    // format are read from the file's header, nothing is decoded, and the bytes
+    // are moved into the texture. False (data and bytes untouched) when the bytes are no such file, or one whose pixels would have
     // to change on the way to a glTF or container texture (CMYK or arithmetic-coded
     // JPEG). A file whose header gives a size past the caps of DecodeImageFile
     // is refused too, and the reason goes to refusal: whoever draws the texture
     // would have to decode it, and no decoder should be handed it.
-    static bool MakeEncodedTexture(std::vector<unsigned char> bytes, KxTextureData& data,
+    static bool MakeEncodedTexture(std::vector<unsigned char>&& bytes, KxTextureData& data,
                                    std::string* refusal = nullptr);
     // The pixels of a texture in its own format: an encoded texture is decoded
     // (and widened or narrowed to its recorded format), a decoded one copied.
