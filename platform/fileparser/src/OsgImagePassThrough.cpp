@@ -45,18 +45,6 @@ bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& byte
     return true;
 }
 
-bool SkipBytes(std::istream& in, unsigned size)
-{
-    char scratch[64 * 1024];
-    for (unsigned left = size; left > 0;) {
-        const unsigned step = std::min<unsigned>(left, sizeof scratch);
-        if (!in.read(scratch, step))
-            return false;
-        left -= step;
-    }
-    return true;
-}
-
 // An embedded image file as the thread asks for it: kept as it is when it is a
 // PNG or JPEG file that can pass unchanged, otherwise decoded by the reader for
 // its extension; with images left out, an empty image.
@@ -66,7 +54,8 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
     if (is.getException() || size == 0)
         return nullptr;
     if (tl_nImageFileMode == kLeaveOut) {
-        if (!SkipBytes(in, size))
+        in.ignore(std::streamsize(size));
+        if (in.gcount() != std::streamsize(size))
             is.throwException("an embedded image file is cut short");
         return new osg::Image;
     }
