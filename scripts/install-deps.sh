@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev fonts-wqy-microhei
   libopenscenegraph-dev openscenegraph
-  rapidjson-dev libboost-dev
+  rapidjson-dev libboost-dev libtinyobjloader-dev
   libproj-dev proj-data
   libpugixml-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
