@@ -111,6 +111,28 @@ TEST(OsgbTileSet, WritesTheObliqueLayoutWithItsPagedChain)
               (std::vector<std::string>{"Tile_+000_+000_L17_0.osgb", "Tile_+000_+000_L17_1.osgb"}));
 }
 
+TEST(OsgbTileSet, LeavesCanPageToFilesNeverWritten)
+{
+    TempFolder temp;
+    testdata::OsgbTileSetOptions options;
+    options.folder = temp.path;
+    options.depth = 1;
+    options.childrenPerTile = 2;
+    options.largeTile = false;
+    options.leavesLinkUnwrittenFiles = true;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ASSERT_EQ(set.files.size(), 3u);
+    for (const std::string& file : set.files) {
+        const FileContent content = ReadContent(file);
+        ASSERT_EQ(content.children.size(), file == set.rootFiles[0] ? 2u : 1u) << file;
+        EXPECT_GT(content.geometries, 0) << file;
+        for (const std::string& child : content.children)
+            EXPECT_EQ(fs::exists(fs::path(file).parent_path() / child), file == set.rootFiles[0]) << child;
+    }
+}
+
 // As photogrammetry software writes them: each file carries its own terrain
 // texture as an embedded JPEG file, of sizes that vary from file to file, and
 // no image file is left beside the tiles.

@@ -25,6 +25,9 @@ struct OsgbTileSetOptions
     // cycling from textureSize over 2× to 4× textureSize from file to file; the
     // roof texture is a JPEG file too. Off: textures as raw pixels.
     bool jpegFiles = false;
+    // As some producers leave them: every finest file still pages, beyond a
+    // range no viewer reaches, to a finer file that was never written.
+    bool leavesLinkUnwrittenFiles = false;
 };
 
 // A set like the ones users bring: 12 folders of 21 paged files each (252
