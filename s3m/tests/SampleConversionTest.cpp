@@ -7,6 +7,7 @@
 
 #include <common/LocalBoxBounds.h>
 #include <math/KxMathEngine.h>
+#include <testdata/ContainerSummary.h>
 #include <testdata/TempFolder.h>
 
 #include <gtest/gtest.h>

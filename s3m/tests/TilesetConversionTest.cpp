@@ -120,7 +120,7 @@ TEST_F(TilesetConversionTest, S3MOutputWritesS3MFilesAndTheXmlProfile)
     for (pugi::xml_node f : doc.child("DravelinCache").child("qrl:OSGFiles").children("qrl:Files"))
         names.push_back(f.child("qrl:FileName").text().get());
     EXPECT_EQ(names, (std::vector<std::string>{"a.s3m", "b.s3m"}));
-    EXPECT_TRUE(std::filesystem::exists(Out("a.s3m")));
+    EXPECT_EQ(CheckLinks(r.profilePath).size(), 2u);
     Summary("b.s3m");
 }
 
@@ -180,6 +180,44 @@ TEST_F(TilesetConversionTest, GltfTwoTilesOnTheGltfOneRoadAreRefusedWithAReason)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.filesFailed, 1);
     EXPECT_NE(Lines(r).find("glTF"), std::string::npos) << Lines(r);
+}
+
+// Every road from a tileset of nested tiles in sub-folders and a nested
+// tileset: the profile reaches every file written through the links, each
+// with the road's extension.
+TEST_F(TilesetConversionTest, EveryRoadLinksEveryFileItWrites)
+{
+    const double centre[3] = {-2177000.0, 4388000.0, 4070000.0};
+    struct Case
+    {
+        const char* road;
+        int version;
+        bool toS3M;
+        testdata::Bytes tile;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"glTF 2.0 into S3MB", 2, false, tilesetfixture::TriangleB3dm(), ".s3mb"},
+        {"glTF 2.0 into S3M", 2, true, tilesetfixture::TriangleB3dm(), ".s3m"},
+        {"glTF 1.0 into S3MB", 1, false, testdata::MakeGltf1B3dm({}, centre), ".s3mb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        std::filesystem::remove_all(temp.path);
+        for (const char* b : {"r.b3dm", "c/c.b3dm", "c/g.b3dm", "c/d/k.b3dm", "h.b3dm", "n/m.b3dm", "n/q.b3dm"})
+            WriteFile(In(b), c.tile);
+        WriteFile(In("n/tileset.json"), Tileset(Tile("m.b3dm", Children({Tile("q.b3dm")}))));
+        const ConversionResult r = Convert(
+            Tileset(Tile("r.b3dm", Children({Tile("c/c.b3dm", Children({Tile("c/g.b3dm", Children({Tile("c/d/k.b3dm")}))})),
+                                             Tile("h.b3dm"), Tile("n/tileset.json")}))),
+            c.toS3M, c.version);
+        EXPECT_TRUE(r.ok) << Lines(r);
+        const std::vector<std::string> files = CheckLinks(r.profilePath);
+        EXPECT_EQ(files.size(), std::size_t(r.filesWritten)) << Lines(r);
+        EXPECT_GE(files.size(), 3u);
+        for (const std::string& file : files)
+            EXPECT_EQ(std::filesystem::path(file).extension(), c.extension) << file;
+    }
 }
 
 std::vector<std::string> Listing(const std::string& folder)
