@@ -194,22 +194,28 @@ TEST_F(TilesetConversionTest, EveryRoadLinksEveryFileItWrites)
         int version;
         bool toS3M;
         testdata::Bytes tile;
-        const char* extension;
+        std::string input;      // extension of the tiles
+        const char* extension;  // of the files written
     };
     const Case cases[] = {
-        {"glTF 2.0 into S3MB", 2, false, tilesetfixture::TriangleB3dm(), ".s3mb"},
-        {"glTF 2.0 into S3M", 2, true, tilesetfixture::TriangleB3dm(), ".s3m"},
-        {"glTF 1.0 into S3MB", 1, false, testdata::MakeGltf1B3dm({}, centre), ".s3mb"},
+        {"glTF 2.0 into S3MB", 2, false, tilesetfixture::TriangleB3dm(), ".b3dm", ".s3mb"},
+        {"glTF 2.0 into S3M", 2, true, tilesetfixture::TriangleB3dm(), ".b3dm", ".s3m"},
+        {"glTF 1.0 into S3MB", 1, false, testdata::MakeGltf1B3dm({}, centre), ".b3dm", ".s3mb"},
+        {"points into S3MB", 2, false, tilesetfixture::LinePnts(4), ".pnts", ".s3mb"},
+        {"points into S3M", 2, true, tilesetfixture::LinePnts(4), ".pnts", ".s3m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
         std::filesystem::remove_all(temp.path);
-        for (const char* b : {"r.b3dm", "c/c.b3dm", "c/g.b3dm", "c/d/k.b3dm", "h.b3dm", "n/m.b3dm", "n/q.b3dm"})
-            WriteFile(In(b), c.tile);
-        WriteFile(In("n/tileset.json"), Tileset(Tile("m.b3dm", Children({Tile("q.b3dm")}))));
+        auto tile = [&](const std::string& stem, const std::string& more = std::string()) {
+            return Tile(stem + c.input, more);
+        };
+        for (const char* stem : {"r", "c/c", "c/g", "c/d/k", "h", "n/m", "n/q"})
+            WriteFile(In(stem + c.input), c.tile);
+        WriteFile(In("n/tileset.json"), Tileset(tile("m", Children({tile("q")}))));
         const ConversionResult r = Convert(
-            Tileset(Tile("r.b3dm", Children({Tile("c/c.b3dm", Children({Tile("c/g.b3dm", Children({Tile("c/d/k.b3dm")}))})),
-                                             Tile("h.b3dm"), Tile("n/tileset.json")}))),
+            Tileset(tile("r", Children({tile("c/c", Children({tile("c/g", Children({tile("c/d/k")}))})), tile("h"),
+                                        Tile("n/tileset.json")}))),
             c.toS3M, c.version);
         EXPECT_TRUE(r.ok) << Lines(r);
         const std::vector<std::string> files = CheckLinks(r.profilePath);
