@@ -1,4 +1,5 @@
 // 3D Tiles to S3MB (with NEU) and back to 3D Tiles (on the ellipsoid): every
+// link of both outputs resolves, every tile written is reached, and every
 // vertex comes back within 1 cm of where it was. Positions on both sides are
 // worked out here into Earth-centred coordinates by following every link from
 // tileset.json (tile transforms, RTC centres, glTF node matrices, Y up), so no
@@ -7,6 +8,7 @@
 
 #include <gltf/TileReaders.h>
 #include <testdata/GltfTiles.h>
+#include <testdata/LinkCheck.h>
 #include <testdata/TempFolder.h>
 #include <tiles3d/ExportDrivers.h>
 #include <tiles3d/ExportGlobals.h>
@@ -214,15 +216,6 @@ std::size_t FarFromAll(const std::vector<Point>& points, const std::vector<Point
     return far;
 }
 
-std::set<fs::path> FilesWithExtension(const fs::path& folder, const std::string& extension)
-{
-    std::set<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().extension() == extension)
-            files.insert(fs::canonical(entry.path()));
-    return files;
-}
-
 // The local east-north-up frame at a place on the ellipsoid: axes by hand,
 // origin through PROJ.
 Matrix EnuFrame(double lonDegrees, double latDegrees, double height)
@@ -333,15 +326,19 @@ protected:
             NerqUnicodeString().FromStd(tileset.string()), NerqUnicodeString().FromStd(temp.path + "/s3mb/"),
             position, true, false);
         ASSERT_TRUE(s3mb.ok) << (s3mb.failures.empty() ? "" : s3mb.failures.front());
+        const testdata::LinkReport cache = testdata::CheckLinks(temp.path + "/s3mb", s3mb.profilePath);
+        EXPECT_TRUE(cache.Clean()) << cache.Describe();
         if (nameATileTwice)
             NameFirstTileTwice(s3mb.profilePath);
         UseWGS84Ellipsoid = true;
         const ConversionResult back = ConvertS3MBTo3DTiles(NerqUnicodeString().FromStd(s3mb.profilePath),
                                                            NerqUnicodeString().FromStd(temp.path + "/again/"));
         ASSERT_TRUE(back.ok) << (back.failures.empty() ? "" : back.failures.front());
+        const testdata::LinkReport links = testdata::CheckLinks(temp.path + "/again", "tileset.json");
+        EXPECT_TRUE(links.Clean()) << links.Describe();
+        EXPECT_GT(links.ReachedWithExtension(".b3dm"), 0u);
         before = Follow(tileset);
         after = Follow(temp.path + "/again/tileset.json");
-        EXPECT_EQ(after.contents, FilesWithExtension(temp.path + "/again", ".b3dm")) << "a written tile is not reached";
     }
 
     testdata::TempFolder temp;
