@@ -28,9 +28,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -192,11 +192,18 @@ Followed Follow(const fs::path& tileset)
 std::size_t FarFromAll(const std::vector<Point>& points, const std::vector<Point>& reference)
 {
     using Cell = std::array<long long, 3>;
-    auto cellOf = [](const Point& p) {
-        return Cell{std::llround(std::floor(p[0] * 100)), std::llround(std::floor(p[1] * 100)),
-                    std::llround(std::floor(p[2] * 100))};
+    struct CellHash
+    {
+        std::size_t operator()(const Cell& c) const
+        {
+            return std::hash<long long>()((c[0] * 73856093LL) ^ (c[1] * 19349663LL) ^ (c[2] * 83492791LL));
+        }
     };
-    std::map<Cell, std::vector<Point>> grid;
+    auto cellOf = [](const Point& p) {
+        return Cell{static_cast<long long>(std::floor(p[0] * 100)), static_cast<long long>(std::floor(p[1] * 100)),
+                    static_cast<long long>(std::floor(p[2] * 100))};
+    };
+    std::unordered_map<Cell, std::vector<Point>, CellHash> grid;
     for (const Point& p : reference)
         grid[cellOf(p)].push_back(p);
     std::size_t far = 0;
@@ -208,8 +215,10 @@ std::size_t FarFromAll(const std::vector<Point>& points, const std::vector<Point
                 for (long long dz = -1; dz <= 1 && !near; ++dz) {
                     const auto found = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
                     if (found != grid.end())
-                        for (const Point& q : found->second)
-                            near = near || std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) <= 0.01;
+                        for (const Point& q : found->second) {
+                            const double x = p[0] - q[0], y = p[1] - q[1], z = p[2] - q[2];
+                            near = near || x * x + y * y + z * z <= 1e-4;
+                        }
                 }
         far += near ? 0 : 1;
     }
