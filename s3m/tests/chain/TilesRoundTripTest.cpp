@@ -306,19 +306,29 @@ fs::path WriteThreeRootsTileset(const fs::path& folder)
     return folder / "tileset.json";
 }
 
-// The profile names its first tile folder twice.
+// The profile names its first tile folder twice: a JSON profile (S3MB) its
+// first "tiles" entry, an XML one (S3M) its first "qrl:Files".
 void NameFirstTileTwice(const std::string& profilePath)
 {
+    const std::string text = FileBytes(profilePath);
+    if (text.find("qrl:Files") != std::string::npos) {
+        const std::size_t begin = text.find("<qrl:Files>");
+        const std::string end = "</qrl:Files>";
+        const std::size_t after = text.find(end, begin) + end.size();
+        ASSERT_NE(begin, std::string::npos);
+        WriteFile(profilePath, text.substr(0, after) + text.substr(begin, after - begin) + text.substr(after));
+        return;
+    }
     rapidjson::Document doc;
-    doc.Parse(FileBytes(profilePath).c_str());
+    doc.Parse(text.c_str());
     ASSERT_FALSE(doc.HasParseError());
     ASSERT_TRUE(doc.HasMember("tiles") && doc["tiles"].Size() > 0);
     rapidjson::Value copy(doc["tiles"][0], doc.GetAllocator());
     doc["tiles"].PushBack(copy, doc.GetAllocator());
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    rapidjson::StringBuffer json;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(json);
     doc.Accept(writer);
-    WriteFile(profilePath, std::string(text.GetString()));
+    WriteFile(profilePath, std::string(json.GetString()));
 }
 
 class TilesRoundTrip : public ::testing::Test
@@ -326,28 +336,30 @@ class TilesRoundTrip : public ::testing::Test
 protected:
     void TearDown() override { UseWGS84Ellipsoid = false; }
 
-    // source → S3MB with NEU at `position` → 3D Tiles on the ellipsoid; then
-    // every link of the result is followed and every tile written is reached.
-    void RoundTrip(const fs::path& tileset, const NerqPoint3D& position, bool nameATileTwice)
+    // source → S3MB (or S3M) with NEU at `position` → 3D Tiles on the
+    // ellipsoid, in `work`; every link of both outputs is followed, every tile
+    // written is reached, and the positions of source and result are kept.
+    void RoundTrip(const fs::path& tileset, const NerqPoint3D& position, const std::string& work, bool toS3M,
+                   bool nameATileTwice)
     {
         S3MBTool tool;
-        const ConversionResult s3mb = tool.ConvertTilesetToS3M(
-            NerqUnicodeString().FromStd(tileset.string()), NerqUnicodeString().FromStd(temp.path + "/s3mb/"),
-            position, true, false);
-        ASSERT_TRUE(s3mb.ok) << (s3mb.failures.empty() ? "" : s3mb.failures.front());
-        const testdata::LinkReport cache = testdata::CheckLinks(temp.path + "/s3mb", s3mb.profilePath);
-        EXPECT_TRUE(cache.Clean()) << cache.Describe();
+        const ConversionResult cache = tool.ConvertTilesetToS3M(NerqUnicodeString().FromStd(tileset.string()),
+                                                                NerqUnicodeString().FromStd(work + "/cache/"),
+                                                                position, true, toS3M);
+        ASSERT_TRUE(cache.ok) << (cache.failures.empty() ? "" : cache.failures.front());
+        const testdata::LinkReport cacheLinks = testdata::CheckLinks(work + "/cache", cache.profilePath);
+        EXPECT_TRUE(cacheLinks.Clean()) << cacheLinks.Describe();
         if (nameATileTwice)
-            NameFirstTileTwice(s3mb.profilePath);
+            NameFirstTileTwice(cache.profilePath);
         UseWGS84Ellipsoid = true;
-        const ConversionResult back = ConvertS3MBTo3DTiles(NerqUnicodeString().FromStd(s3mb.profilePath),
-                                                           NerqUnicodeString().FromStd(temp.path + "/again/"));
+        const ConversionResult back = ConvertS3MBTo3DTiles(NerqUnicodeString().FromStd(cache.profilePath),
+                                                           NerqUnicodeString().FromStd(work + "/again/"));
         ASSERT_TRUE(back.ok) << (back.failures.empty() ? "" : back.failures.front());
-        const testdata::LinkReport links = testdata::CheckLinks(temp.path + "/again", "tileset.json");
+        const testdata::LinkReport links = testdata::CheckLinks(work + "/again", "tileset.json");
         EXPECT_TRUE(links.Clean()) << links.Describe();
         EXPECT_GT(links.ReachedWithExtension(".b3dm"), 0u);
         before = Follow(tileset);
-        after = Follow(temp.path + "/again/tileset.json");
+        after = Follow(work + "/again/tileset.json");
     }
 
     testdata::TempFolder temp;
@@ -357,15 +369,18 @@ protected:
 TEST_F(TilesRoundTrip, SeveralRootsInOneFolderComeBackInPlace)
 {
     const fs::path tileset = WriteThreeRootsTileset(temp.path + "/source");
-    RoundTrip(tileset, NerqPoint3D(116.392, 39.908, 40.0), true);
-    if (HasFatalFailure())
-        return;
-    ASSERT_EQ(before.positions.size(), 3u * 36u);
-    EXPECT_EQ(FarFromAll(before.positions, after.positions), 0u) << "vertices lost or moved";
-    EXPECT_EQ(FarFromAll(after.positions, before.positions), 0u) << "vertices added or moved";
-    for (const fs::path& file : after.contents) {
-        std::string report;
-        EXPECT_TRUE(ValidateWithKhronos(file.string(), &report)) << file << "\n" << report;
+    for (const bool toS3M : {false, true}) {
+        SCOPED_TRACE(toS3M ? "S3M" : "S3MB");
+        RoundTrip(tileset, NerqPoint3D(116.392, 39.908, 40.0), temp.path + (toS3M ? "/s3m" : "/s3mb"), toS3M, true);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(before.positions.size(), 3u * 36u);
+        EXPECT_EQ(FarFromAll(before.positions, after.positions), 0u) << "vertices lost or moved";
+        EXPECT_EQ(FarFromAll(after.positions, before.positions), 0u) << "vertices added or moved";
+        for (const fs::path& file : after.contents) {
+            std::string report;
+            EXPECT_TRUE(ValidateWithKhronos(file.string(), &report)) << file << "\n" << report;
+        }
     }
 }
 
@@ -374,7 +389,7 @@ TEST_F(TilesRoundTrip, SeveralRootsInOneFolderComeBackInPlace)
 TEST_F(TilesRoundTrip, RequestVolumeSampleComesBackWhole)
 {
     const fs::path tileset = fs::path(VELMOR_SHARED_DATA_DIR) / "3dtiles-samples/TilesetWithRequestVolume/tileset.json";
-    RoundTrip(tileset, NerqPoint3D(-75.6125, 40.0415, 0), false);
+    RoundTrip(tileset, NerqPoint3D(-75.6125, 40.0415, 0), temp.path, false, false);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(before.contents.size(), 6u);
