@@ -7,6 +7,7 @@
 // and RTC_CENTER lands where PROJ puts its source, and every b3dm passes the
 // Khronos validator. (The direct road places a tile's projected offsets in the
 // local frame as they are, so it is held to its links here.)
+#include "ColumnMatrix.h"
 #include "S3MTestSupport.h"
 #include "TileBytes.h"
 
@@ -29,31 +30,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Matrix = std::array<double, 16>; // column-major, as glTF and 3D Tiles store it
-using Point = std::array<double, 3>;
+using columnmatrix::Apply;
+using columnmatrix::Identity;
+using columnmatrix::Matrix;
+using columnmatrix::Multiply;
+using columnmatrix::Point;
 
 constexpr const char* kCrs = "EPSG:4547"; // CGCS2000, 3-degree Gauss-Kruger zone at 114°E
-
-Matrix Identity()
-{
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b) // a · b: b applies first
-{
-    Matrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-    return m;
-}
-
-Point Apply(const Matrix& m, const Point& p)
-{
-    return {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
-            m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
-}
 
 Matrix ReadMatrix(const rapidjson::Value& object, const char* key)
 {
