@@ -11,8 +11,8 @@ public:
     int GetFileType() const override { return FT_OSGB; }
 };
 
-// OBJ tiles (type 520), read through OpenSceneGraph's OBJ reader with the
-// coordinates as written; the whole tile becomes the first patch of paged
+// OBJ tiles (type 520), read by tinyobjloader with the coordinates as
+// written (ObjTileReader.h); the whole tile becomes the first patch of paged
 // level 0.
 class KxOBJFileParser : public KxFileParseModel {
 public:
