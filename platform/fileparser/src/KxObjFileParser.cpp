@@ -3,10 +3,20 @@
 #include "ObjTileReader.h"
 
 #include <model/KxModelNode.h>
+#include <toolkit/KxLogFile.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+// A refused tile is logged as well as returned: a user converting a thousand
+// tiles finds the damaged ones in the log after the dialog is gone.
+bool KxOBJFileParser::Refuse(const std::string& message)
+{
+    const NerqUnicodeString text = NerqUnicodeString().FromStd(message);
+    KxLogFile::GetInstance().RecordLog(400, -1, text, u"KxOBJFileParser", __LINE__);
+    return Fail(text);
+}
 
 bool KxOBJFileParser::Open(const KxModelImportParams& params)
 {
@@ -15,13 +25,13 @@ bool KxOBJFileParser::Open(const KxModelImportParams& params)
     const std::filesystem::path file = std::filesystem::u8path(path);
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
-        return Fail(NerqUnicodeString().FromStd(path + ": cannot be read"));
+        return Refuse(path + ": cannot be read");
     const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     ObjTileFolderFiles files(path);
     auto node = std::make_unique<KxModelNode>();
     std::string error;
     if (!ReadObjTile(text.data(), text.size(), file.filename().u8string(), files, *node, error))
-        return Fail(NerqUnicodeString().FromStd(path + ": " + error));
+        return Refuse(path + ": " + error);
     SetModelNode(std::move(node));
     return true;
 }

@@ -4,6 +4,8 @@
 #include <fileparser/KxFileParseToolkit.h>
 #include <fileparser/KxFileParser.h>
 
+#include <string>
+
 // OSGB tiles (type 505), read through OpenSceneGraph.
 class KxOSGBFileParser : public KxFileParseModel {
 public:
@@ -18,6 +20,9 @@ class KxOBJFileParser : public KxFileParseModel {
 public:
     bool Open(const KxModelImportParams& params) override;
     int GetFileType() const override { return FT_OBJ; }
+
+private:
+    bool Refuse(const std::string& message);
 };
 
 // S3M and S3MB files (types 511 and 515): the model container, read and written.

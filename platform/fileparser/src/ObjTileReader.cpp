@@ -151,7 +151,7 @@ void OnFace(void* user, tinyobj::index_t* indices, int count)
         if (!ObjIndex(raw.vertex_index, parse.positions.size() / 3, 0, parse, corner.v) ||
             !ObjIndex(raw.texcoord_index, parse.texcoords.size() / 2, 1, parse, corner.vt) ||
             !ObjIndex(raw.normal_index, parse.normals.size() / 3, 2, parse, corner.vn))
-            return parse.Fail(FaceText(parse.faces) + " counts back past the first vertex");
+            return parse.Fail(FaceText(parse.faces) + " has an index counting back past the first one written");
     }
     auto found = parse.groupOfMaterial.find(parse.material);
     if (found == parse.groupOfMaterial.end()) {

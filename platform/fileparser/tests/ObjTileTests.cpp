@@ -5,6 +5,7 @@
 
 #include <base/CLocaleScope.h>
 #include <testdata/ObjTileSet.h>
+#include <toolkit/KxLogFile.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -17,6 +18,7 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -192,7 +194,7 @@ TEST(ObjTile, DamagedTilesAreRefusedWithAReason)
         {"a triangle past the vertices", "v 0 0 0\nf 1 2 3\n", "", "face 1 names vertex 3, but the tile has 1"},
         {"a face without a usable index", "v 0 0 0\nf a b c\n", "", "face 1 has a corner without a usable vertex index"},
         {"a face of two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "", "face 1 has 2 corners"},
-        {"counting back past the first vertex", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "", "counts back past the first"},
+        {"counting back past the first vertex", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "", "has an index counting back past the first one written"},
         {"a texture coordinate past the end", std::string(kSquare) + "f 1/1 2/2 3/9\n", "",
          "names texture coordinate 9, but the tile has 4"},
         {"a normal past the end", std::string(kSquare) + "vn 0 0 1\nf 1//1 2//1 3//2\n", "",
@@ -227,6 +229,10 @@ TEST(ObjTile, DamagedTilesAreRefusedWithAReason)
         EXPECT_FALSE(folder.Read(c.obj, c.mtl, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_NE(error.find("tile.obj"), std::string::npos) << error;
+        // The user finds the refusal in the log too.
+        std::ifstream log(std::filesystem::u8path(KxLogFile::GetLogPath().ToStd()));
+        const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find(error), std::string::npos) << error;
     }
 }
 
