@@ -275,7 +275,8 @@ TEST(ObjToS3MB, DamagedTilesFailAloneWithTheirReasons)
     std::string error;
     ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/tile_1_0_0_tex.s3mb", summary, error)) << error;
     EXPECT_EQ(summary.levels[0].patches.size(), 2u);
-    for (const char* parent : {"tile_0_0_0_tex.s3mb", "tile_1_2_0_tex.s3mb", "tile_1_0_2_tex.s3mb", "tile_1_2_2_tex.s3mb"}) {
+    for (const char* parent :
+         {"tile_0_0_0_tex.s3mb", "tile_1_2_0_tex.s3mb", "tile_1_0_2_tex.s3mb", "tile_1_2_2_tex.s3mb"}) {
         ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/" + parent, summary, error)) << error;
         EXPECT_EQ(summary.levels[0].patches.size(), 4u) << parent;
     }

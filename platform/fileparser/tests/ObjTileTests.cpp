@@ -166,7 +166,10 @@ struct TileFolder {
         Write(tiles + "/text.png", "not an image");
     }
 
-    static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static void Write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
 
     // Writes the tile (and its .mtl when given) and reads it.
     std::unique_ptr<KxModelNode> Read(const std::string& obj, const std::string& mtl, std::string& error) const
@@ -192,9 +195,11 @@ TEST(ObjTile, DamagedTilesAreRefusedWithAReason)
     } cases[] = {
         {"a face naming a vertex that does not exist", "f 1\n", "", "face 1 has 1 corner"},
         {"a triangle past the vertices", "v 0 0 0\nf 1 2 3\n", "", "face 1 names vertex 3, but the tile has 1"},
-        {"a face without a usable index", "v 0 0 0\nf a b c\n", "", "face 1 has a corner without a usable vertex index"},
+        {"a face without a usable index", "v 0 0 0\nf a b c\n", "",
+         "face 1 has a corner without a usable vertex index"},
         {"a face of two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "", "face 1 has 2 corners"},
-        {"counting back past the first vertex", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "", "has an index counting back past the first one written"},
+        {"counting back past the first vertex", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "",
+         "has an index counting back past the first one written"},
         {"a texture coordinate past the end", std::string(kSquare) + "f 1/1 2/2 3/9\n", "",
          "names texture coordinate 9, but the tile has 4"},
         {"a normal past the end", std::string(kSquare) + "vn 0 0 1\nf 1//1 2//1 3//2\n", "",
@@ -282,7 +287,8 @@ TEST(ObjTile, WellFormedVariantsAreReadAsMeant)
         {"a pentagon becomes a fan", std::string(kSquare) + "v 0.5 2 0\nf 1 2 3 5 4\n", "",
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0.5f, 2, 0}, {0, 0, 0}, {0.5f, 2, 0}, {0, 1, 0}},
          0},
-        {"negative indices count back", std::string(kSquare) + "f -4 -3 -2\n", "", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0},
+        {"negative indices count back", std::string(kSquare) + "f -4 -3 -2\n", "",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0},
         {"a face may name vertices written after it", "v 0 0 0\nf 1 2 3\nv 1 0 0\nv 1 1 0\n", "",
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0},
         {"a texture beside the tile", material + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd red.png\n",
