@@ -1,17 +1,27 @@
 // Layers from a scene service, served over HTTP from 127.0.0.1 by the test: a whole scene, one
-// named layer, a name the service does not list, and a host that does not answer.
+// named layer, a name the service does not list, a host that does not answer, and a loading
+// cancelled from the add-layer panel.
 #include "ViewerTestSupport.h"
 
+#include <app/EarthController.h>
 #include <app/Velmor_Qt.h>
+#include <panels/AddLayers.h>
 
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
+#include <engine/SceneControl.h>
 #include <engine/TerrainLayers.h>
 
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMap>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 using namespace viewertest;
 
@@ -168,15 +178,70 @@ TEST_F(SceneServiceTest, SecondTerrainFromTheServiceIsRefused)
     EXPECT_EQ(Leaves(mWindow, "地形图层"), QStringList({"Ground"}));
 }
 
-TEST_F(SceneServiceTest, AFailedDemoSceneLeavesNoTrace)
+// A demo scene gives the user nothing to correct, so a service that fails it is reported, and
+// nothing is loaded.
+TEST_F(SceneServiceTest, AFailedDemoSceneIsReportedAndLeavesNoTrace)
 {
-    mCatcher.Run([&] {
-        QMetaObject::invokeMethod(&mWindow, "AddOnlineLayer", Q_ARG(std::string, mServer.Url("/nothing").toStdString()),
-                                  Q_ARG(std::string, "demo"), Q_ARG(std::string, "CBD"));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString unreachable = QString("http://127.0.0.1:%1/demo").arg(closed.serverPort());
+    closed.close();
+
+    const struct { const char* what; QString url; QList<QByteArray> requests; } cases[] = {
+        {"a service without the scene", mServer.Url("/nothing"), {"/nothing/scenes/CBD.json"}},
+        {"a host that does not answer", unreachable, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalCatcher catcher;
+        const int asked = mServer.Requests().size();
+        catcher.Run([&] {
+            QMetaObject::invokeMethod(&mWindow, "AddOnlineLayer", Q_ARG(std::string, c.url.toStdString()),
+                                      Q_ARG(std::string, "demo"), Q_ARG(std::string, "CBD"));
+        });
+        ASSERT_EQ(catcher.Boxes().size(), 1);
+        EXPECT_EQ(catcher.Boxes()[0].title, U("图层加载"));
+        EXPECT_TRUE(catcher.Boxes()[0].text.contains("demos/host")) << catcher.Boxes()[0].text.toStdString();
+        EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 0);
+        EXPECT_EQ(mServer.Requests().mid(asked), c.requests);
+    }
+}
+
+// A service that accepts the connection and never answers: the add-layer panel's wait offers
+// Cancel, which ends the loading long before the time limit, without a failure message.
+TEST_F(SceneServiceTest, TheAddLayerPanelCancelsALoadingThatWaits)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ViewOf(mWindow)->GetSceneControl()->SetNetworkTimeout(20000);
+    AddLayers* panel = mWindow.findChild<AddLayers*>();
+    ASSERT_NE(panel, nullptr);
+    mCatcher.Run([&] { QMetaObject::invokeMethod(&mWindow, "On_AddLayers_Triggered"); });
+    panel->findChild<QTabWidget*>("AddlayerTabWidgetTab")->setCurrentIndex(1);
+    panel->findChild<QLineEdit*>("LayerURLlineEdit")->setText(QString("http://127.0.0.1:%1/demo").arg(silent.serverPort()));
+    panel->findChild<QLineEdit*>("SceneNamelineEdit")->setText("CBD");
+
+    bool waitShown = false;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        QProgressDialog* wait = panel->findChild<QProgressDialog*>("ServiceLoadingDialog");
+        if (!wait || !wait->isVisible() || !wait->isModal())
+            return;
+        waitShown = true;
+        // After a moment, so that the request is under way.
+        QTimer::singleShot(200, wait, [wait] { QTest::mouseClick(wait->findChild<QPushButton*>(), Qt::LeftButton); });
+        presser.stop();
     });
-    EXPECT_TRUE(mCatcher.Boxes().isEmpty());
+    presser.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    mCatcher.Run([&] { QTest::mouseClick(panel->findChild<QPushButton*>("AddButton"), Qt::LeftButton); });
+
+    EXPECT_TRUE(waitShown);
+    EXPECT_LT(clock.elapsed(), 5000) << "the loading ran until its time limit";
+    EXPECT_TRUE(mCatcher.Boxes().isEmpty()) << mCatcher.BoxTexts().join('|').toStdString();
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 0);
-    EXPECT_EQ(mServer.Requests(), QList<QByteArray>({"/nothing/scenes/CBD.json"}));
 }
 
 } // namespace
