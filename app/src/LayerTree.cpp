@@ -229,7 +229,7 @@ bool Velmor_Qt::LoadOnlineScene(std::string url, std::string scenename)
     Layer3DServicesListPtr services = mEarthController->GetSceneControl()->GetLayer3DServicesList();
     if (!services->Load(url, scenename))
         return false;
-    for (int i = 0; i < services->GetCount() && !mServiceLoadingCancelled; ++i) {
+    for (int i = 0; i < services->GetCount(); ++i) {
         NerqVariant index;
         index.Set(i);
         LoadOnlineLayer(url, services->GetItem(index));
