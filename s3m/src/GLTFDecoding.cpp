@@ -17,13 +17,6 @@ int ComponentsOf(const NerqUnicodeString& type)
     return 0;
 }
 
-template <class Map, class Key>
-const typename Map::mapped_type* Find(const Map& map, const Key& key)
-{
-    const auto found = map.find(key);
-    return found == map.end() ? nullptr : &found->second;
-}
-
 // The layout of an accessor whose view lies in the body; false with a
 // warning otherwise.
 template <class Road>

@@ -13,6 +13,14 @@
 #include <map>
 #include <vector>
 
+// The entry of a table under key; null when there is none.
+template <class Map, class Key>
+const typename Map::mapped_type* Find(const Map& map, const Key& key)
+{
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
 // The accessor's numbers as floats, `components` per element; false (and out
 // empty) when it names no data, its type is not SCALAR or VEC2 to VEC4, or
 // it does not fit its buffer view and the body.

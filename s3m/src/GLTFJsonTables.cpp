@@ -3,6 +3,7 @@
 
 #include <gltf/JsonRead.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,13 +297,28 @@ void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::Re
     });
 }
 
-void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
+void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
 {
     ForEachObject(document, "materials", [&](std::int32_t i, const rapidjson::Value& material) {
-        const rapidjson::Value* base =
-            jsonMember(jsonMember(&material, "pbrMetallicRoughness"), "baseColorTexture");
+        const rapidjson::Value* pbr = jsonMember(&material, "pbrMetallicRoughness");
         GLTFMaterialInfo info;
-        if (JsonIndex(jsonMember(base, "index"), info.texture))
-            tables.materials[i] = info;
+        JsonIndex(jsonMember(jsonMember(pbr, "baseColorTexture"), "index"), info.texture);
+        if (const rapidjson::Value* factor = jsonMember(pbr, "baseColorFactor")) {
+            float read[4];
+            bool valid = GLTF::jsonArraySize(factor) == 4;
+            for (int c = 0; valid && c < 4; ++c) {
+                const auto value = GLTF::jsonNumber(jsonElement(factor, c));
+                valid = value.has_value();
+                read[c] = valid ? static_cast<float>(std::clamp(*value, 0.0, 1.0)) : 0.0f;
+            }
+            if (valid)
+                std::copy(read, read + 4, info.baseColor);
+            else
+                report.warning("material " + std::to_string(i) + " has a \"baseColorFactor\" that is not four "
+                               "numbers; white is used");
+        }
+        const auto mode = GLTF::jsonString(jsonMember(&material, "alphaMode"));
+        info.blend = mode && *mode == "BLEND";
+        tables.materials[i] = info;
     });
 }

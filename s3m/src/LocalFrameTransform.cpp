@@ -16,6 +16,8 @@ constexpr double kSphereRadius = 6378137.0;
 // glTF's Y up turned to the Z up of Earth-centred coordinates: (x, y, z)
 // becomes (x, −z, y).
 const KxMatrix4d kYUpToZUp(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+// X up turned to Z up: (x, y, z) becomes (−z, y, x).
+const KxMatrix4d kXUpToZUp(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1);
 
 } // namespace
 
@@ -25,7 +27,7 @@ void S3MBTool::TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, cons
     // Node matrices first, then the up turn, the RTC centre and the tile
     // transforms: the content's place in Earth-centred WGS84 coordinates.
     const NerqPoint3D& rtc = content.rtcCenter;
-    const KxMatrix4d place = nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : KxMatrix4d()) *
+    const KxMatrix4d place = nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : mUpAxis == 0 ? kXUpToZUp : KxMatrix4d()) *
                              KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * content.tileMatrix;
     const KxMatrix4d toFrame = SphereLocalFrame(mPosition).Invert();
     auto onSphere = [&toFrame](const KxVector3d& earth) {

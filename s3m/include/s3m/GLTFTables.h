@@ -52,6 +52,10 @@ struct GLTFMaterialInfo
 {
     NerqUnicodeString textureId;     // 1.0: the texture the material shows; empty: none
     std::int32_t texture = -1;       // 2.0; -1: none
+    // 2.0: the base colour factor (red, green, blue, alpha in 0..1), which
+    // colours an untextured primitive and tints a textured one.
+    float baseColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool blend = false;              // 2.0: "alphaMode" is "BLEND"
 };
 
 // One primitive of a mesh, with everything it names; what it does not name

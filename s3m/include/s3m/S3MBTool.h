@@ -53,6 +53,7 @@ public:
     NerqUnicodeString mExtension;          // "s3m" or "s3mb", without the dot
     NerqPoint3D mPosition;                 // insert position: longitude or easting, latitude or northing, height
     std::int32_t mUpAxis = 1;              // 0 X up, 1 Y up, 2 Z up
+    std::int32_t mTilesetUpAxis = 1;       // the tileset's "asset.gltfUpAxis"; each glTF file starts from it
     bool mRefineAdd = false;
     KxMatrix4d mRootTransform;
     bool mNEU = false;
@@ -82,8 +83,9 @@ public:
     // glTF reading and model building, one b3dm's asset at a time
     // (GLTFReader.cpp, ModelNodeBuilder.cpp, LocalFrameTransform.cpp). What
     // cannot be used goes into the report. The readers return false, adding
-    // nothing, when the JSON does not parse; ReadGLTFV1 takes CESIUM_RTC in
-    // place of the feature table's centre.
+    // nothing, when the JSON does not parse or the asset needs an extension
+    // they do not read; CESIUM_RTC takes the place of the feature table's
+    // centre.
     bool ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                   GLTF::ReadReport& report);
     bool ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent content, KxModelNode& node,

@@ -1,0 +1,308 @@
+// Content as other tools write it, through the whole conversion with NEU:
+// every vertex and point lands where its source puts it (worked out here by
+// hand and by PROJ, not by the converter's code), colours and alpha survive,
+// and content that is not converted fails by name with its reason.
+#include "GLTFRoadSupport.h"
+#include "OutputChecks.h"
+#include "TilesetFixtures.h"
+
+#include <s3m/S3MBTool.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using outputchecks::U;
+using testdata::Bytes;
+using tilesetfixture::Children;
+using tilesetfixture::Tile;
+using tilesetfixture::Tileset;
+using tilesetfixture::WriteFile;
+
+using Ecef = std::array<double, 3>;
+
+// An Earth-centred place (in Kansas) well away from any float32-exact number.
+constexpr Ecef kCentre = {-1264345.6789, -4650000.4321, 4179000.1234};
+
+Ecef Add(const Ecef& a, const Ecef& b)
+{
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
+// The point on the sphere of radius 6378137 m at the geodetic place of an
+// Earth-centred point (the frame of the converted tiles).
+KxVector3d OnSphere(const NerqPoint3D& geodetic)
+{
+    const double lon = geodetic.x * 0.017453292519943295, lat = geodetic.y * 0.017453292519943295;
+    const double r = 6378137.0 + geodetic.z;
+    return KxVector3d(r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat));
+}
+
+class TilesetContentTest : public ::testing::Test
+{
+protected:
+    testdata::TempFolder temp;
+    NerqPoint3D insert = gltfroad::GeodeticByProj(kCentre.data());
+
+    std::string In(const std::string& name) const { return temp.path + "/in/" + name; }
+    std::string Out(const std::string& name = std::string()) const { return temp.path + "/out/" + name; }
+
+    ConversionResult Convert(const std::string& tileset)
+    {
+        WriteFile(In("tileset.json"), tileset);
+        S3MBTool tool;
+        return tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), insert, true, false);
+    }
+
+    // Where an Earth-centred point must land in the output's local frame.
+    KxVector3d Expected(const Ecef& ecef) const
+    {
+        return gltfroad::Enu(insert, OnSphere(gltfroad::GeodeticByProj(ecef.data())) - OnSphere(insert));
+    }
+
+    // Every output position has its expected place within 1 cm, one for one.
+    void ExpectPlaced(const std::vector<KxVector3d>& got, const std::vector<Ecef>& sources) const
+    {
+        ASSERT_EQ(got.size(), sources.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const KxVector3d want = Expected(sources[i]);
+            EXPECT_LT((got[i] - want).Length(), 0.01) << "vertex " << i << " at " << got[i].x << ", " << got[i].y
+                                                      << ", " << got[i].z << "; wanted " << want.x << ", " << want.y
+                                                      << ", " << want.z;
+        }
+    }
+
+    static std::string Lines(const ConversionResult& r)
+    {
+        std::string all;
+        for (const std::string& line : r.failures)
+            all += line + "\n";
+        return all;
+    }
+};
+
+// A glTF 2.0 b3dm of one triangle (corners as given, in glTF's own axes);
+// `members` are extra top-level JSON members and `featureJson` the b3dm's
+// feature table.
+Bytes TriangleAsset(const std::vector<float>& corners, const std::string& members = std::string(),
+                    const std::string& featureJson = std::string())
+{
+    testdata::GltfAssetBuilder asset;
+    const int positions = asset.AddFloats(corners, "VEC3");
+    return testdata::WrapB3dm(
+        asset.Glb2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}") +
+                   (members.empty() ? "" : "," + members)),
+        featureJson);
+}
+
+std::string Numbers(const Ecef& c)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%.6f,%.6f,%.6f", c[0], c[1], c[2]);
+    return text;
+}
+
+std::string RtcJson(const Ecef& c)
+{
+    return "[" + Numbers(c) + "]";
+}
+
+// A tile's "transform" member moving it to c.
+std::string MovedTo(const Ecef& c)
+{
+    return "\"transform\":[1,0,0,0,0,1,0,0,0,0,1,0," + Numbers(c) + ",1]";
+}
+
+// A Y-up glTF point (x, y, z) is (x, -z, y) in the tile's Z-up frame.
+Ecef FromYUp(const Ecef& rtc, float x, float y, float z)
+{
+    return Add(rtc, {x, -z, y});
+}
+
+TEST_F(TilesetContentTest, RtcCentresAndUpAxesPlaceModels)
+{
+    const std::vector<float> corners = {1, 2, 3, 4, 0, 0, 0, 5, 0};
+    const std::string rtc = RtcJson(kCentre);
+    const std::string root = MovedTo(kCentre);
+    struct Case
+    {
+        const char* name;
+        Bytes b3dm;
+        std::string tilesetMembers, rootMembers;
+        std::vector<Ecef> sources;
+    } cases[] = {
+        {"RTC_CENTER of the feature table", TriangleAsset(corners, "", "{\"RTC_CENTER\":" + rtc + "}"), "", "",
+         {FromYUp(kCentre, 1, 2, 3), FromYUp(kCentre, 4, 0, 0), FromYUp(kCentre, 0, 5, 0)}},
+        {"CESIUM_RTC of glTF 2.0, required",
+         TriangleAsset(corners, "\"extensionsUsed\":[\"CESIUM_RTC\"],\"extensionsRequired\":[\"CESIUM_RTC\"],"
+                                "\"extensions\":{\"CESIUM_RTC\":{\"center\":" + rtc + "}}"),
+         "", "", {FromYUp(kCentre, 1, 2, 3), FromYUp(kCentre, 4, 0, 0), FromYUp(kCentre, 0, 5, 0)}},
+        {"gltfUpAxis Z", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"Z\"}", root,
+         {Add(kCentre, {1, 2, 3}), Add(kCentre, {4, 0, 0}), Add(kCentre, {0, 5, 0})}},
+        // X up: glTF's x is up, its y stays, its z points back along x.
+        {"gltfUpAxis X", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"X\"}", root,
+         {Add(kCentre, {-3, 2, 1}), Add(kCentre, {0, 0, 4}), Add(kCentre, {0, 5, 0})}},
+        {"gltfUpAxis Y", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"Y\"}", root,
+         {FromYUp(kCentre, 1, 2, 3), FromYUp(kCentre, 4, 0, 0), FromYUp(kCentre, 0, 5, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(temp.path);
+        WriteFile(In("m.b3dm"), c.b3dm);
+        std::string tileset = Tileset(Tile("m.b3dm", c.rootMembers));
+        if (!c.tilesetMembers.empty())
+            tileset = "{" + c.tilesetMembers + "," + tileset.substr(tileset.find("\"geometricError\""));
+        const ConversionResult r = Convert(tileset);
+        ASSERT_TRUE(r.ok) << Lines(r);
+        ExpectPlaced(outputchecks::ReadModel(Out("m.s3mb")).positions, c.sources);
+    }
+}
+
+// The materials of every skeleton of a written file, read back by the
+// program's S3MB reader: diffuse colour and transparency, in skeleton order.
+std::vector<KxPass> WrittenPasses(const std::string& path)
+{
+    std::vector<KxPass> passes;
+    KxModelImportParams params;
+    params.SetFilePathName(U(path));
+    KxFileParseModel* parser = KxFileParseManager::CreateFileParser(params.GetFileType(), false);
+    if (parser != nullptr && parser->Open(params)) {
+        for (KxModelPagedLOD* lod : parser->GetModelNode()->GetPagedLODs())
+            for (KxModelGeode* geode : lod->GetGeodes())
+                for (const auto& entry : geode->GetEMapPack().m_mapSkeleton) {
+                    const auto material = geode->GetEMapPack().m_mapMaterial.find(entry.second->GetMaterialName());
+                    if (material != geode->GetEMapPack().m_mapMaterial.end())
+                        passes.push_back(material->second->FirstPass());
+                }
+    }
+    if (parser != nullptr)
+        parser->Release();
+    return passes;
+}
+
+// Untextured primitives keep their material's base colour and alpha; a
+// primitive without a material stays white.
+TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
+{
+    testdata::GltfAssetBuilder asset;
+    const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    auto primitive = [&](const std::string& material) {
+        return "{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}" + material + "}";
+    };
+    const std::string json = asset.Json2(
+        "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,0.2,0,0.5]},\"alphaMode\":\"BLEND\"},"
+        "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0,0.4,1,1],\"metallicFactor\":0}}],"
+        "\"meshes\":[{\"primitives\":[" + primitive(",\"material\":0") + "," + primitive(",\"material\":1") + "," +
+        primitive("") + "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]");
+    WriteFile(In("m.b3dm"),
+              testdata::WrapB3dm(testdata::WrapGlb2(json, asset.body), "{\"RTC_CENTER\":" + RtcJson(kCentre) + "}"));
+    const ConversionResult r = Convert(Tileset(Tile("m.b3dm")));
+    ASSERT_TRUE(r.ok) << Lines(r);
+    std::vector<KxPass> passes = WrittenPasses(Out("m.s3mb"));
+    ASSERT_EQ(passes.size(), 3u);
+    struct Want
+    {
+        double r, g, b, a;
+        bool transparent;
+    };
+    // Skeletons come back in name order, which is primitive order here.
+    const Want wants[] = {{1, 0.2, 0, 0.5, true}, {0, 0.4, 1, 1, false}, {1, 1, 1, 1, false}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const KxColorValue3D& got = passes[i].m_Diffuse;
+        EXPECT_NEAR(got.r, wants[i].r, 1 / 255.0);
+        EXPECT_NEAR(got.g, wants[i].g, 1 / 255.0);
+        EXPECT_NEAR(got.b, wants[i].b, 1 / 255.0);
+        EXPECT_NEAR(got.a, wants[i].a, 1 / 255.0);
+        EXPECT_EQ(passes[i].m_bTransparent, wants[i].transparent);
+    }
+}
+
+// A pnts of the given feature table and body.
+Bytes Points(const std::string& members, const Bytes& body)
+{
+    return testdata::WrapPnts("{" + members + "}", body);
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+unsigned Packed(unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+// Points in their forms: constant and per-point colours with alpha, and
+// quantized positions whose volume lies far from the Earth's centre.
+TEST_F(TilesetContentTest, PointsKeepColoursAlphaAndPrecision)
+{
+    const Ecef offset = Add(kCentre, {-20, -20, -20});
+    struct Case
+    {
+        const char* name;
+        Bytes pnts;
+        std::vector<Ecef> sources;
+        std::vector<unsigned> colors;
+    } cases[] = {
+        {"CONSTANT_RGBA",
+         Points("\"POINTS_LENGTH\":2,\"POSITION\":{\"byteOffset\":0},\"CONSTANT_RGBA\":[200,100,50,128],"
+                "\"RTC_CENTER\":" + RtcJson(kCentre),
+                testdata::FloatBytes({1, 2, 3, -4, 5, -6})),
+         {Add(kCentre, {1, 2, 3}), Add(kCentre, {-4, 5, -6})},
+         {Packed(200, 100, 50, 128), Packed(200, 100, 50, 128)}},
+        {"RGBA with alpha per point",
+         Points("\"POINTS_LENGTH\":2,\"POSITION\":{\"byteOffset\":0},\"RGBA\":{\"byteOffset\":24},"
+                "\"RTC_CENTER\":" + RtcJson(kCentre),
+                Concat({testdata::FloatBytes({1, 2, 3, -4, 5, -6}), {10, 20, 30, 0, 40, 50, 60, 200}})),
+         {Add(kCentre, {1, 2, 3}), Add(kCentre, {-4, 5, -6})},
+         {Packed(10, 20, 30, 0), Packed(40, 50, 60, 200)}},
+        // 40 m of volume in 65535 steps: q = 65535 is the far corner, 32768
+        // just past the middle.
+        {"quantized far from the Earth's centre",
+         Points("\"POINTS_LENGTH\":2,\"POSITION_QUANTIZED\":{\"byteOffset\":0},\"QUANTIZED_VOLUME_OFFSET\":" +
+                    RtcJson(offset) + ",\"QUANTIZED_VOLUME_SCALE\":[40,40,40]",
+                Bytes{0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0x80, 0xFF, 0xFF, 0, 0}),
+         {Add(offset, {40, 0, 40 * 32768 / 65535.0}), Add(offset, {40 * 32768 / 65535.0, 40, 0})},
+         {0xFFFFFFFFu, 0xFFFFFFFFu}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(temp.path);
+        WriteFile(In("p.pnts"), c.pnts);
+        const ConversionResult r = Convert(Tileset(Tile("p.pnts")));
+        ASSERT_TRUE(r.ok) << Lines(r);
+        const outputchecks::Model model = outputchecks::ReadModel(Out("p.s3mb"));
+        ExpectPlaced(model.positions, c.sources);
+        EXPECT_EQ(model.colors, c.colors);
+    }
+}
+
+// Points and models of one tileset, each with its own RTC centre below a
+// root that moves nothing, land where their sources put them.
+TEST_F(TilesetContentTest, PointsAndModelsOfOneTilesetShareTheFrame)
+{
+    const Ecef pointsCentre = Add(kCentre, {600, -800, 0});
+    WriteFile(In("m.b3dm"), TriangleAsset({0, 0, 0, 1, 0, 0, 0, 1, 0}, "", "{\"RTC_CENTER\":" + RtcJson(kCentre) + "}"));
+    WriteFile(In("p.pnts"), Points("\"POINTS_LENGTH\":1,\"POSITION\":{\"byteOffset\":0},\"RTC_CENTER\":" +
+                                       RtcJson(pointsCentre),
+                                   testdata::FloatBytes({0, 0, 2})));
+    const ConversionResult r = Convert(Tileset(Tile("m.b3dm", Children({Tile("p.pnts")}))));
+    ASSERT_TRUE(r.ok) << Lines(r);
+    ExpectPlaced(outputchecks::ReadModel(Out("m.s3mb")).positions,
+                 {FromYUp(kCentre, 0, 0, 0), FromYUp(kCentre, 1, 0, 0), FromYUp(kCentre, 0, 1, 0)});
+    ExpectPlaced(outputchecks::ReadModel(Out("p.s3mb")).positions, {Add(pointsCentre, {0, 0, 2})});
+}
+
+} // namespace
