@@ -305,4 +305,56 @@ TEST_F(TilesetContentTest, PointsAndModelsOfOneTilesetShareTheFrame)
     ExpectPlaced(outputchecks::ReadModel(Out("p.s3mb")).positions, {Add(pointsCentre, {0, 0, 2})});
 }
 
+// Content that is not converted fails by its file's name with the reason;
+// the good content beside it is still written, and the result the dialog
+// shows is not ok.
+TEST_F(TilesetContentTest, ContentNotConvertedFailsByNameAndReason)
+{
+    const Bytes triangle = TriangleAsset({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    WriteFile(In("good.b3dm"), triangle);
+    WriteFile(In("draco.b3dm"),
+              TriangleAsset({0, 0, 0, 1, 0, 0, 0, 1, 0}, "\"extensionsUsed\":[\"KHR_draco_mesh_compression\"],"
+                                                         "\"extensionsRequired\":[\"KHR_draco_mesh_compression\"]"));
+    WriteFile(In("draco.pnts"),
+              Points("\"POINTS_LENGTH\":1,\"POSITION\":{\"byteOffset\":0},\"extensions\":{"
+                     "\"3DTILES_draco_point_compression\":{\"properties\":{\"POSITION\":0},\"byteOffset\":0,"
+                     "\"byteLength\":12}}",
+                     Bytes(12, 0)));
+    // Magic, version, length, batch length, batch table length, then the glb.
+    Bytes legacy = {'b', '3', 'd', 'm', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes glb(triangle.begin() + 28 + (triangle[12] | triangle[13] << 8), triangle.end());
+    legacy.insert(legacy.end(), glb.begin(), glb.end());
+    legacy[8] = static_cast<unsigned char>(legacy.size());
+    legacy[9] = static_cast<unsigned char>(legacy.size() >> 8);
+    WriteFile(In("legacy.b3dm"), legacy);
+    WriteFile(In("trees.i3dm"), Bytes{'i', '3', 'd', 'm'});
+    WriteFile(In("mixed.cmpt"), Bytes{'c', 'm', 'p', 't'});
+    WriteFile(In("plain.glb"), glb);
+    const ConversionResult r = Convert(Tileset(Tile(
+        "", Children({Tile("good.b3dm"), Tile("draco.b3dm"), Tile("draco.pnts"), Tile("legacy.b3dm"),
+                      Tile("trees.i3dm"), Tile("mixed.cmpt"), Tile("plain.glb")}))));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.filesWritten, 1);
+    EXPECT_EQ(r.filesFailed, 6) << Lines(r);
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } wants[] = {
+        {"draco.b3dm", "KHR_draco_mesh_compression"},
+        {"draco.pnts", "Draco-compressed points"},
+        {"legacy.b3dm", "legacy 20-byte header"},
+        {"trees.i3dm", "instanced tiles are not converted"},
+        {"mixed.cmpt", "composite tiles are not converted"},
+        {"plain.glb", "glTF content outside a b3dm is not converted"},
+    };
+    for (const auto& want : wants) {
+        bool named = false;
+        for (const std::string& line : r.failures)
+            named = named || (line.find(want.file) != std::string::npos && line.find(want.reason) != std::string::npos);
+        EXPECT_TRUE(named) << want.file << " / " << want.reason << " in\n" << Lines(r);
+    }
+    EXPECT_EQ(outputchecks::ReadModel(Out("good.s3mb")).positions.size(), 3u);
+}
+
 } // namespace
