@@ -4,6 +4,8 @@
 
 #include "GLTFJsonTables.h"
 
+#include <s3m/TileVolumes.h>
+
 #include <gltf/JsonRead.h>
 
 #include <set>
@@ -81,6 +83,10 @@ bool S3MBTool::ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFCont
     rapidjson::Document document;
     if (!ParseAsset(json, document, report) || !CheckExtensions(document, 2, report))
         return false;
+    if (!mNEU && !IsFiniteMatrix(BelowRoot(content.tileMatrix))) {
+        report.error("the root tile's transform cannot be inverted");
+        return false;
+    }
     // The tileset's up axis unless a node's name says otherwise; one file's
     // answer never carries over to the next.
     mUpAxis = mTilesetUpAxis;

@@ -21,14 +21,18 @@ const KxMatrix4d kXUpToZUp(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1);
 
 } // namespace
 
+KxMatrix4d S3MBTool::PlaceContent(const KxMatrix4d& nodeMatrix, const NerqPoint3D& rtc, const KxMatrix4d& tiles) const
+{
+    return nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : mUpAxis == 0 ? kXUpToZUp : KxMatrix4d()) *
+           KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * tiles;
+}
+
 void S3MBTool::TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, const KxMatrix4d& nodeMatrix,
                                              const GLTFContent& content) const
 {
     // Node matrices first, then the up turn, the RTC centre and the tile
     // transforms: the content's place in Earth-centred WGS84 coordinates.
-    const NerqPoint3D& rtc = content.rtcCenter;
-    const KxMatrix4d place = nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : mUpAxis == 0 ? kXUpToZUp : KxMatrix4d()) *
-                             KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * content.tileMatrix;
+    const KxMatrix4d place = PlaceContent(nodeMatrix, content.rtcCenter, content.tileMatrix);
     const KxMatrix4d toFrame = SphereLocalFrame(mPosition).Invert();
     auto onSphere = [&toFrame](const KxVector3d& earth) {
         const KxVector3d g = KxMathEngine::CartesianToWGS84(earth, 1);

@@ -169,6 +169,10 @@ void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
     patch->SetFileName(content.patchName);
 
     GeometryBuild<Road> build{tool, body, content, toLocalFrame, prefix, report, {}, 0};
+    // Outside the local frame the content stays in the frame of the
+    // tileset's root, as points do: the geode carries the node matrix, the
+    // up turn, the RTC centre and the transforms of the tiles below the root.
+    const KxMatrix4d belowRoot = toLocalFrame ? KxMatrix4d() : tool.BelowRoot(content.tileMatrix);
     for (const auto& group : Road::Groups(tool)) {
         for (const GLTFMeshPlacement& placement : group.second) {
             const std::string meshLabel = "mesh " + Road::Label(Road::MeshOf(placement));
@@ -182,7 +186,8 @@ void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
                 build.AddPrimitive(primitive, placement.matrix, meshLabel, pack);
             auto* geode = new KxModelGeode;
             geode->MakeFrom(pack);
-            geode->SetPosition(toLocalFrame ? KxMatrix4d() : placement.matrix);
+            geode->SetPosition(toLocalFrame ? KxMatrix4d()
+                                            : tool.PlaceContent(placement.matrix, content.rtcCenter, belowRoot));
             pack.Clear();
             patch->AddGeode(geode);
         }

@@ -54,11 +54,11 @@ protected:
     std::string In(const std::string& name) const { return temp.path + "/in/" + name; }
     std::string Out(const std::string& name = std::string()) const { return temp.path + "/out/" + name; }
 
-    ConversionResult Convert(const std::string& tileset)
+    ConversionResult Convert(const std::string& tileset, bool neu = true)
     {
         WriteFile(In("tileset.json"), tileset);
         S3MBTool tool;
-        return tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), insert, true, false);
+        return tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), insert, neu, false);
     }
 
     // Where an Earth-centred point must land in the output's local frame.
@@ -355,6 +355,37 @@ TEST_F(TilesetContentTest, ContentNotConvertedFailsByNameAndReason)
         EXPECT_TRUE(named) << want.file << " / " << want.reason << " in\n" << Lines(r);
     }
     EXPECT_EQ(outputchecks::ReadModel(Out("good.s3mb")).positions.size(), 3u);
+}
+
+// Without NEU, models and points stay in the frame of the tileset's root:
+// the root's own transform is left to the insert position, while the up
+// turn, RTC centres and the transforms of the tiles below the root apply to
+// both kinds alike.
+TEST_F(TilesetContentTest, WithoutNeuPointsAndModelsShareTheRootFrame)
+{
+    const Ecef rtc = {1000, 200, 0};
+    WriteFile(In("m.b3dm"), TriangleAsset({0, 0, 0, 1, 0, 0, 0, 1, 0}, "", "{\"RTC_CENTER\":" + RtcJson(rtc) + "}"));
+    WriteFile(In("n.b3dm"), TriangleAsset({0, 0, 0, 1, 0, 0, 0, 1, 0}, "", "{\"RTC_CENTER\":" + RtcJson(rtc) + "}"));
+    WriteFile(In("p.pnts"), Points("\"POINTS_LENGTH\":1,\"POSITION\":{\"byteOffset\":0},\"RTC_CENTER\":" + RtcJson(rtc),
+                                   testdata::FloatBytes({1, 2, 3})));
+    const std::string below = MovedTo({0, 0, 50});
+    const ConversionResult r = Convert(
+        Tileset(Tile("m.b3dm", MovedTo(kCentre) + ",\"refine\":\"ADD\"," +
+                                   Children({Tile("p.pnts", below), Tile("n.b3dm", below)}))),
+        false);
+    ASSERT_TRUE(r.ok) << Lines(r);
+    auto expectAt = [](const std::vector<KxVector3d>& got, const std::vector<Ecef>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_LT((got[i] - KxVector3d(want[i][0], want[i][1], want[i][2])).Length(), 0.01)
+                << i << ": " << got[i].x << ", " << got[i].y << ", " << got[i].z;
+    };
+    // The root's file shows its own triangle and its model child's.
+    std::vector<Ecef> models = {FromYUp(rtc, 0, 0, 0), FromYUp(rtc, 1, 0, 0), FromYUp(rtc, 0, 1, 0)};
+    for (const Ecef& corner : std::vector<Ecef>(models))
+        models.push_back(Add(corner, {0, 0, 50}));
+    expectAt(outputchecks::ReadModel(Out("m.s3mb")).positions, models);
+    expectAt(outputchecks::ReadModel(Out("p.s3mb")).positions, {Add(rtc, {1, 2, 53})});
 }
 
 } // namespace

@@ -94,6 +94,14 @@ public:
     void BuildModelNode(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node, GLTF::ReadReport& report);
     void BuildModelNodeV1(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                           GLTF::ReadReport& report);
+    // The tile transforms of `tiles` (own tile first, root last) without the
+    // root tile's own: the frame of the tileset's root, which content keeps
+    // without NEU. Not finite when the root's transform cannot be inverted.
+    KxMatrix4d BelowRoot(const KxMatrix4d& tiles) const { return tiles * mRootTransform.Invert(); }
+    // A glTF vertex through the node matrix, the turn of mUpAxis to Z up, the
+    // RTC centre and then `tiles`, the tile transforms that lead to the frame
+    // wanted.
+    KxMatrix4d PlaceContent(const KxMatrix4d& nodeMatrix, const NerqPoint3D& rtc, const KxMatrix4d& tiles) const;
     // Positions (and normals) through the node matrix, the Y-up turn when
     // mUpAxis is 1, the RTC centre and the tile transforms into Earth-centred
     // WGS84, then into the local frame of mPosition on the sphere.
