@@ -2,8 +2,13 @@
 #include "GLTFJsonTables.h"
 
 #include <gltf/JsonRead.h>
+#include <stream/KxFile.h>
+
+#include <QByteArray>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -276,16 +281,57 @@ void ReadBufferViews(const rapidjson::Value& document, GLTFTables& tables, GLTF:
     });
 }
 
-void ReadImages(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+void ReadImages(const rapidjson::Value& document, GLTFTables& tables, const NerqUnicodeString& folder,
+                GLTF::ReadReport& report)
 {
     ForEachObject(document, "images", [&](std::int32_t i, const rapidjson::Value& image) {
         GLTFImageInfo info;
-        if (!JsonIndex(jsonMember(&image, "bufferView"), info.bufferView)) {
-            report.warning("image " + std::to_string(i) + " is not stored in the glb (an outside uri), not read");
+        std::string why;
+        if (!JsonIndex(jsonMember(&image, "bufferView"), info.bufferView) &&
+            !ReadImageUri(image, folder, info.bytes, why)) {
+            report.warning("image " + std::to_string(i) + " " + why + "; not read");
             return;
         }
         tables.images[i] = info;
     });
+}
+
+bool ReadImageUri(const rapidjson::Value& image, const NerqUnicodeString& folder, std::vector<unsigned char>& bytes,
+                  std::string& why)
+{
+    const auto uri = GLTF::jsonString(jsonMember(&image, "uri"));
+    if (!uri) {
+        why = "has neither a buffer view nor a uri";
+        return false;
+    }
+    if (uri->rfind("data:", 0) == 0) {
+        const std::size_t comma = uri->find(',');
+        if (comma == std::string::npos || uri->rfind(";base64", comma) == std::string::npos) {
+            why = "has a data URI that is not base64";
+            return false;
+        }
+        const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromRawData(uri->data() + comma + 1,
+                                                                                  int(uri->size() - comma - 1)));
+        bytes.assign(decoded.begin(), decoded.end());
+        if (bytes.empty())
+            why = "has an empty data URI";
+        return !bytes.empty();
+    }
+    // A file named relative to the b3dm, with its %-escapes undone.
+    const QByteArray name = QByteArray::fromPercentEncoding(QByteArray::fromStdString(*uri));
+    NerqUnicodeString path;
+    if (!KxFile::ResolveInFolder(folder, NerqUnicodeString().FromStd(name.toStdString()), path)) {
+        why = "names a file outside the b3dm's folder (" + *uri + ")";
+        return false;
+    }
+    std::ifstream in(path.ToStd(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || bytes.empty()) {
+        why = "names a file that cannot be read (" + *uri + ")";
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)

@@ -96,7 +96,7 @@ bool S3MBTool::ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFCont
     ReadBufferViews(document, *this, report);
     ReadMaterials(document, *this, report);
     ReadTextures(document, *this, report);
-    ReadImages(document, *this, report);
+    ReadImages(document, *this, content.sourceFolder, report);
     GLTFContent placed = content;
     ReadCesiumRTC(document, placed.rtcCenter, report);
     BuildModelNode(body, placed, node, report);
@@ -120,7 +120,7 @@ bool S3MBTool::ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent 
     ReadBufferViewsV1(document, *this, report);
     ReadMaterialsV1(document, *this, report);
     ReadTexturesV1(document, *this, report);
-    ReadImagesV1(document, *this, report);
+    ReadImagesV1(document, *this, content.sourceFolder, report);
     ReadCesiumRTC(document, content.rtcCenter, report);
     BuildModelNodeV1(body, content, node, report);
     ClearGLTFTablesV1();

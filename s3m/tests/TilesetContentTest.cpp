@@ -8,6 +8,12 @@
 
 #include <s3m/S3MBTool.h>
 
+#include <fileparser/KxImageOperator.h>
+#include <stream/KxFile.h>
+#include <testdata/ContainerSummary.h>
+
+#include <QByteArray>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,7 +35,7 @@ using tilesetfixture::WriteFile;
 using Ecef = std::array<double, 3>;
 
 // An Earth-centred place (in Kansas) well away from any float32-exact number.
-constexpr Ecef kCentre = {-1264345.6789, -4650000.4321, 4179000.1234};
+constexpr Ecef kPlace = {-1264345.6789, -4650000.4321, 4179000.1234};
 
 Ecef Add(const Ecef& a, const Ecef& b)
 {
@@ -49,7 +55,7 @@ class TilesetContentTest : public ::testing::Test
 {
 protected:
     testdata::TempFolder temp;
-    NerqPoint3D insert = gltfroad::GeodeticByProj(kCentre.data());
+    NerqPoint3D insert = gltfroad::GeodeticByProj(kPlace.data());
 
     std::string In(const std::string& name) const { return temp.path + "/in/" + name; }
     std::string Out(const std::string& name = std::string()) const { return temp.path + "/out/" + name; }
@@ -129,8 +135,8 @@ Ecef FromYUp(const Ecef& rtc, float x, float y, float z)
 TEST_F(TilesetContentTest, RtcCentresAndUpAxesPlaceModels)
 {
     const std::vector<float> corners = {1, 2, 3, 4, 0, 0, 0, 5, 0};
-    const std::string rtc = RtcJson(kCentre);
-    const std::string root = MovedTo(kCentre);
+    const std::string rtc = RtcJson(kPlace);
+    const std::string root = MovedTo(kPlace);
     struct Case
     {
         const char* name;
@@ -139,18 +145,18 @@ TEST_F(TilesetContentTest, RtcCentresAndUpAxesPlaceModels)
         std::vector<Ecef> sources;
     } cases[] = {
         {"RTC_CENTER of the feature table", TriangleAsset(corners, "", "{\"RTC_CENTER\":" + rtc + "}"), "", "",
-         {FromYUp(kCentre, 1, 2, 3), FromYUp(kCentre, 4, 0, 0), FromYUp(kCentre, 0, 5, 0)}},
+         {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
         {"CESIUM_RTC of glTF 2.0, required",
          TriangleAsset(corners, "\"extensionsUsed\":[\"CESIUM_RTC\"],\"extensionsRequired\":[\"CESIUM_RTC\"],"
                                 "\"extensions\":{\"CESIUM_RTC\":{\"center\":" + rtc + "}}"),
-         "", "", {FromYUp(kCentre, 1, 2, 3), FromYUp(kCentre, 4, 0, 0), FromYUp(kCentre, 0, 5, 0)}},
+         "", "", {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
         {"gltfUpAxis Z", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"Z\"}", root,
-         {Add(kCentre, {1, 2, 3}), Add(kCentre, {4, 0, 0}), Add(kCentre, {0, 5, 0})}},
+         {Add(kPlace, {1, 2, 3}), Add(kPlace, {4, 0, 0}), Add(kPlace, {0, 5, 0})}},
         // X up: glTF's x is up, its y stays, its z points back along x.
         {"gltfUpAxis X", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"X\"}", root,
-         {Add(kCentre, {-3, 2, 1}), Add(kCentre, {0, 0, 4}), Add(kCentre, {0, 5, 0})}},
+         {Add(kPlace, {-3, 2, 1}), Add(kPlace, {0, 0, 4}), Add(kPlace, {0, 5, 0})}},
         {"gltfUpAxis Y", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"Y\"}", root,
-         {FromYUp(kCentre, 1, 2, 3), FromYUp(kCentre, 4, 0, 0), FromYUp(kCentre, 0, 5, 0)}},
+         {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +208,7 @@ TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
         "\"meshes\":[{\"primitives\":[" + primitive(",\"material\":0") + "," + primitive(",\"material\":1") + "," +
         primitive("") + "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]");
     WriteFile(In("m.b3dm"),
-              testdata::WrapB3dm(testdata::WrapGlb2(json, asset.body), "{\"RTC_CENTER\":" + RtcJson(kCentre) + "}"));
+              testdata::WrapB3dm(testdata::WrapGlb2(json, asset.body), "{\"RTC_CENTER\":" + RtcJson(kPlace) + "}"));
     const ConversionResult r = Convert(Tileset(Tile("m.b3dm")));
     ASSERT_TRUE(r.ok) << Lines(r);
     std::vector<KxPass> passes = WrittenPasses(Out("m.s3mb"));
@@ -248,7 +254,7 @@ unsigned Packed(unsigned r, unsigned g, unsigned b, unsigned a)
 // quantized positions whose volume lies far from the Earth's centre.
 TEST_F(TilesetContentTest, PointsKeepColoursAlphaAndPrecision)
 {
-    const Ecef offset = Add(kCentre, {-20, -20, -20});
+    const Ecef offset = Add(kPlace, {-20, -20, -20});
     struct Case
     {
         const char* name;
@@ -258,15 +264,15 @@ TEST_F(TilesetContentTest, PointsKeepColoursAlphaAndPrecision)
     } cases[] = {
         {"CONSTANT_RGBA",
          Points("\"POINTS_LENGTH\":2,\"POSITION\":{\"byteOffset\":0},\"CONSTANT_RGBA\":[200,100,50,128],"
-                "\"RTC_CENTER\":" + RtcJson(kCentre),
+                "\"RTC_CENTER\":" + RtcJson(kPlace),
                 testdata::FloatBytes({1, 2, 3, -4, 5, -6})),
-         {Add(kCentre, {1, 2, 3}), Add(kCentre, {-4, 5, -6})},
+         {Add(kPlace, {1, 2, 3}), Add(kPlace, {-4, 5, -6})},
          {Packed(200, 100, 50, 128), Packed(200, 100, 50, 128)}},
         {"RGBA with alpha per point",
          Points("\"POINTS_LENGTH\":2,\"POSITION\":{\"byteOffset\":0},\"RGBA\":{\"byteOffset\":24},"
-                "\"RTC_CENTER\":" + RtcJson(kCentre),
+                "\"RTC_CENTER\":" + RtcJson(kPlace),
                 Concat({testdata::FloatBytes({1, 2, 3, -4, 5, -6}), {10, 20, 30, 0, 40, 50, 60, 200}})),
-         {Add(kCentre, {1, 2, 3}), Add(kCentre, {-4, 5, -6})},
+         {Add(kPlace, {1, 2, 3}), Add(kPlace, {-4, 5, -6})},
          {Packed(10, 20, 30, 0), Packed(40, 50, 60, 200)}},
         // 40 m of volume in 65535 steps: q = 65535 is the far corner, 32768
         // just past the middle.
@@ -293,15 +299,15 @@ TEST_F(TilesetContentTest, PointsKeepColoursAlphaAndPrecision)
 // root that moves nothing, land where their sources put them.
 TEST_F(TilesetContentTest, PointsAndModelsOfOneTilesetShareTheFrame)
 {
-    const Ecef pointsCentre = Add(kCentre, {600, -800, 0});
-    WriteFile(In("m.b3dm"), TriangleAsset({0, 0, 0, 1, 0, 0, 0, 1, 0}, "", "{\"RTC_CENTER\":" + RtcJson(kCentre) + "}"));
+    const Ecef pointsCentre = Add(kPlace, {600, -800, 0});
+    WriteFile(In("m.b3dm"), TriangleAsset({0, 0, 0, 1, 0, 0, 0, 1, 0}, "", "{\"RTC_CENTER\":" + RtcJson(kPlace) + "}"));
     WriteFile(In("p.pnts"), Points("\"POINTS_LENGTH\":1,\"POSITION\":{\"byteOffset\":0},\"RTC_CENTER\":" +
                                        RtcJson(pointsCentre),
                                    testdata::FloatBytes({0, 0, 2})));
     const ConversionResult r = Convert(Tileset(Tile("m.b3dm", Children({Tile("p.pnts")}))));
     ASSERT_TRUE(r.ok) << Lines(r);
     ExpectPlaced(outputchecks::ReadModel(Out("m.s3mb")).positions,
-                 {FromYUp(kCentre, 0, 0, 0), FromYUp(kCentre, 1, 0, 0), FromYUp(kCentre, 0, 1, 0)});
+                 {FromYUp(kPlace, 0, 0, 0), FromYUp(kPlace, 1, 0, 0), FromYUp(kPlace, 0, 1, 0)});
     ExpectPlaced(outputchecks::ReadModel(Out("p.s3mb")).positions, {Add(pointsCentre, {0, 0, 2})});
 }
 
@@ -370,7 +376,7 @@ TEST_F(TilesetContentTest, WithoutNeuPointsAndModelsShareTheRootFrame)
                                    testdata::FloatBytes({1, 2, 3})));
     const std::string below = MovedTo({0, 0, 50});
     const ConversionResult r = Convert(
-        Tileset(Tile("m.b3dm", MovedTo(kCentre) + ",\"refine\":\"ADD\"," +
+        Tileset(Tile("m.b3dm", MovedTo(kPlace) + ",\"refine\":\"ADD\"," +
                                    Children({Tile("p.pnts", below), Tile("n.b3dm", below)}))),
         false);
     ASSERT_TRUE(r.ok) << Lines(r);
@@ -386,6 +392,60 @@ TEST_F(TilesetContentTest, WithoutNeuPointsAndModelsShareTheRootFrame)
         models.push_back(Add(corner, {0, 0, 50}));
     expectAt(outputchecks::ReadModel(Out("m.s3mb")).positions, models);
     expectAt(outputchecks::ReadModel(Out("p.s3mb")).positions, {Add(rtc, {1, 2, 53})});
+}
+
+// Images named by uri: a data URI and a file beside the b3dm are read into
+// the tile as they are; a path that leaves the b3dm's folder is not followed
+// (the primitive takes the default material, with a warning).
+TEST_F(TilesetContentTest, ImagesNamedByUriAreReadFromDataAndBesideTheTile)
+{
+    KxTextureData pixels;
+    pixels.m_nWidth = 2;
+    pixels.m_nHeight = 2;
+    pixels.m_enFormat = PF_RGBA8;
+    pixels.m_Pixels.assign(16, 120);
+    const Bytes png = KxImageOperator::EncodePng(pixels);
+    const QByteArray base64 = QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64();
+    WriteFile(In("tex/wall.png"), png);
+    WriteFile(temp.path + "/outside.png", png);
+    auto textured = [](const std::string& uri) {
+        testdata::GltfAssetBuilder asset;
+        const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+        const int uvs = asset.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
+        const int material = asset.AddUriTexturedMaterial(uri);
+        return testdata::WrapB3dm(asset.Glb2(gltfroad::OneNode(
+            "{\"attributes\":{\"POSITION\":" + std::to_string(positions) + ",\"TEXCOORD_0\":" + std::to_string(uvs) +
+            "},\"material\":" + std::to_string(material) + "}")));
+    };
+    const struct
+    {
+        const char* file;
+        std::string uri;
+        bool read;
+    } cases[] = {
+        {"data.b3dm", "data:image/png;base64," + base64.toStdString(), true},
+        {"file.b3dm", "tex/wall.png", true},
+        {"escaped.b3dm", "tex%2Fwall.png", true},
+        {"outside.b3dm", "../outside.png", false},
+    };
+    std::vector<std::string> tiles;
+    for (const auto& c : cases) {
+        WriteFile(In(c.file), textured(c.uri));
+        tiles.push_back(Tile(c.file));
+    }
+    const ConversionResult r = Convert(Tileset(Tile("", Children(tiles))));
+    ASSERT_TRUE(r.ok) << Lines(r);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        testdata::ContainerSummary summary;
+        std::string error;
+        ASSERT_TRUE(testdata::ReadContainerSummary(Out(KxFile::ChangeExt(U(c.file), U("s3mb")).ToStd()), summary,
+                                                   error))
+            << error;
+        ASSERT_EQ(summary.textures.size(), c.read ? 1u : 0u);
+        if (c.read)
+            EXPECT_EQ(summary.textures[0].image, png);
+    }
 }
 
 } // namespace
