@@ -5,13 +5,12 @@
 
 #include <s3m/S3MBTool.h>
 
-#include <common/LocalBoxBounds.h>
-#include <math/KxMathEngine.h>
 #include <testdata/TempFolder.h>
 
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -22,24 +21,25 @@ using namespace outputchecks;
 
 const std::string kSamples = std::string(VELMOR_SHARED_DATA_DIR) + "/3dtiles-samples/";
 
-// Earth-centred WGS84 points of output positions: from the local frame on
-// the sphere back to longitude, latitude and height, then through PROJ.
+// Earth-centred WGS84 points of output positions: from the local
+// east-north-up frame of the insert position (axes worked out by hand,
+// origin through PROJ).
 std::vector<KxVector3d> EarthCentred(const std::vector<KxVector3d>& positions, const NerqPoint3D& insert)
 {
     PJ_CONTEXT* ctx = proj_context_create();
     PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4979", "EPSG:4978", nullptr);
     PJ* geo = proj_normalize_for_visualization(ctx, raw);
-    const KxMatrix4d frame = SphereLocalFrame(insert);
-    std::vector<KxVector3d> earth;
-    for (const KxVector3d& position : positions) {
-        const KxVector3d s = KxMathEngine::CartesianToSphericalD(position.MultiplyMatrix(frame));
-        const PJ_COORD g = proj_trans(geo, PJ_FWD, proj_coord(s.x * 57.29577951308232, s.y * 57.29577951308232,
-                                                              s.z - 6378137.0, 0));
-        earth.emplace_back(g.xyz.x, g.xyz.y, g.xyz.z);
-    }
+    const PJ_COORD o = proj_trans(geo, PJ_FWD, proj_coord(insert.x, insert.y, insert.z, 0));
     proj_destroy(geo);
     proj_destroy(raw);
     proj_context_destroy(ctx);
+    const double lon = insert.x * 0.017453292519943295, lat = insert.y * 0.017453292519943295;
+    const KxVector3d east(-std::sin(lon), std::cos(lon), 0);
+    const KxVector3d north(-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat));
+    const KxVector3d up(std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat));
+    std::vector<KxVector3d> earth;
+    for (const KxVector3d& local : positions)
+        earth.push_back(KxVector3d(o.xyz.x, o.xyz.y, o.xyz.z) + east * local.x + north * local.y + up * local.z);
     return earth;
 }
 
@@ -61,8 +61,7 @@ TEST(SampleConversionTest, DiscreteLodDragonLandsWhereTheRootTransformPutsIt)
 
     const Model model = ReadModel(files[0]);
     ASSERT_GT(model.positions.size(), 1000u);
-    // Back from the local frame on the sphere to Earth-centred WGS84, and
-    // into the tile's frame.
+    // From the local frame to Earth-centred WGS84, and into the tile's frame.
     const double t[16] = {96.86356343768793, 24.848542777253734, 0, 0, -15.986465724980844, 62.317780594908875,
                           76.5566922962899, 0, 19.02322243409411, -74.15554020821229, 64.3356267137516, 0,
                           1215107.7612304366, -4736682.902037748, 4081926.095098698, 1};

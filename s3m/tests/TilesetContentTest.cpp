@@ -42,15 +42,6 @@ Ecef Add(const Ecef& a, const Ecef& b)
     return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
 }
 
-// The point on the sphere of radius 6378137 m at the geodetic place of an
-// Earth-centred point (the frame of the converted tiles).
-KxVector3d OnSphere(const NerqPoint3D& geodetic)
-{
-    const double lon = geodetic.x * 0.017453292519943295, lat = geodetic.y * 0.017453292519943295;
-    const double r = 6378137.0 + geodetic.z;
-    return KxVector3d(r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat));
-}
-
 class TilesetContentTest : public ::testing::Test
 {
 protected:
@@ -67,10 +58,11 @@ protected:
         return tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), insert, neu, false);
     }
 
-    // Where an Earth-centred point must land in the output's local frame.
+    // Where an Earth-centred point must land in the output's local frame:
+    // east, north and up from the insert position, which is kPlace.
     KxVector3d Expected(const Ecef& ecef) const
     {
-        return gltfroad::Enu(insert, OnSphere(gltfroad::GeodeticByProj(ecef.data())) - OnSphere(insert));
+        return gltfroad::Enu(insert, KxVector3d(ecef[0] - kPlace[0], ecef[1] - kPlace[1], ecef[2] - kPlace[2]));
     }
 
     // Every output position has its expected place within 1 cm, one for one.
