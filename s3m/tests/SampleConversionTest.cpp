@@ -5,6 +5,7 @@
 
 #include <s3m/S3MBTool.h>
 
+#include <testdata/LinkCheck.h>
 #include <testdata/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,9 @@ TEST(SampleConversionTest, RequestVolumeContentLandsInItsTilesVolumes)
     const ConversionResult result = tool.ConvertTilesetToS3M(U(kSamples + "TilesetWithRequestVolume/tileset.json"),
                                                              U(out.path), insert, true, false);
     ASSERT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+    const testdata::LinkReport links = testdata::CheckLinks(out.path, result.profilePath);
+    EXPECT_TRUE(links.Clean()) << links.Describe();
+    EXPECT_EQ(links.ReachedWithExtension(".s3mb"), 6u);
     constexpr double kSlack = 0.01;
     constexpr double kDegree = 57.29577951308232;
     // Regions: west, south, east, north in radians, heights in metres.

@@ -11,6 +11,7 @@
 #include <fileparser/KxImageOperator.h>
 #include <stream/KxFile.h>
 #include <testdata/ContainerSummary.h>
+#include <testdata/LinkCheck.h>
 
 #include <QByteArray>
 
@@ -75,6 +76,15 @@ protected:
                                                       << ", " << got[i].z << "; wanted " << want.x << ", " << want.y
                                                       << ", " << want.z;
         }
+    }
+
+    // Every link from the profile reaches a written file, and every written
+    // tile file is reached: `files` of them.
+    void ExpectLinked(const ConversionResult& r, std::size_t files) const
+    {
+        const testdata::LinkReport links = testdata::CheckLinks(Out(), r.profilePath);
+        EXPECT_TRUE(links.Clean()) << links.Describe();
+        EXPECT_EQ(links.ReachedWithExtension(".s3mb"), files);
     }
 
     static std::string Lines(const ConversionResult& r)
@@ -301,6 +311,7 @@ TEST_F(TilesetContentTest, PointsAndModelsOfOneTilesetShareTheFrame)
     ExpectPlaced(outputchecks::ReadModel(Out("m.s3mb")).positions,
                  {FromYUp(kPlace, 0, 0, 0), FromYUp(kPlace, 1, 0, 0), FromYUp(kPlace, 0, 1, 0)});
     ExpectPlaced(outputchecks::ReadModel(Out("p.s3mb")).positions, {Add(pointsCentre, {0, 0, 2})});
+    ExpectLinked(r, 2);
 }
 
 // Content that is not converted fails by its file's name with the reason;
@@ -353,6 +364,7 @@ TEST_F(TilesetContentTest, ContentNotConvertedFailsByNameAndReason)
         EXPECT_TRUE(named) << want.file << " / " << want.reason << " in\n" << Lines(r);
     }
     EXPECT_EQ(outputchecks::ReadModel(Out("good.s3mb")).positions.size(), 3u);
+    ExpectLinked(r, 1);
 }
 
 // Without NEU, models and points stay in the frame of the tileset's root:
@@ -384,6 +396,7 @@ TEST_F(TilesetContentTest, WithoutNeuPointsAndModelsShareTheRootFrame)
         models.push_back(Add(corner, {0, 0, 50}));
     expectAt(outputchecks::ReadModel(Out("m.s3mb")).positions, models);
     expectAt(outputchecks::ReadModel(Out("p.s3mb")).positions, {Add(rtc, {1, 2, 53})});
+    ExpectLinked(r, 2);
 }
 
 // Images named by uri: a data URI and a file beside the b3dm are read into
@@ -427,6 +440,7 @@ TEST_F(TilesetContentTest, ImagesNamedByUriAreReadFromDataAndBesideTheTile)
     }
     const ConversionResult r = Convert(Tileset(Tile("", Children(tiles))));
     ASSERT_TRUE(r.ok) << Lines(r);
+    ExpectLinked(r, 4);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         testdata::ContainerSummary summary;
