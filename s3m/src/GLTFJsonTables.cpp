@@ -346,10 +346,14 @@ void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::Re
 void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
 {
     ForEachObject(document, "materials", [&](std::int32_t i, const rapidjson::Value& material) {
-        const rapidjson::Value* pbr = jsonMember(&material, "pbrMetallicRoughness");
+        // The specular-glossiness form names the same colour and texture
+        // "diffuse"; it takes the place of the metallic-roughness form.
+        const rapidjson::Value* glossy =
+            jsonMember(jsonMember(&material, "extensions"), "KHR_materials_pbrSpecularGlossiness");
+        const rapidjson::Value* pbr = glossy ? glossy : jsonMember(&material, "pbrMetallicRoughness");
         GLTFMaterialInfo info;
-        JsonIndex(jsonMember(jsonMember(pbr, "baseColorTexture"), "index"), info.texture);
-        if (const rapidjson::Value* factor = jsonMember(pbr, "baseColorFactor")) {
+        JsonIndex(jsonMember(jsonMember(pbr, glossy ? "diffuseTexture" : "baseColorTexture"), "index"), info.texture);
+        if (const rapidjson::Value* factor = jsonMember(pbr, glossy ? "diffuseFactor" : "baseColorFactor")) {
             float read[4];
             bool valid = GLTF::jsonArraySize(factor) == 4;
             for (int c = 0; valid && c < 4; ++c) {

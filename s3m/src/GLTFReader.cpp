@@ -30,7 +30,8 @@ bool ParseAsset(GLTF::ByteSpan json, rapidjson::Document& document, GLTF::ReadRe
 // Extensions whose data this reader applies.
 bool Applied(const std::string& name, int version)
 {
-    return name == "CESIUM_RTC" || (version == 1 && name == "KHR_binary_glTF");
+    return name == "CESIUM_RTC" || (version == 1 && name == "KHR_binary_glTF") ||
+           (version == 2 && name == "KHR_materials_pbrSpecularGlossiness");
 }
 
 // Extensions that only change how a surface is shaded: content that needs

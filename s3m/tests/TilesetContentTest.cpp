@@ -195,8 +195,9 @@ std::vector<KxPass> WrittenPasses(const std::string& path)
     return passes;
 }
 
-// Untextured primitives keep their material's base colour and alpha; a
-// primitive without a material stays white.
+// Untextured primitives keep their material's base colour and alpha (also
+// in the specular-glossiness form); a primitive without a material stays
+// white.
 TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
 {
     testdata::GltfAssetBuilder asset;
@@ -206,23 +207,27 @@ TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
     };
     const std::string json = asset.Json2(
         "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,0.2,0,0.5]},\"alphaMode\":\"BLEND\"},"
-        "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0,0.4,1,1],\"metallicFactor\":0}}],"
+        "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0,0.4,1,1],\"metallicFactor\":0}},"
+        "{\"extensions\":{\"KHR_materials_pbrSpecularGlossiness\":{\"diffuseFactor\":[0.2,0.6,0.8,1]}}}],"
+        "\"extensionsUsed\":[\"KHR_materials_pbrSpecularGlossiness\"],"
+        "\"extensionsRequired\":[\"KHR_materials_pbrSpecularGlossiness\"],"
         "\"meshes\":[{\"primitives\":[" + primitive(",\"material\":0") + "," + primitive(",\"material\":1") + "," +
-        primitive("") + "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]");
+        primitive("") + "," + primitive(",\"material\":2") +
+        "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]");
     WriteFile(In("m.b3dm"),
               testdata::WrapB3dm(testdata::WrapGlb2(json, asset.body), "{\"RTC_CENTER\":" + RtcJson(kPlace) + "}"));
     const ConversionResult r = Convert(Tileset(Tile("m.b3dm")));
     ASSERT_TRUE(r.ok) << Lines(r);
     std::vector<KxPass> passes = WrittenPasses(Out("m.s3mb"));
-    ASSERT_EQ(passes.size(), 3u);
+    ASSERT_EQ(passes.size(), 4u);
     struct Want
     {
         double r, g, b, a;
         bool transparent;
     };
     // Skeletons come back in name order, which is primitive order here.
-    const Want wants[] = {{1, 0.2, 0, 0.5, true}, {0, 0.4, 1, 1, false}, {1, 1, 1, 1, false}};
-    for (int i = 0; i < 3; ++i) {
+    const Want wants[] = {{1, 0.2, 0, 0.5, true}, {0, 0.4, 1, 1, false}, {1, 1, 1, 1, false}, {0.2, 0.6, 0.8, 1, false}};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const KxColorValue3D& got = passes[i].m_Diffuse;
         EXPECT_NEAR(got.r, wants[i].r, 1 / 255.0);
