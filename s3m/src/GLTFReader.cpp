@@ -38,8 +38,9 @@ bool Applied(const std::string& name, int version)
 // them is read, with a warning, and looks close to what its maker meant.
 bool ShadingOnly(const std::string& name)
 {
-    return name == "KHR_materials_unlit" || name == "KHR_materials_common" || name == "KHR_materials_emissive_strength" ||
-           name == "KHR_materials_specular" || name == "KHR_materials_ior";
+    return name == "KHR_materials_unlit" || name == "KHR_materials_common" ||
+           name == "KHR_materials_emissive_strength" || name == "KHR_materials_specular" ||
+           name == "KHR_materials_ior";
 }
 
 // Checks the extensions the asset names. glTF 2.0 content that requires an

@@ -98,7 +98,8 @@ TEST(B3DMRoad, ExtensionsThatCanBeDoneWithoutAreReadWithAWarning)
     {
         const char* name;
         bool required;
-    } cases[] = {{"KHR_materials_unlit", true}, {"KHR_texture_transform", false}, {"KHR_draco_mesh_compression", false}};
+    } cases[] = {
+        {"KHR_materials_unlit", true}, {"KHR_texture_transform", false}, {"KHR_draco_mesh_compression", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         S3MBTool tool;

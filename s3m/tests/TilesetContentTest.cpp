@@ -226,7 +226,8 @@ TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
         bool transparent;
     };
     // Skeletons come back in name order, which is primitive order here.
-    const Want wants[] = {{1, 0.2, 0, 0.5, true}, {0, 0.4, 1, 1, false}, {1, 1, 1, 1, false}, {0.2, 0.6, 0.8, 1, false}};
+    const Want wants[] = {
+        {1, 0.2, 0, 0.5, true}, {0, 0.4, 1, 1, false}, {1, 1, 1, 1, false}, {0.2, 0.6, 0.8, 1, false}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const KxColorValue3D& got = passes[i].m_Diffuse;

@@ -36,7 +36,8 @@ TileSections readTileHeader(ByteSpan bytes, const char* magic, ReadReport& repor
   // starts where the table lengths of the 28-byte header would be.
   for (const std::uint64_t legacy : {20u, 24u}) {
     if (std::strcmp(magic, "b3dm") == 0 && std::memcmp(bytes.data + legacy, "glTF", 4) == 0) {
-      report.error("b3dm has the legacy " + number(legacy) + "-byte header of early 3D Tiles writers, which is not read");
+      report.error("b3dm has the legacy " + number(legacy) +
+                   "-byte header of early 3D Tiles writers, which is not read");
       return sections;
     }
   }
