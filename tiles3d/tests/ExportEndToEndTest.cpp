@@ -37,6 +37,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -59,6 +61,23 @@ struct Sphere
 {
     double x, y, z, r;
 };
+
+struct Box
+{
+    std::array<double, 3> min, max;
+};
+
+void WritePoint(rapidjson::Writer<rapidjson::StringBuffer>& json, const std::array<double, 3>& point)
+{
+    json.StartObject();
+    json.Key("x");
+    json.Double(point[0]);
+    json.Key("y");
+    json.Double(point[1]);
+    json.Key("z");
+    json.Double(point[2]);
+    json.EndObject();
+}
 
 Sphere ReadSphere(const rapidjson::Value& tile)
 {
@@ -257,6 +276,8 @@ protected:
     {
         delete sSource;
         sSource = nullptr;
+        delete sS3mbCache;
+        sS3mbCache = nullptr;
     }
     void TearDown() override { UseWGS84Ellipsoid = false; }
     // The generated profile read as the export drivers expect it, parsers ready.
@@ -270,11 +291,96 @@ protected:
         return true;
     }
 
+    // The tile set written once more as an S3MB cache through the model layer:
+    // every OSGB tile read by the OSGB parser and saved by the S3MB one, with
+    // its links renamed. Made on first use.
+    static const TestFolder& S3mbCache()
+    {
+        if (sS3mbCache)
+            return *sS3mbCache;
+        sS3mbCache = new TestFolder;
+        const std::filesystem::path sourceRoot = std::filesystem::path(sTileSet.profilePath).parent_path();
+        for (const std::string& file : sTileSet.files) {
+            KxModelImportParams params;
+            params.SetFilePathName(NerqUnicodeString(file.c_str()));
+            KxFileParseModel* reader = KxFileParseManager::CreateFileParser(505);
+            if (!reader->Open(params)) {
+                ADD_FAILURE() << reader->GetLastError().ToStd();
+                reader->Release();
+                continue;
+            }
+            KxModelNode* node = reader->GetModelNode();
+            for (KxModelPagedLOD* lod : node->GetPagedLODs())
+                for (KxModelPagedPatch* patch : lod->GetPatches()) {
+                    patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
+                    for (KxModelPagedPatch* link : patch->GetChildren())
+                        link->SetFileName(KxFile::ChangeExt(link->GetFileName(), u"s3mb"));
+                }
+            const std::filesystem::path relative = std::filesystem::relative(file, sourceRoot);
+            std::filesystem::path target = std::filesystem::path(sS3mbCache->Path()) / relative;
+            target.replace_extension(".s3mb");
+            std::filesystem::create_directories(target.parent_path());
+            auto params2 = KxExchangeParamsManager::MakeExportParams(515);
+            params2->SetFilePathName(NerqUnicodeString(target.string().c_str()));
+            KxFileParseModel* writer = KxFileParseManager::CreateFileParser(515);
+            EXPECT_TRUE(writer->ExportModelNode(*params2, node)) << writer->GetLastError().ToStd();
+            writer->Release();
+            reader->Close();
+            reader->Release();
+        }
+        return *sS3mbCache;
+    }
+    // The url of each tile folder's root tile in the S3MB cache, in the profile's order.
+    static std::vector<std::string> S3mbRootUrls()
+    {
+        const std::filesystem::path sourceRoot = std::filesystem::path(sTileSet.profilePath).parent_path();
+        std::vector<std::string> urls;
+        for (const std::string& root : sTileSet.rootFiles) {
+            std::filesystem::path relative = std::filesystem::relative(root, sourceRoot);
+            relative.replace_extension(".s3mb");
+            urls.push_back(relative.generic_string());
+        }
+        return urls;
+    }
+    // The JSON description of the S3MB cache: one entry per tile folder, with
+    // the folder's box when it has one.
+    static std::string S3mbDescription(const std::vector<std::optional<Box>>& boxes)
+    {
+        const std::vector<std::string> urls = S3mbRootUrls();
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> json(text);
+        json.StartObject();
+        json.Key("position");
+        WritePoint(json, {kLon, kLat, kHeight});
+        json.Key("tiles");
+        json.StartArray();
+        for (size_t i = 0; i < urls.size(); ++i) {
+            json.StartObject();
+            json.Key("url");
+            json.String(urls[i].c_str());
+            if (boxes[i]) {
+                json.Key("boundingbox");
+                json.StartObject();
+                json.Key("min");
+                WritePoint(json, boxes[i]->min);
+                json.Key("max");
+                WritePoint(json, boxes[i]->max);
+                json.EndObject();
+            }
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+        return text.GetString();
+    }
+
     static TestFolder* sSource;
+    static TestFolder* sS3mbCache;
     static testdata::OsgbTileSet sTileSet;
 };
 
 TestFolder* ExportEndToEnd::sSource = nullptr;
+TestFolder* ExportEndToEnd::sS3mbCache = nullptr;
 testdata::OsgbTileSet ExportEndToEnd::sTileSet;
 
 TEST_F(ExportEndToEnd, OsgbToB3dm)
@@ -439,66 +545,11 @@ TEST_F(ExportEndToEnd, FilesDifferingOnlyInLetterCaseAreRefused)
 // the OSGB parser and saved by the S3MB one, with its links renamed.
 TEST_F(ExportEndToEnd, S3mbToB3dm)
 {
-    TestFolder cache;
-    const std::filesystem::path sourceRoot = std::filesystem::path(sTileSet.profilePath).parent_path();
-    for (const std::string& file : sTileSet.files) {
-        KxModelImportParams params;
-        params.SetFilePathName(NerqUnicodeString(file.c_str()));
-        KxFileParseModel* reader = KxFileParseManager::CreateFileParser(505);
-        ASSERT_TRUE(reader->Open(params)) << reader->GetLastError().ToStd();
-        KxModelNode* node = reader->GetModelNode();
-        for (KxModelPagedLOD* lod : node->GetPagedLODs())
-            for (KxModelPagedPatch* patch : lod->GetPatches()) {
-                patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
-                for (KxModelPagedPatch* link : patch->GetChildren())
-                    link->SetFileName(KxFile::ChangeExt(link->GetFileName(), u"s3mb"));
-            }
-        const std::filesystem::path relative = std::filesystem::relative(file, sourceRoot);
-        std::filesystem::path target = std::filesystem::path(cache.Path()) / relative;
-        target.replace_extension(".s3mb");
-        std::filesystem::create_directories(target.parent_path());
-        auto params2 = KxExchangeParamsManager::MakeExportParams(515);
-        params2->SetFilePathName(NerqUnicodeString(target.string().c_str()));
-        KxFileParseModel* writer = KxFileParseManager::CreateFileParser(515);
-        ASSERT_TRUE(writer->ExportModelNode(*params2, node)) << writer->GetLastError().ToStd();
-        writer->Release();
-        reader->Close();
-        reader->Release();
-    }
-    // The JSON description: one tile per folder with its box.
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> json(text);
-    json.StartObject();
-    json.Key("position");
-    json.StartObject();
-    json.Key("x"); json.Double(kLon);
-    json.Key("y"); json.Double(kLat);
-    json.Key("z"); json.Double(kHeight);
-    json.EndObject();
-    json.Key("tiles");
-    json.StartArray();
-    for (const std::string& root : sTileSet.rootFiles) {
-        std::filesystem::path relative = std::filesystem::relative(root, sourceRoot);
-        relative.replace_extension(".s3mb");
-        json.StartObject();
-        json.Key("url"); json.String(relative.generic_string().c_str());
-        json.Key("boundingbox");
-        json.StartObject();
-        for (const char* corner : {"min", "max"}) {
-            const double sign = corner[1] == 'i' ? -1 : 1;
-            json.Key(corner);
-            json.StartObject();
-            json.Key("x"); json.Double(sign * 5000);
-            json.Key("y"); json.Double(sign * 5000);
-            json.Key("z"); json.Double(sign * 500);
-            json.EndObject();
-        }
-        json.EndObject();
-        json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    cache.Write("cache.scp", text.GetString());
+    const TestFolder& cache = S3mbCache();
+    std::vector<std::optional<Box>> boxes;
+    for (size_t i = 0; i < sTileSet.rootFiles.size(); ++i)
+        boxes.push_back(Box{{-5000, -5000, -500}, {5000, 5000, 500}});
+    cache.Write("cache.scp", S3mbDescription(boxes));
 
     TestFolder out;
     const ConversionResult result = ConvertS3MBTo3DTiles(cache.Unicode("cache.scp"), out.Unicode());
@@ -507,6 +558,72 @@ TEST_F(ExportEndToEnd, S3mbToB3dm)
     EXPECT_EQ(stats.b3dm, static_cast<int>(sTileSet.files.size()));
     // The S3MB tiles keep the feature ids of their vertices, so each gets its batch table.
     EXPECT_EQ(stats.withBatchTable, stats.b3dm);
+}
+
+// An S3MB description whose entries come without a box here and there: each
+// folder is listed once, under its own url, and its volume holds its own box
+// (or, without one, its root tile) but none of the other folders' boxes.
+TEST_F(ExportEndToEnd, S3mbFoldersWithoutBoxesKeepTheirOwnVolumes)
+{
+    const TestFolder& cache = S3mbCache();
+    const std::vector<std::string> urls = S3mbRootUrls();
+    ASSERT_EQ(urls.size(), 3u);
+    // Far apart from each other and from the tiles, one per axis.
+    const auto farBox = [](size_t folder) {
+        std::array<double, 3> centre{0, 0, 0};
+        centre[folder] = 100000;
+        return Box{{centre[0] - 10, centre[1] - 10, centre[2] - 10}, {centre[0] + 10, centre[1] + 10, centre[2] + 10}};
+    };
+    const auto holds = [](const Sphere& sphere, const std::array<double, 3>& point) {
+        return std::hypot(point[0] - sphere.x, point[1] - sphere.y, point[2] - sphere.z) <= sphere.r * (1 + 1e-9) + 1e-6;
+    };
+    struct Case {
+        const char* missing;
+        std::array<bool, 3> boxed;
+    };
+    const Case cases[] = {{"none", {true, true, true}},    {"first", {false, true, true}},
+                          {"middle", {true, false, true}}, {"last", {true, true, false}},
+                          {"all", {false, false, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("boxes missing: ") + c.missing);
+        std::vector<std::optional<Box>> boxes;
+        for (size_t i = 0; i < urls.size(); ++i)
+            boxes.push_back(c.boxed[i] ? std::optional<Box>(farBox(i)) : std::nullopt);
+        cache.Write("cache.scp", S3mbDescription(boxes));
+        TestFolder out;
+        const ConversionResult result = ConvertS3MBTo3DTiles(cache.Unicode("cache.scp"), out.Unicode());
+        EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+        EXPECT_EQ(result.filesFailed, 0);
+
+        rapidjson::Document tileset;
+        tileset.Parse(ReadBytes(out.Path("tileset.json")).c_str());
+        ASSERT_FALSE(tileset.HasParseError());
+        std::map<std::string, Sphere> folders;
+        for (const auto& child : tileset["root"]["children"].GetArray())
+            EXPECT_TRUE(folders.emplace(child["content"]["url"].GetString(), ReadSphere(child)).second)
+                << "listed twice: " << child["content"]["url"].GetString();
+        ASSERT_EQ(folders.size(), urls.size());
+        for (size_t i = 0; i < urls.size(); ++i) {
+            const std::string url = std::filesystem::path(urls[i]).replace_extension(".json").generic_string();
+            SCOPED_TRACE(url);
+            const auto folder = folders.find(url);
+            ASSERT_NE(folder, folders.end());
+            rapidjson::Document folderJson;
+            folderJson.Parse(ReadBytes(out.Path(url)).c_str());
+            ASSERT_FALSE(folderJson.HasParseError());
+            ExpectEncloses(folder->second, ReadSphere(folderJson["root"]), url);
+            for (size_t j = 0; j < urls.size(); ++j) {
+                if (!boxes[j])
+                    continue;
+                EXPECT_EQ(holds(folder->second, boxes[j]->min), i == j) << "box of folder " << j;
+                EXPECT_EQ(holds(folder->second, boxes[j]->max), i == j) << "box of folder " << j;
+            }
+        }
+        int b3dm = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path()))
+            b3dm += entry.path().extension() == ".b3dm";
+        EXPECT_EQ(b3dm, static_cast<int>(sTileSet.files.size()));
+    }
 }
 
 // A profile with a projected coordinate system: tile coordinates are offsets
