@@ -388,7 +388,10 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         worker->mExtension = extension;
         worker->mCancel = &cancel;
         worker->mRootBatchIds = rootIds.get();
-        worker->start(0);
+        // A worker that cannot start converts nothing: its files count as
+        // failed below, and its roots are given now so that no one waits for them.
+        if (!StartB3dmWorker(*worker))
+            worker->GiveRootsLeft();
         workers.push_back(std::move(worker));
     }
     if (extension == NerqUnicodeString(u"pnts"))

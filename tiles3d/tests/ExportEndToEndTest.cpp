@@ -1,6 +1,7 @@
 // The three roads of the export on a generated OSGB tile set: every file is
 // checked by readers that are not the writers' twins, every glb by the Khronos
 // validator, every volume against its children, the placement against PROJ.
+#include <tiles3d/B3DMThread.h>
 #include <tiles3d/ExportDrivers.h>
 #include <tiles3d/ExportGlobals.h>
 #include <tiles3d/ProfileReaders.h>
@@ -455,6 +456,45 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
             tiles += entry.is_regular_file();
         }
         EXPECT_LT(tiles, static_cast<int>(sTileSet.files.size()));
+    }
+}
+
+// A worker that cannot be started converts none of its files: they are failed
+// files of the conversion, the other workers convert theirs, and none of them
+// waits for the ids of a root tile the stopped worker held.
+TEST_F(ExportEndToEnd, WorkerThatCannotStartFailsItsFiles)
+{
+    struct Case {
+        const char* road;
+        ConversionResult (*convert)(NerqUnicodeString, NerqUnicodeString);
+        const char* extension;
+    };
+    const Case cases[] = {{"b3dm, ids numbered by the roots", ConvertOSGBTo3DTiles, ".b3dm"},
+                          {"pnts", ConvertOSGBToPnts, ".pnts"}};
+    // The second worker started holds the second root tile.
+    static int started;
+    struct StarterGuard {
+        StarterGuard()
+        {
+            StartB3dmWorker = [](B3DMThread& worker) { return ++started != 2 && StartB3dmWorkerThread(worker); };
+        }
+        ~StarterGuard() { StartB3dmWorker = StartB3dmWorkerThread; }
+    } guard;
+    const int total = static_cast<int>(sTileSet.files.size());
+    const int unstarted = (total - 1 + kB3dmWorkerCount - 1) / kB3dmWorkerCount;
+    ASSERT_GT(unstarted, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        started = 0;
+        TestFolder out;
+        const ConversionResult result = c.convert(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.filesFailed, unstarted);
+        int tiles = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path()))
+            tiles += entry.path().extension() == c.extension;
+        EXPECT_EQ(tiles, total - unstarted);
     }
 }
 
