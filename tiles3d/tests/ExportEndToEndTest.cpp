@@ -220,6 +220,16 @@ void CheckTileset(const std::string& path, const Sphere* parent, TreeStats& stat
     CheckTile(doc["root"], std::filesystem::path(path).parent_path().string() + "/", parent, stats);
 }
 
+// Puts a starter of the b3dm workers in place for one scope.
+class ScopedWorkerStarter
+{
+public:
+    explicit ScopedWorkerStarter(bool (*starter)(B3DMThread&)) { StartB3dmWorker = starter; }
+    ~ScopedWorkerStarter() { StartB3dmWorker = StartB3dmWorkerThread; }
+    ScopedWorkerStarter(const ScopedWorkerStarter&) = delete;
+    ScopedWorkerStarter& operator=(const ScopedWorkerStarter&) = delete;
+};
+
 // Earth-centred position of the tile set's local origin by PROJ (ellipsoid)
 // or by hand (sphere, Z polar).
 std::array<double, 3> ExpectedOrigin(bool wgs84)
@@ -419,8 +429,8 @@ TEST_F(ExportEndToEnd, OsgbToPnts)
 }
 
 // A Cancel stops both roads' workers, and no JSON is written that would name
-// tiles never written. It is kept even when it comes while the batch-id
-// tables are read, whose progress then reaches its maximum.
+// tiles never written. On the road that numbers ids by the root tiles it comes
+// while the roots are read, and no worker waits for a root left unread.
 TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
 {
     struct Case {
@@ -441,7 +451,28 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
             progress.Dialog()->cancel();
             ExportPntsFolders(profilePath, out.Unicode(), info, result);
         } else if (c.rootBatchIds) {
-            progress.Dialog()->cancel();
+            // The Cancel comes while the other workers read their root tiles
+            // and wait for the first root's ids: the first worker starts only
+            // then and gives up its roots unread.
+            static B3DMThread* first;
+            static int started;
+            static ConversionProgress* pressed;
+            first = nullptr;
+            started = 0;
+            pressed = &progress;
+            const ScopedWorkerStarter starter([](B3DMThread& worker) {
+                if (++started == 1) {
+                    first = &worker;
+                    return true;
+                }
+                const bool running = StartB3dmWorkerThread(worker);
+                if (started == kB3dmWorkerCount) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    pressed->RequestCancel();
+                    return running && StartB3dmWorkerThread(*first);
+                }
+                return running;
+            });
             ExportTileFolders(profilePath, out.Unicode(), info, u"osgb", result, true);
         } else {
             progress.Dialog()->cancel();
@@ -473,13 +504,8 @@ TEST_F(ExportEndToEnd, WorkerThatCannotStartFailsItsFiles)
                           {"pnts", ConvertOSGBToPnts, ".pnts"}};
     // The second worker started holds the second root tile.
     static int started;
-    struct StarterGuard {
-        StarterGuard()
-        {
-            StartB3dmWorker = [](B3DMThread& worker) { return ++started != 2 && StartB3dmWorkerThread(worker); };
-        }
-        ~StarterGuard() { StartB3dmWorker = StartB3dmWorkerThread; }
-    } guard;
+    const ScopedWorkerStarter starter(
+        [](B3DMThread& worker) { return ++started != 2 && StartB3dmWorkerThread(worker); });
     const int total = static_cast<int>(sTileSet.files.size());
     const int unstarted = (total - 1 + kB3dmWorkerCount - 1) / kB3dmWorkerCount;
     ASSERT_GT(unstarted, 0);
