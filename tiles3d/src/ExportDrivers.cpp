@@ -4,7 +4,6 @@
 #include <tiles3d/B3DMThread.h>
 #include <tiles3d/BatchIdTables.h>
 #include <tiles3d/ExportGlobals.h>
-#include <tiles3d/ExportMemory.h>
 #include <tiles3d/ExportPaths.h>
 #include <tiles3d/FolderJson.h>
 #include <tiles3d/PointCloudExport.h>
@@ -375,7 +374,6 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
 
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
-    const ExportMemoryPolicy memoryPolicy;
     const std::atomic<bool> neverCancelled{false};
     const std::atomic<bool>& cancel = ExportProgress ? ExportProgress->CancelFlag() : neverCancelled;
     std::vector<std::unique_ptr<B3DMThread>> workers;

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <functional>
 #include <cstdlib>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -426,6 +427,29 @@ TEST_F(ExportEndToEnd, OsgbToPnts)
     EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
     const TreeStats stats = CheckOutput(out, false);
     EXPECT_EQ(stats.pnts, static_cast<int>(sTileSet.files.size()));
+}
+
+// An export leaves the C library's allocator as it found it. A large block,
+// once freed, lifts the allocator's threshold for mapping blocks on their own
+// above its size; thresholds set by hand would stay fixed at 128 KiB, and every
+// such block be mapped from the system anew, page by page, for good.
+TEST_F(ExportEndToEnd, AnExportLeavesTheAllocatorAsItFoundIt)
+{
+    if (mallinfo2().arena == 0)
+        GTEST_SKIP() << "the C library's allocator is not the one in use";
+    constexpr size_t kBlock = size_t(24) << 20;
+    // Held in a volatile, so that the compiler cannot leave out the pair.
+    void* volatile block = std::malloc(kBlock);
+    std::free(block);
+    TestFolder out;
+    EXPECT_TRUE(ConvertOSGBToPnts(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode()).ok);
+    if (mallinfo2().fordblks >= kBlock)
+        GTEST_SKIP() << "the memory freed so far could hold the block";
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    block = std::malloc(kBlock);
+    const size_t mappedWithBlock = mallinfo2().hblkhd;
+    std::free(block);
+    EXPECT_EQ(mappedWithBlock, mappedBefore) << "the block was mapped on its own";
 }
 
 // A Cancel stops both roads' workers, and no JSON is written that would name
