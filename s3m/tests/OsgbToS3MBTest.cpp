@@ -1,5 +1,6 @@
 // The OSGB tile set to S3MB road: root files and worker groups, what the
 // conversion writes, where the vertices land, and how it refuses bad input.
+#include "CancelWhen.h"
 #include "S3MTestSupport.h"
 
 #include <s3m/OsgbTileFolders.h>
@@ -361,6 +362,25 @@ TEST(OsgbToS3MB, AProfileNamesOnlyFinishedFolders)
     ASSERT_TRUE(read.GetGeoBounds());
     EXPECT_LT(read.GetGeoBounds()->left, 116.3);
     EXPECT_GT(read.GetGeoBounds()->right, 116.3);
+}
+
+// A Cancel that comes before any tile folder is finished leaves no profile:
+// one naming no folder would load as an empty layer, as if all had gone well.
+TEST(OsgbToS3MB, CancelledBeforeAnyFolderIsFinishedWritesNoProfile)
+{
+    testdata::TempFolder temp;
+    const testdata::OsgbTileSet set = WriteSet(SmallSet(temp.path + "/in", 3));
+    const std::string output = temp.path + "/out";
+    S3MBTool tool;
+    const CancelWhen cancel(tool, [] { return true; });
+    const ConversionResult result = tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
+                                                           NerqUnicodeString(output.c_str()));
+    ASSERT_TRUE(cancel.Pressed());
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.profilePath.empty()) << result.profilePath;
+    for (const auto& entry : fs::recursive_directory_iterator(output))
+        EXPECT_NE(entry.path().extension(), ".scp") << entry.path();
 }
 
 TEST(S3MBThread, ACancelledWorkerWritesNothingAndFinishesNoFolder)

@@ -1,9 +1,11 @@
 // Tilesets into S3M/S3MB files: which files are written, what their levels
 // hold and link to, where equal names go, points, profiles and hostile input.
+#include "CancelWhen.h"
 #include "OutputChecks.h"
 #include "TilesetFixtures.h"
 
 #include <s3m/S3MBTool.h>
+#include <s3m/TilesetProfiles.h>
 
 #include <testdata/ContainerSummary.h>
 
@@ -224,6 +226,51 @@ TEST_F(TilesetConversionTest, EveryRoadLinksEveryFileItWrites)
         for (const std::string& file : files)
             EXPECT_EQ(std::filesystem::path(file).extension(), c.extension) << file;
     }
+}
+
+// A profile that cannot be saved (a folder stands where it goes) leaves tiles
+// no viewer can open: the conversion has failed, whatever it wrote.
+TEST_F(TilesetConversionTest, AProfileThatCannotBeSavedFailsTheConversion)
+{
+    WriteFile(In("a.b3dm"), tilesetfixture::TriangleB3dm());
+    WriteFile(In("b.b3dm"), tilesetfixture::TriangleB3dm());
+    for (const bool toS3M : {false, true}) {
+        const std::string profile = toS3M ? kTilesetS3MProfileName : kTilesetS3MBProfileName;
+        SCOPED_TRACE(profile);
+        std::filesystem::remove_all(Out());
+        std::filesystem::create_directories(Out(profile));
+        const ConversionResult r = Convert(Tileset(Tile("", Children({Tile("a.b3dm"), Tile("b.b3dm")}))), toS3M);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.filesWritten, 2);
+        EXPECT_TRUE(r.profilePath.empty()) << r.profilePath;
+        EXPECT_NE(Lines(r).find(profile), std::string::npos) << Lines(r);
+    }
+}
+
+// A Cancel pressed once the first tile is written stops the conversion there:
+// the tiles after it are not written, and the profile names only tiles that exist.
+TEST_F(TilesetConversionTest, CancelMidConversionStopsAtTheNextTile)
+{
+    std::vector<std::string> tiles;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        WriteFile(In(std::string(name) + ".b3dm"), tilesetfixture::TriangleB3dm());
+        tiles.push_back(Tile(std::string(name) + ".b3dm"));
+    }
+    WriteFile(In("tileset.json"), Tileset(Tile("", Children(tiles))));
+    S3MBTool tool;
+    const CancelWhen cancel(tool, [&] { return tool.mResult.filesWritten >= 1; });
+    const ConversionResult r = tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), NerqPoint3D(), false, false);
+    ASSERT_TRUE(cancel.Pressed());
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.ok);
+    int written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Out()))
+        written += entry.path().extension() == ".s3mb";
+    EXPECT_GE(written, 1);
+    EXPECT_LT(written, static_cast<int>(tiles.size()));
+    EXPECT_EQ(written, r.filesWritten);
+    if (!r.profilePath.empty())
+        EXPECT_EQ(CheckLinks(r.profilePath).size(), std::size_t(written));
 }
 
 std::vector<std::string> Listing(const std::string& folder)

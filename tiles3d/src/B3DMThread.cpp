@@ -52,35 +52,42 @@ std::vector<NerqUnicodeString> B3DMThread::UnreachedFiles() const
     return files;
 }
 
+bool StartB3dmWorkerThread(B3DMThread& worker)
+{
+    return worker.start(0);
+}
+
+bool (*StartB3dmWorker)(B3DMThread& worker) = StartB3dmWorkerThread;
+
+void B3DMThread::GiveRootsLeft()
+{
+    if (!mRootBatchIds)
+        return;
+    for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {
+        const long root = mRootBatchIds->IndexOf(KxFilePagedInfo::TileFileKey(mFiles[i]));
+        if (root >= 0)
+            mRootBatchIds->Give(size_t(root), {});
+    }
+}
+
 namespace {
 
-// Gives an empty id list for each root file of `files` whose ids were not
-// given yet, when a worker's run ends however it ends.
+// Gives the roots a worker's run did not reach, however the run ends.
 class RootsGivenOnExit
 {
 public:
-    RootsGivenOnExit(RootBatchIds* roots, const NerqArray<NerqUnicodeString>& files) : mRoots(roots), mFiles(files) {}
-    ~RootsGivenOnExit()
-    {
-        if (!mRoots)
-            return;
-        for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {
-            const long root = mRoots->IndexOf(KxFilePagedInfo::TileFileKey(mFiles[i]));
-            if (root >= 0)
-                mRoots->Give(size_t(root), {});
-        }
-    }
+    explicit RootsGivenOnExit(B3DMThread& worker) : mWorker(worker) {}
+    ~RootsGivenOnExit() { mWorker.GiveRootsLeft(); }
 
 private:
-    RootBatchIds* mRoots;
-    const NerqArray<NerqUnicodeString>& mFiles;
+    B3DMThread& mWorker;
 };
 
 } // namespace
 
 int B3DMThread::run()
 {
-    const RootsGivenOnExit rootsGiven(mRootBatchIds, mFiles);
+    const RootsGivenOnExit rootsGiven(*this);
     for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {
         if (mCancel && mCancel->load())
             break;

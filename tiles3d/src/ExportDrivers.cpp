@@ -4,7 +4,6 @@
 #include <tiles3d/B3DMThread.h>
 #include <tiles3d/BatchIdTables.h>
 #include <tiles3d/ExportGlobals.h>
-#include <tiles3d/ExportMemory.h>
 #include <tiles3d/ExportPaths.h>
 #include <tiles3d/FolderJson.h>
 #include <tiles3d/PointCloudExport.h>
@@ -379,7 +378,6 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
 
     ConvertedFileCount = 0;
     const int total = static_cast<int>(files.GetSize());
-    const ExportMemoryPolicy memoryPolicy;
     const std::atomic<bool> neverCancelled{false};
     const std::atomic<bool>& cancel = ExportProgress ? ExportProgress->CancelFlag() : neverCancelled;
     std::vector<std::unique_ptr<B3DMThread>> workers;
@@ -392,7 +390,10 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         worker->mExtension = extension;
         worker->mCancel = &cancel;
         worker->mRootBatchIds = rootIds.get();
-        worker->start(0);
+        // A worker that cannot start converts nothing: its files count as
+        // failed below, and its roots are given now so that no one waits for them.
+        if (!StartB3dmWorker(*worker))
+            worker->GiveRootsLeft();
         workers.push_back(std::move(worker));
     }
     if (extension == NerqUnicodeString(u"pnts"))

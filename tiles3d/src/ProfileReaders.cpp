@@ -132,8 +132,10 @@ bool ReadS3MProfile(NerqUnicodeString path, CacheProfileInfo& info, bool& isXml)
     KxBoundingBox box;
     for (const KxBoundingBox& tileBox : info.tileBoxes) {
         box.Merge(tileBox);
+        // A folder listed without a box starts without a volume: it takes the
+        // volume of its root tile's content once that has been read.
         if (!isXml)
-            info.folderSpheres.Add(KxBoundingSphere(tileBox));
+            info.folderSpheres.Add(tileBox.IsEmpty() ? KxBoundingSphere() : KxBoundingSphere(tileBox));
     }
     SetUpTilesetFrame(info, ProjectedPositionOffset, position, box, ProfileCoordSys, TilesetFrameMatrix,
                       UseWGS84Ellipsoid);
@@ -164,17 +166,23 @@ void ReadS3MBJsonProfile(NerqPoint3D& position, NerqArray<NerqUnicodeString>& ti
         for (const rapidjson::Value& tile : tiles->value.GetArray()) {
             if (!tile.IsObject())
                 continue;
+            // Name and box are taken together, so that an entry missing one
+            // never hands its neighbour's box to another folder: an entry
+            // without a url names no folder, one without a box gets an empty box.
             const auto url = tile.FindMember("url");
-            if (url != tile.MemberEnd() && url->value.IsString())
-                tileFiles.Add(NerqUnicodeString().FromStd(std::string(url->value.GetString(), url->value.GetStringLength())));
+            if (url == tile.MemberEnd() || !url->value.IsString())
+                continue;
+            tileFiles.Add(NerqUnicodeString().FromStd(std::string(url->value.GetString(), url->value.GetStringLength())));
             const auto box = tile.FindMember("boundingbox");
-            if (box != tile.MemberEnd() && box->value.IsObject()) {
-                const auto mn = box->value.FindMember("min");
-                const auto mx = box->value.FindMember("max");
-                const rapidjson::Value empty;
-                tileBoxes.push_back(KxBoundingBox(JsonPoint(mn != box->value.MemberEnd() ? mn->value : empty),
-                                                  JsonPoint(mx != box->value.MemberEnd() ? mx->value : empty)));
+            if (box == tile.MemberEnd() || !box->value.IsObject()) {
+                tileBoxes.push_back(KxBoundingBox());
+                continue;
             }
+            const auto mn = box->value.FindMember("min");
+            const auto mx = box->value.FindMember("max");
+            const rapidjson::Value empty;
+            tileBoxes.push_back(KxBoundingBox(JsonPoint(mn != box->value.MemberEnd() ? mn->value : empty),
+                                              JsonPoint(mx != box->value.MemberEnd() ? mx->value : empty)));
         }
     }
     const auto where = document.FindMember("position");

@@ -1,6 +1,7 @@
 // The three roads of the export on a generated OSGB tile set: every file is
 // checked by readers that are not the writers' twins, every glb by the Khronos
 // validator, every volume against its children, the placement against PROJ.
+#include <tiles3d/B3DMThread.h>
 #include <tiles3d/ExportDrivers.h>
 #include <tiles3d/ExportGlobals.h>
 #include <tiles3d/ProfileReaders.h>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -29,9 +32,12 @@
 #include <cmath>
 #include <functional>
 #include <cstdlib>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -54,6 +60,23 @@ struct Sphere
 {
     double x, y, z, r;
 };
+
+struct Box
+{
+    std::array<double, 3> min, max;
+};
+
+void WritePoint(rapidjson::Writer<rapidjson::StringBuffer>& json, const std::array<double, 3>& point)
+{
+    json.StartObject();
+    json.Key("x");
+    json.Double(point[0]);
+    json.Key("y");
+    json.Double(point[1]);
+    json.Key("z");
+    json.Double(point[2]);
+    json.EndObject();
+}
 
 Sphere ReadSphere(const rapidjson::Value& tile)
 {
@@ -195,6 +218,16 @@ void CheckTileset(const std::string& path, const Sphere* parent, TreeStats& stat
     CheckTile(doc["root"], std::filesystem::path(path).parent_path().string() + "/", parent, stats);
 }
 
+// Puts a starter of the b3dm workers in place for one scope.
+class ScopedWorkerStarter
+{
+public:
+    explicit ScopedWorkerStarter(bool (*starter)(B3DMThread&)) { StartB3dmWorker = starter; }
+    ~ScopedWorkerStarter() { StartB3dmWorker = StartB3dmWorkerThread; }
+    ScopedWorkerStarter(const ScopedWorkerStarter&) = delete;
+    ScopedWorkerStarter& operator=(const ScopedWorkerStarter&) = delete;
+};
+
 // Earth-centred position of the tile set's local origin by PROJ (ellipsoid)
 // or by hand (sphere, Z polar).
 std::array<double, 3> ExpectedOrigin(bool wgs84)
@@ -257,6 +290,8 @@ protected:
     {
         delete sSource;
         sSource = nullptr;
+        delete sS3mbCache;
+        sS3mbCache = nullptr;
     }
     void TearDown() override { UseWGS84Ellipsoid = false; }
     // The generated profile read as the export drivers expect it, parsers ready.
@@ -270,11 +305,72 @@ protected:
         return true;
     }
 
+    // The tile set written once more as an S3MB cache by our own OSGB to S3MB
+    // road, whose links name the files it wrote. Made on first use.
+    static const TestFolder& S3mbCache()
+    {
+        if (sS3mbCache)
+            return *sS3mbCache;
+        sS3mbCache = new TestFolder;
+        S3MBTool tool;
+        sS3mbProfile = tool.ConvertOSGBToS3MB(NerqUnicodeString(sTileSet.profilePath.c_str()), sS3mbCache->Unicode())
+                           .profilePath;
+        EXPECT_FALSE(sS3mbProfile.empty());
+        return *sS3mbCache;
+    }
+    // The url of each tile folder's root tile in the S3MB cache, in the profile's order.
+    static std::vector<std::string> S3mbRootUrls()
+    {
+        const std::filesystem::path sourceRoot = std::filesystem::path(sTileSet.profilePath).parent_path();
+        std::vector<std::string> urls;
+        for (const std::string& root : sTileSet.rootFiles) {
+            std::filesystem::path relative = std::filesystem::relative(root, sourceRoot);
+            relative.replace_extension(".s3mb");
+            urls.push_back(relative.generic_string());
+        }
+        return urls;
+    }
+    // The JSON description of the S3MB cache: one entry per tile folder, with
+    // the folder's box when it has one.
+    static std::string S3mbDescription(const std::vector<std::optional<Box>>& boxes)
+    {
+        const std::vector<std::string> urls = S3mbRootUrls();
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> json(text);
+        json.StartObject();
+        json.Key("position");
+        WritePoint(json, {kLon, kLat, kHeight});
+        json.Key("tiles");
+        json.StartArray();
+        for (size_t i = 0; i < urls.size(); ++i) {
+            json.StartObject();
+            json.Key("url");
+            json.String(urls[i].c_str());
+            if (boxes[i]) {
+                json.Key("boundingbox");
+                json.StartObject();
+                json.Key("min");
+                WritePoint(json, boxes[i]->min);
+                json.Key("max");
+                WritePoint(json, boxes[i]->max);
+                json.EndObject();
+            }
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+        return text.GetString();
+    }
+
     static TestFolder* sSource;
+    static TestFolder* sS3mbCache;
+    static std::string sS3mbProfile;
     static testdata::OsgbTileSet sTileSet;
 };
 
 TestFolder* ExportEndToEnd::sSource = nullptr;
+TestFolder* ExportEndToEnd::sS3mbCache = nullptr;
+std::string ExportEndToEnd::sS3mbProfile;
 testdata::OsgbTileSet ExportEndToEnd::sTileSet;
 
 TEST_F(ExportEndToEnd, OsgbToB3dm)
@@ -311,9 +407,32 @@ TEST_F(ExportEndToEnd, OsgbToPnts)
     EXPECT_EQ(stats.pnts, static_cast<int>(sTileSet.files.size()));
 }
 
+// An export leaves the C library's allocator as it found it. A large block,
+// once freed, lifts the allocator's threshold for mapping blocks on their own
+// above its size; thresholds set by hand would stay fixed at 128 KiB, and every
+// such block be mapped from the system anew, page by page, for good.
+TEST_F(ExportEndToEnd, AnExportLeavesTheAllocatorAsItFoundIt)
+{
+    if (mallinfo2().arena == 0)
+        GTEST_SKIP() << "the C library's allocator is not the one in use";
+    constexpr size_t kBlock = size_t(24) << 20;
+    // Held in a volatile, so that the compiler cannot leave out the pair.
+    void* volatile block = std::malloc(kBlock);
+    std::free(block);
+    TestFolder out;
+    EXPECT_TRUE(ConvertOSGBToPnts(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode()).ok);
+    if (mallinfo2().fordblks >= kBlock)
+        GTEST_SKIP() << "the memory freed so far could hold the block";
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    block = std::malloc(kBlock);
+    const size_t mappedWithBlock = mallinfo2().hblkhd;
+    std::free(block);
+    EXPECT_EQ(mappedWithBlock, mappedBefore) << "the block was mapped on its own";
+}
+
 // A Cancel stops both roads' workers, and no JSON is written that would name
-// tiles never written. It is kept even when it comes while the batch-id
-// tables are read, whose progress then reaches its maximum.
+// tiles never written. On the road that numbers ids by the root tiles it comes
+// while the roots are read, and no worker waits for a root left unread.
 TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
 {
     struct Case {
@@ -334,7 +453,28 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
             progress.Dialog()->cancel();
             ExportPntsFolders(profilePath, out.Unicode(), info, result);
         } else if (c.rootBatchIds) {
-            progress.Dialog()->cancel();
+            // The Cancel comes while the other workers read their root tiles
+            // and wait for the first root's ids: the first worker starts only
+            // then and gives up its roots unread.
+            static B3DMThread* first;
+            static int started;
+            static ConversionProgress* pressed;
+            first = nullptr;
+            started = 0;
+            pressed = &progress;
+            const ScopedWorkerStarter starter([](B3DMThread& worker) {
+                if (++started == 1) {
+                    first = &worker;
+                    return true;
+                }
+                const bool running = StartB3dmWorkerThread(worker);
+                if (started == kB3dmWorkerCount) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    pressed->RequestCancel();
+                    return running && StartB3dmWorkerThread(*first);
+                }
+                return running;
+            });
             ExportTileFolders(profilePath, out.Unicode(), info, u"osgb", result, true);
         } else {
             progress.Dialog()->cancel();
@@ -349,6 +489,40 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
             tiles += entry.is_regular_file();
         }
         EXPECT_LT(tiles, static_cast<int>(sTileSet.files.size()));
+    }
+}
+
+// A worker that cannot be started converts none of its files: they are failed
+// files of the conversion, the other workers convert theirs, and none of them
+// waits for the ids of a root tile the stopped worker held.
+TEST_F(ExportEndToEnd, WorkerThatCannotStartFailsItsFiles)
+{
+    struct Case {
+        const char* road;
+        ConversionResult (*convert)(NerqUnicodeString, NerqUnicodeString);
+        const char* extension;
+    };
+    const Case cases[] = {{"b3dm, ids numbered by the roots", ConvertOSGBTo3DTiles, ".b3dm"},
+                          {"pnts", ConvertOSGBToPnts, ".pnts"}};
+    // The second worker started holds the second root tile.
+    static int started;
+    const ScopedWorkerStarter starter(
+        [](B3DMThread& worker) { return ++started != 2 && StartB3dmWorkerThread(worker); });
+    const int total = static_cast<int>(sTileSet.files.size());
+    const int unstarted = (total - 1 + kB3dmWorkerCount - 1) / kB3dmWorkerCount;
+    ASSERT_GT(unstarted, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        started = 0;
+        TestFolder out;
+        const ConversionResult result = c.convert(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode());
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.filesFailed, unstarted);
+        int tiles = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path()))
+            tiles += entry.path().extension() == c.extension;
+        EXPECT_EQ(tiles, total - unstarted);
     }
 }
 
@@ -439,19 +613,82 @@ TEST_F(ExportEndToEnd, FilesDifferingOnlyInLetterCaseAreRefused)
 // follows the links that road wrote.
 TEST_F(ExportEndToEnd, S3mbToB3dm)
 {
-    TestFolder cache;
-    S3MBTool tool;
-    const ConversionResult written =
-        tool.ConvertOSGBToS3MB(NerqUnicodeString(sTileSet.profilePath.c_str()), cache.Unicode());
-    ASSERT_TRUE(written.ok) << (written.failures.empty() ? "" : written.failures.front());
+    S3mbCache();
+    ASSERT_FALSE(sS3mbProfile.empty());
 
     TestFolder out;
-    const ConversionResult result = ConvertS3MBTo3DTiles(NerqUnicodeString(written.profilePath.c_str()), out.Unicode());
+    const ConversionResult result = ConvertS3MBTo3DTiles(NerqUnicodeString(sS3mbProfile.c_str()), out.Unicode());
     EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
     const TreeStats stats = CheckOutput(out, false);
     EXPECT_EQ(stats.b3dm, static_cast<int>(sTileSet.files.size()));
     // The S3MB tiles keep the feature ids of their vertices, so each gets its batch table.
     EXPECT_EQ(stats.withBatchTable, stats.b3dm);
+}
+
+// An S3MB description whose entries come without a box here and there: each
+// folder is listed once, under its own url, and its volume holds its own box
+// (or, without one, its root tile) but none of the other folders' boxes.
+TEST_F(ExportEndToEnd, S3mbFoldersWithoutBoxesKeepTheirOwnVolumes)
+{
+    const TestFolder& cache = S3mbCache();
+    const std::vector<std::string> urls = S3mbRootUrls();
+    ASSERT_EQ(urls.size(), 3u);
+    // Far apart from each other and from the tiles, one per axis.
+    const auto farBox = [](size_t folder) {
+        std::array<double, 3> centre{0, 0, 0};
+        centre[folder] = 100000;
+        return Box{{centre[0] - 10, centre[1] - 10, centre[2] - 10}, {centre[0] + 10, centre[1] + 10, centre[2] + 10}};
+    };
+    const auto holds = [](const Sphere& sphere, const std::array<double, 3>& point) {
+        return std::hypot(point[0] - sphere.x, point[1] - sphere.y, point[2] - sphere.z) <= sphere.r * (1 + 1e-9) + 1e-6;
+    };
+    struct Case {
+        const char* missing;
+        std::array<bool, 3> boxed;
+    };
+    const Case cases[] = {{"none", {true, true, true}},    {"first", {false, true, true}},
+                          {"middle", {true, false, true}}, {"last", {true, true, false}},
+                          {"all", {false, false, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("boxes missing: ") + c.missing);
+        std::vector<std::optional<Box>> boxes;
+        for (size_t i = 0; i < urls.size(); ++i)
+            boxes.push_back(c.boxed[i] ? std::optional<Box>(farBox(i)) : std::nullopt);
+        cache.Write("cache.scp", S3mbDescription(boxes));
+        TestFolder out;
+        const ConversionResult result = ConvertS3MBTo3DTiles(cache.Unicode("cache.scp"), out.Unicode());
+        EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+        EXPECT_EQ(result.filesFailed, 0);
+
+        rapidjson::Document tileset;
+        tileset.Parse(ReadBytes(out.Path("tileset.json")).c_str());
+        ASSERT_FALSE(tileset.HasParseError());
+        std::map<std::string, Sphere> folders;
+        for (const auto& child : tileset["root"]["children"].GetArray())
+            EXPECT_TRUE(folders.emplace(child["content"]["url"].GetString(), ReadSphere(child)).second)
+                << "listed twice: " << child["content"]["url"].GetString();
+        ASSERT_EQ(folders.size(), urls.size());
+        for (size_t i = 0; i < urls.size(); ++i) {
+            const std::string url = std::filesystem::path(urls[i]).replace_extension(".json").generic_string();
+            SCOPED_TRACE(url);
+            const auto folder = folders.find(url);
+            ASSERT_NE(folder, folders.end());
+            rapidjson::Document folderJson;
+            folderJson.Parse(ReadBytes(out.Path(url)).c_str());
+            ASSERT_FALSE(folderJson.HasParseError());
+            ExpectEncloses(folder->second, ReadSphere(folderJson["root"]), url);
+            for (size_t j = 0; j < urls.size(); ++j) {
+                if (!boxes[j])
+                    continue;
+                EXPECT_EQ(holds(folder->second, boxes[j]->min), i == j) << "box of folder " << j;
+                EXPECT_EQ(holds(folder->second, boxes[j]->max), i == j) << "box of folder " << j;
+            }
+        }
+        int b3dm = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path()))
+            b3dm += entry.path().extension() == ".b3dm";
+        EXPECT_EQ(b3dm, static_cast<int>(sTileSet.files.size()));
+    }
 }
 
 // A profile with a projected coordinate system: tile coordinates are offsets

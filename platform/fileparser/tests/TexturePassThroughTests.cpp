@@ -19,15 +19,55 @@
 
 #include <QImage>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
+
+// Sanitizers reserve terabytes of address space: no address-space limit can be
+// set under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMOR_SANITIZED_BUILD
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VELMOR_SANITIZED_BUILD
+#endif
+#endif
 
 namespace {
 
 using testdata::EmbeddedTexture;
+
+// Runs `body` in a child process whose address space may grow by `headroom`
+// bytes beyond what it holds at the start; the child's exit status, or -1
+// when it did not exit by itself (an allocation that failed ends it too).
+[[maybe_unused]] int ExitStatusUnderAddressLimit(size_t headroom, const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+        const rlimit bound{limit, limit};
+        if (setrlimit(RLIMIT_AS, &bound) != 0)
+            _exit(100);
+        try {
+            _exit(body());
+        } catch (const std::bad_alloc&) {
+            _exit(101);
+        }
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 const KxTextureData* OnlyTexture(const KxModelNode& node)
 {
@@ -340,10 +380,18 @@ TEST(TexturePassThrough, EmbeddedImageCutShortFailsTheRead)
         return true;
     }));
 
+    const auto readFails = [&](bool withImages) {
+        std::string readError;
+        return !KxReadOsgScene(tile.path, osgDB::Registry::instance()->getOptions(), readError, withImages) &&
+               readError == "cannot read " + tile.path;
+    };
     for (bool withImages : {true, false}) {
         SCOPED_TRACE(withImages ? "with images" : "geometry only");
-        std::string readError;
-        EXPECT_FALSE(KxReadOsgScene(tile.path, osgDB::Registry::instance()->getOptions(), readError, withImages));
-        EXPECT_EQ(readError, "cannot read " + tile.path);
+        EXPECT_TRUE(readFails(withImages));
+#ifndef VELMOR_SANITIZED_BUILD
+        // The size field claims some 4 GB: a reader that took memory for it
+        // could not, in a process that may grow by a few hundred megabytes.
+        EXPECT_EQ(ExitStatusUnderAddressLimit(size_t(256) << 20, [&] { return readFails(withImages) ? 0 : 1; }), 0);
+#endif
     }
 }

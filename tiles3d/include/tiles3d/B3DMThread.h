@@ -60,6 +60,10 @@ public:
     // file it handled gave one output or one failure, in order.
     std::vector<NerqUnicodeString> UnreachedFiles() const;
 
+    // Gives an empty id list for each root file of mFiles whose ids were not
+    // given yet, so that no worker waits for a root this one will not read.
+    void GiveRootsLeft();
+
     // Converts one model file into one .b3dm; false (with a reason in
     // mFailures) when the file could not be read or written.
     bool ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);
@@ -73,6 +77,11 @@ public:
 private:
     void ClearFileTables();
 };
+
+// Starts a worker on its thread (KxThread::start); false when it could not be
+// started. Tests put a starter here that fails, as a system out of threads does.
+bool StartB3dmWorkerThread(B3DMThread& worker);
+extern bool (*StartB3dmWorker)(B3DMThread& worker);
 
 // Text handed to the glTF layer: UTF-8.
 std::string UnicodeToStdString(const NerqUnicodeString& text);

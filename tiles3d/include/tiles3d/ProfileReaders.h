@@ -22,6 +22,8 @@ bool ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info, std::string* err
 bool ReadS3MProfile(NerqUnicodeString path, CacheProfileInfo& info, bool& isXml);
 bool ReadS3MDescriptionFile(const NerqUnicodeString& path, NerqPoint3D& position, CacheProfileInfo& info,
                             bool& isXml);
+// One name and one box per entry with a url, in the entry's order; an entry
+// without a box gets an empty box.
 void ReadS3MBJsonProfile(NerqPoint3D& position, NerqArray<NerqUnicodeString>& tileFiles,
                          std::vector<KxBoundingBox>& tileBoxes, const rapidjson::Document& document);
 bool ReadS3MXmlProfile(const NerqUnicodeString& path, NerqPoint3D& position, NerqArray<NerqUnicodeString>& tileFiles,
