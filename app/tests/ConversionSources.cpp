@@ -34,10 +34,12 @@ bool WriteBytes(const std::string& path, const testdata::Bytes& bytes)
     return bool(out);
 }
 
+const QColor kGroundColour(200, 160, 60);
+
 testdata::Bytes Png()
 {
     QImage image(8, 8, QImage::Format_RGB888);
-    image.fill(QColor(200, 160, 60));
+    image.fill(kGroundColour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -45,46 +47,12 @@ testdata::Bytes Png()
     return testdata::Bytes(bytes.begin(), bytes.end());
 }
 
-// A glTF 1.0 tile as older converters wrote them: a textured square of 2 × half metres lying
-// on the ground at the position, in Earth-centred axes around a CESIUM_RTC centre, Y up.
-testdata::Bytes Gltf1GroundTile(double lon, double lat, double half)
-{
-    const KxVector3d centre = KxMathEngine::WGS84ToCesiumCartesian(lon, lat, 6378137.0, 1);
-    const double lo = lon * M_PI / 180.0, la = lat * M_PI / 180.0;
-    const KxVector3d east(-std::sin(lo), std::cos(lo), 0.0);
-    const KxVector3d north(-std::sin(la) * std::cos(lo), -std::sin(la) * std::sin(lo), std::cos(la));
-    std::vector<float> positions;
-    for (const auto& corner : {std::pair<int, int>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
-        const KxVector3d v(half * (corner.first * east.x + corner.second * north.x),
-                           half * (corner.first * east.y + corner.second * north.y),
-                           half * (corner.first * east.z + corner.second * north.z));
-        // The Y_UP node turns (x, y, z) into (x, -z, y).
-        positions.insert(positions.end(), {float(v.x), float(v.z), float(-v.y)});
-    }
-    testdata::GltfAssetBuilder asset;
-    const int position = asset.AddFloats(positions, "VEC3");
-    const int uv = asset.AddFloats({0, 0, 1, 0, 1, 1, 0, 1}, "VEC2");
-    const int indices = asset.AddIndices({0, 1, 2, 0, 2, 3}, 5123);
-    const int material = asset.AddTexturedMaterial(Png(), "image/png");
-    auto named = [](const char* kind, int n) { return "\"" + std::string(kind) + "_" + std::to_string(n) + "\""; };
-    const std::string members =
-        "\"meshes\":{\"mesh_0\":{\"primitives\":[{\"attributes\":{\"POSITION\":" + named("accessor", position) +
-        ",\"TEXCOORD_0\":" + named("accessor", uv) + "},\"indices\":" + named("accessor", indices) +
-        ",\"material\":" + named("material", material) + ",\"mode\":4}]}},"
-        "\"nodes\":{\"Y_UP_Transform\":{\"matrix\":[1,0,0,0,0,0,1,0,0,-1,0,0,0,0,0,1],\"meshes\":[\"mesh_0\"]}},"
-        "\"scene\":\"defaultScene\",\"scenes\":{\"defaultScene\":{\"nodes\":[\"Y_UP_Transform\"]}},"
-        "\"extensionsUsed\":[\"KHR_binary_glTF\",\"CESIUM_RTC\"],"
-        "\"extensions\":{\"CESIUM_RTC\":{\"center\":[" +
-        std::to_string(centre.x) + "," + std::to_string(centre.y) + "," + std::to_string(centre.z) + "]}}";
-    return testdata::WrapB3dm(asset.Glb1(members), "{\"BATCH_LENGTH\":0}");
-}
-
 // A tileset of two glTF 1.0 tiles, a coarse root and one finer child, centred on the position.
 bool WriteGltf1Tileset(const std::string& folder, double lon, double lat, std::string& tileset)
 {
-    const KxVector3d centre = KxMathEngine::WGS84ToCesiumCartesian(lon, lat, 6378137.0, 1);
-    if (!WriteBytes(folder + "/root.b3dm", Gltf1GroundTile(lon, lat, 150.0)) ||
-        !WriteBytes(folder + "/child.b3dm", Gltf1GroundTile(lon, lat, 150.0)))
+    const KxVector3d centre = KxMathEngine::WGS84ToCesiumCartesian(lon * M_PI / 180.0, lat * M_PI / 180.0, 6378137.0, 1);
+    const testdata::Bytes tile = testdata::MakeGltf1GroundB3dm(Png(), lon, lat, 150.0);
+    if (!WriteBytes(folder + "/root.b3dm", tile) || !WriteBytes(folder + "/child.b3dm", tile))
         return false;
     char sphere[160];
     std::snprintf(sphere, sizeof sphere, "%.3f,%.3f,%.3f", centre.x, centre.y, centre.z);
@@ -142,7 +110,7 @@ bool WriteConversionSources(const std::string& folder, double lon, double lat, s
         return false;
     }
     sources.push_back({"3D-tiles_V1 -> S3M", QString::fromStdString(v1Tileset), {lonText, latText, "0"},
-                       "tilesetS3MB.scp"});
+                       "tilesetS3MB.scp", kGroundColour});
 
     // An OBJ tile set in the UTM zone of the position.
     testdata::ObjTileSetOptions obj;

@@ -6,6 +6,7 @@
 
 #include "ViewerTestSupport.h"
 
+#include <QColor>
 #include <QString>
 
 class DataTo3DTiles;
@@ -23,6 +24,7 @@ struct ConversionSource
     QString source;          // the file the user picks
     QString insertPoint[3];  // longitude, latitude, height texts; empty where none is asked
     QString profileName;     // the name of the profile the conversion writes
+    QColor centre;           // what the fly-to's picture shows at its centre; invalid where that varies
 };
 
 // Writes the four sources into folder, placed around the given longitude and latitude.

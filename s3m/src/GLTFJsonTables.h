@@ -36,8 +36,8 @@ void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::Re
 void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 
 // glTF 1.0. ReadScenesV1 walks the roots of the scene named by "scene"
-// (false when there is none); a node whose name contains X_UP, Y_UP or Z_UP
-// and that has a "matrix" sets upAxis and its matrix is dropped.
+// (false when there is none); a node whose id or "name" contains X_UP, Y_UP
+// or Z_UP and that has a "matrix" sets upAxis and its matrix is dropped.
 bool ReadScenesV1(const rapidjson::Value& document, GLTFTables& tables, std::int32_t& upAxis,
                   GLTF::ReadReport& report);
 bool ReadMeshesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);

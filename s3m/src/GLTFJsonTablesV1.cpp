@@ -51,10 +51,15 @@ struct NodeWalkV1
             return;
         }
         KxMatrix4d local = ReadNodeLocalMatrix(*node, report);
+        // glTF 1.0 names a node by its id, a "name" member is optional: both
+        // are looked at, or a Y_UP node's own turn would come on top of the
+        // up turn.
         NerqUnicodeString name;
+        JsonText(jsonMember(node, "name"), name);
+        const auto names = [&](const char* axis) { return id.Find(axis) >= 0 || name.Find(axis) >= 0; };
         const rapidjson::Value* matrix = jsonMember(node, "matrix");
-        if (JsonText(jsonMember(node, "name"), name) && matrix != nullptr && matrix->IsArray()) {
-            const bool z = name.Find("Z_UP") >= 0, y = name.Find("Y_UP") >= 0, x = name.Find("X_UP") >= 0;
+        if (matrix != nullptr && matrix->IsArray()) {
+            const bool z = names("Z_UP"), y = names("Y_UP"), x = names("X_UP");
             if (x || y || z) {
                 upAxis = z ? 2 : y ? 1 : 0;
                 local = KxMatrix4d();

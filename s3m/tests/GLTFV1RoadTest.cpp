@@ -4,9 +4,13 @@
 // indices and an embedded PNG; vertices and normals land in the local frame
 // where hand-worked east-north-up axes say.
 #include "GLTFRoadSupport.h"
+#include "TilesetFixtures.h"
 
 #include <fileparser/KxImageOperator.h>
 #include <gltf/TileReaders.h>
+
+#include <testdata/ContainerSummary.h>
+#include <testdata/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +162,59 @@ TEST(GLTFV1Road, ScenesNodesAndStrides)
         else
             EXPECT_EQ(problems, "");
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tileset of older tiles converted the way the data-conversion dialog does
+// it: a 300 m ground square at (-150, 10) inserted at that same place must lie
+// on the local frame's ground around its origin, in every file the profile
+// reaches. The tile's up node is known by its id alone, as glTF 1.0 names
+// nodes: its turn must not come on top of the reader's own.
+TEST(GLTFV1Road, GroundTilesetLandsAtTheInsertPosition)
+{
+    testdata::TempFolder temp;
+    const double lon = -150.0, lat = 10.0;
+    const Bytes tile = testdata::MakeGltf1GroundB3dm(Png(), lon, lat, 150.0);
+    tilesetfixture::WriteFile(temp.path + "/in/root.b3dm", tile);
+    tilesetfixture::WriteFile(temp.path + "/in/child.b3dm", tile);
+    // Older tilesets name their content "url"; the bounding spheres sit on
+    // the square.
+    const std::string sphere = "\"boundingVolume\":{\"sphere\":[-5440261.45,-3140936.41,1100248.55,";
+    tilesetfixture::WriteFile(temp.path + "/in/tileset.json",
+                              "{\"asset\":{\"version\":\"0.0\"},\"geometricError\":200,\"root\":{" + sphere +
+                                  "400]},\"geometricError\":100,\"refine\":\"add\",\"content\":{\"url\":\"root.b3dm\"},"
+                                  "\"children\":[{" + sphere + "200]},\"geometricError\":0,\"content\":{\"url\":\"child.b3dm\"}}]}}");
+    S3MBTool tool;
+    const ConversionResult result = tool.ConvertTilesetV1ToS3MB(outputchecks::U(temp.path + "/in/tileset.json"),
+                                                                outputchecks::U(temp.path + "/out/"),
+                                                                NerqPoint3D(lon, lat, 0.0), false);
+    ASSERT_TRUE(result.ok) << gltfroad::Lines(result.failures);
+
+    // Corners south-west, south-east, north-east, north-west, in east-north-up
+    // metres; the triangles (0,1,2), (0,2,3) come out unshared.
+    const KxVector3d corners[4] = {{-150, -150, 0}, {150, -150, 0}, {150, 150, 0}, {-150, 150, 0}};
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    std::size_t squares = 0;
+    for (const std::string& file : outputchecks::CheckLinks(result.profilePath)) {
+        SCOPED_TRACE(file);
+        testdata::ContainerSummary summary;
+        std::string error;
+        ASSERT_TRUE(testdata::ReadContainerSummary(file, summary, error)) << error;
+        for (const testdata::ContainerSummary::Skeleton& skeleton : summary.skeletons) {
+            ASSERT_EQ(skeleton.dimension, 3u);
+            ASSERT_EQ(skeleton.vertices, 6u);
+            for (int v = 0; v < 6; ++v) {
+                SCOPED_TRACE(v);
+                const float* p = &skeleton.positions[std::size_t(v) * 3];
+                ExpectNear(KxVector3d(p[0], p[1], p[2]), corners[order[v]], 0.01);
+            }
+            ++squares;
+        }
+    }
+    EXPECT_EQ(squares, 2u) << "the root's square and the child's";
 }
 
 } // namespace

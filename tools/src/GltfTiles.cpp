@@ -1,7 +1,10 @@
 // Builders of b3dm, glb and pnts fixtures.
 #include <testdata/GltfTiles.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace testdata {
 
@@ -326,6 +329,44 @@ Bytes MakeGltf1B3dm(const Bytes& png, const double rtc[3])
                                    std::to_string(rtc[2]) + "]}}";
     std::string json = asset.Json1(mesh + "," + nodes + "," + scene + "," + extensions);
     return WrapB3dm(WrapGlb1(json, asset.body), "{\"BATCH_LENGTH\":0}");
+}
+
+Bytes MakeGltf1GroundB3dm(const Bytes& png, double lon, double lat, double half)
+{
+    // The WGS84 ellipsoid, worked out here rather than taken from the
+    // program's geodesy.
+    const double a = 6378137.0, e2 = 6.69437999014e-3;
+    const double lo = lon * M_PI / 180.0, la = lat * M_PI / 180.0;
+    const double n = a / std::sqrt(1.0 - e2 * std::sin(la) * std::sin(la));
+    const double centre[3] = {n * std::cos(la) * std::cos(lo), n * std::cos(la) * std::sin(lo),
+                              n * (1.0 - e2) * std::sin(la)};
+    const double east[3] = {-std::sin(lo), std::cos(lo), 0.0};
+    const double north[3] = {-std::sin(la) * std::cos(lo), -std::sin(la) * std::sin(lo), std::cos(la)};
+    std::vector<float> positions;
+    for (const auto& corner : {std::pair<int, int>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        double v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = half * (corner.first * east[i] + corner.second * north[i]);
+        // Stored Y up: the node's turn (x, y, z) -> (x, -z, y) gives v back.
+        positions.insert(positions.end(), {float(v[0]), float(v[2]), float(-v[1])});
+    }
+    GltfAssetBuilder asset;
+    const int position = asset.AddFloats(positions, "VEC3");
+    const int uv = asset.AddFloats({0, 0, 1, 0, 1, 1, 0, 1}, "VEC2");
+    const int indices = asset.AddIndices({0, 1, 2, 0, 2, 3}, 5123);
+    const int material = asset.AddTexturedMaterial(png, "image/png");
+    char rtc[128];
+    std::snprintf(rtc, sizeof rtc, "[%.17g,%.17g,%.17g]", centre[0], centre[1], centre[2]);
+    const std::string members =
+        "\"meshes\":{\"mesh_0\":{\"primitives\":[{\"attributes\":{\"POSITION\":" + Quoted(Id("accessor", position)) +
+        ",\"TEXCOORD_0\":" + Quoted(Id("accessor", uv)) + "},\"indices\":" + Quoted(Id("accessor", indices)) +
+        ",\"material\":" + Quoted(Id("material", material)) + ",\"mode\":4}]}},"
+        "\"nodes\":{\"Y_UP_Transform\":{\"matrix\":[1,0,0,0,0,0,1,0,0,-1,0,0,0,0,0,1],\"meshes\":[\"mesh_0\"]}},"
+        "\"scene\":\"defaultScene\",\"scenes\":{\"defaultScene\":{\"nodes\":[\"Y_UP_Transform\"]}},"
+        "\"extensionsUsed\":[\"KHR_binary_glTF\",\"CESIUM_RTC\"],"
+        "\"extensions\":{\"CESIUM_RTC\":{\"center\":" +
+        std::string(rtc) + "}}";
+    return WrapB3dm(asset.Glb1(members), "{\"BATCH_LENGTH\":0}");
 }
 
 } // namespace testdata

@@ -94,5 +94,13 @@ private:
 // turns Y up into Z up and shows the mesh, and a plain node showing it again,
 // translated by (100, 0, 0).
 Bytes MakeGltf1B3dm(const Bytes& png, const double rtc[3]);
+// A glTF 1.0 b3dm as older converters wrote them: a square of 2 × `half`
+// metres lying on the WGS84 ellipsoid at (lon, lat) degrees, textured with
+// the PNG (texture coordinates (0,0) at its south-west corner, (1,1) at its
+// north-east one). CESIUM_RTC holds the Earth-centred point of the place;
+// the one root, node "Y_UP_Transform" (no "name" member: glTF 1.0 names a
+// node by its id), turns Y up into Z up, and the corners are stored Y up
+// around the centre.
+Bytes MakeGltf1GroundB3dm(const Bytes& png, double lon, double lat, double half);
 
 } // namespace testdata
