@@ -1,5 +1,7 @@
 #include "OsgImagePassThrough.h"
 
+#include "OsgbReadChecks.h"
+
 #include <fileparser/KxImageOperator.h>
 
 #include <osg/Notify>
@@ -24,14 +26,6 @@ thread_local int tl_nImageFileMode = kDecode;
 // larger than what the file holds costs no more memory than the file.
 constexpr size_t kReadStep = size_t(4) << 20;
 
-// The input stream's table of the objects read so far and its input, which
-// osgDB offers serializers no accessor for; a class of ours may name these
-// protected members.
-struct StreamMembers : osgDB::InputStream {
-    static IdentifierMap& Identifiers(osgDB::InputStream& is) { return is.*(&StreamMembers::_identifierMap); }
-    static osgDB::InputIterator* Input(osgDB::InputStream& is) { return (is.*(&StreamMembers::_in)).get(); }
-};
-
 // The next `size` bytes of the stream; false when it holds fewer.
 bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& bytes)
 {
@@ -51,7 +45,7 @@ bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& byte
 osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in, const std::string& name)
 {
     const unsigned size = is.readSize();
-    if (is.getException() || size == 0)
+    if (is.getException() || size == 0 || !KxOsgbFits(is, size, 1, "an embedded image file is cut short"))
         return nullptr;
     if (tl_nImageFileMode == kLeaveOut) {
         in.ignore(std::streamsize(size));
@@ -106,7 +100,7 @@ public:
 
     bool read(osgDB::InputStream& is, osg::Object& object) override
     {
-        osgDB::InputIterator* input = StreamMembers::Input(is);
+        osgDB::InputIterator* input = KxOsgStreamMembers::Input(is);
         std::istream* in = input ? input->getStream() : nullptr;
         if (tl_nImageFileMode == kDecode || !in || !is.isBinary())
             return m_Original->read(is, object);
@@ -125,7 +119,7 @@ public:
         is >> is.PROPERTY("UniqueID") >> id;
         if (is.getException())
             return true;
-        osgDB::InputStream::IdentifierMap& known = StreamMembers::Identifiers(is);
+        osgDB::InputStream::IdentifierMap& known = KxOsgStreamMembers::Identifiers(is);
         if (const auto found = known.find(id); found != known.end()) {
             SetImage(object, dynamic_cast<osg::Image*>(found->second.get()));
             return true;
@@ -138,6 +132,8 @@ public:
         if (is.getException())
             return true;
         if (decision != osgDB::IMAGE_INLINE_FILE || className != "osg::Image") {
+            if (!SizesFit(is, *in, decision))
+                return true;
             in->clear();
             if (!in->seekg(start)) {
                 is.throwException("an image record cannot be read again");
@@ -150,17 +146,46 @@ public:
         if (is.getException())
             return true;
         // The record holds only the fields every object has; the file holds
-        // the rest. With no image, they are read into a stand-in and dropped.
-        image = is.readObjectFieldsOfType<osg::Image>("osg::Object", id, image.get());
-        if (image) {
-            image->setFileName(name);
-            image->setWriteHint(osg::Image::WriteHint(writeHint));
-        }
-        SetImage(object, image.get());
+        // the rest. With no image they are read into an empty one, which the
+        // id table keeps, as the library does: a later texture naming the id
+        // must find an image there.
+        const bool none = !image;
+        if (none)
+            image = new osg::Image;
+        is.readObjectFieldsOfType<osg::Image>("osg::Object", id, image.get());
+        image->setFileName(name);
+        image->setWriteHint(osg::Image::WriteHint(writeHint));
+        SetImage(object, none ? nullptr : image.get());
         return true;
     }
 
 private:
+    // The sizes of a record the library reads itself, checked before it
+    // allocates them: pixels and their mipmap offsets, or a file's bytes.
+    static bool SizesFit(osgDB::InputStream& is, std::istream& in, int decision)
+    {
+        if (decision != osgDB::IMAGE_INLINE_DATA && decision != osgDB::IMAGE_INLINE_FILE)
+            return true;
+        const std::istream::pos_type here = in.tellg();
+        if (decision == osgDB::IMAGE_INLINE_DATA) {
+            // Origin, the three sides, internal format, pixel format, data
+            // type, packing and allocation mode come first.
+            constexpr std::streamoff kPixelHeader = 9 * 4;
+            in.seekg(kPixelHeader, std::ios::cur);
+        }
+        const unsigned size = is.readSize();
+        if (is.getException() || !KxOsgbFits(is, size, 1, "an image's pixels are more than the file holds"))
+            return false;
+        if (decision == osgDB::IMAGE_INLINE_DATA) {
+            in.seekg(std::streamoff(size), std::ios::cur);
+            const unsigned levels = is.readSize();
+            if (is.getException() || !KxOsgbFits(is, levels, 4, "an image has more mipmap levels than the file holds"))
+                return false;
+        }
+        in.clear();
+        return bool(in.seekg(here));
+    }
+
     void SetImage(osg::Object& object, osg::Image* image) { m_Original->set(object, &image); }
 
     osg::ref_ptr<osgDB::BaseSerializer> m_Original;

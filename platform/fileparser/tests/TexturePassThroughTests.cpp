@@ -344,6 +344,6 @@ TEST(TexturePassThrough, EmbeddedImageCutShortFailsTheRead)
         SCOPED_TRACE(withImages ? "with images" : "geometry only");
         std::string readError;
         EXPECT_FALSE(KxReadOsgScene(tile.path, osgDB::Registry::instance()->getOptions(), readError, withImages));
-        EXPECT_EQ(readError, "cannot read " + tile.path);
+        EXPECT_EQ(readError, "cannot read " + tile.path + ": an embedded image file is cut short");
     }
 }
