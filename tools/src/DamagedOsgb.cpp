@@ -1,0 +1,135 @@
+#include <testdata/DamagedOsgb.h>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Group>
+#include <osg/Image>
+#include <osg/Texture2D>
+#include <osgDB/Options>
+#include <osgDB/WriteFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace testdata {
+
+namespace {
+
+// Values that occur once in the written file, so that the field before them
+// can be found.
+constexpr float kFirstX = 1234.5f;
+const char kNodeName[] = "damaged-node-name";
+constexpr unsigned char kFirstPixel[4] = {0x11, 0x7e, 0x3c, 0xd2};
+
+osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives)
+{
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    vertices->push_back({kFirstX, 0, 0});
+    vertices->push_back({kFirstX + 10, 0, 0});
+    vertices->push_back({kFirstX + 10, 10, 0});
+    vertices->push_back({kFirstX, 10, 0});
+    osg::ref_ptr<osg::Vec2Array> coordinates = new osg::Vec2Array;
+    for (const osg::Vec2 corner : {osg::Vec2(0, 0), osg::Vec2(1, 0), osg::Vec2(1, 1), osg::Vec2(0, 1)})
+        coordinates->push_back(corner);
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setVertexArray(vertices);
+    geometry->setTexCoordArray(0, coordinates, osg::Array::BIND_PER_VERTEX);
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    if (nullPrimitives)
+        geometry->getPrimitiveSetList().push_back(nullptr);
+
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(2, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(image->data() + 4 * i, kFirstPixel, 4);
+    geometry->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(image));
+
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->setName(kNodeName);
+    geode->addDrawable(geometry);
+    return geode;
+}
+
+bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bool(in) || in.eof();
+}
+
+// Overwrites the four bytes `distance` bytes before the first occurrence of
+// `marker`.
+bool SetFieldBefore(std::vector<unsigned char>& bytes, const void* marker, size_t size, std::uint32_t value,
+                    long distance = 4)
+{
+    const auto* first = static_cast<const unsigned char*>(marker);
+    const auto at = std::search(bytes.begin(), bytes.end(), first, first + size);
+    if (at == bytes.end() || at - bytes.begin() < distance)
+        return false;
+    std::memcpy(&*(at - distance), &value, 4);
+    return true;
+}
+
+} // namespace
+
+const char* OsgbDamageName(OsgbDamage damage)
+{
+    switch (damage) {
+    case OsgbDamage::ArrayLongerThanFile: return "array longer than the file";
+    case OsgbDamage::NullPrimitiveSet: return "null primitive set";
+    case OsgbDamage::PixelsOfGigabytes: return "pixels of gigabytes";
+    case OsgbDamage::NameLongerThanFile: return "name longer than the file";
+    case OsgbDamage::EndlessChildren: return "endless children";
+    }
+    return "";
+}
+
+bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error)
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet));
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    std::vector<unsigned char> bytes;
+    if (!osgDB::writeNodeFile(*root, path, options.get()) || !ReadBytes(path, bytes)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    bool damaged = true;
+    switch (damage) {
+    case OsgbDamage::ArrayLongerThanFile:
+        damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 1u << 30);
+        break;
+    case OsgbDamage::NullPrimitiveSet:
+        break;
+    case OsgbDamage::PixelsOfGigabytes:
+        damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 0xF0000000u);
+        break;
+    case OsgbDamage::NameLongerThanFile:
+        damaged = SetFieldBefore(bytes, kNodeName, sizeof kNodeName - 1, 0x7FFFFFF0u);
+        break;
+    case OsgbDamage::EndlessChildren: {
+        // The root group's child count comes before the eight-byte size of
+        // the block of its children, which begins with its only child's class
+        // name.
+        const char className[] = "osg::Geode";
+        std::vector<unsigned char> named(4 + sizeof className - 1);
+        const std::uint32_t length = sizeof className - 1;
+        std::memcpy(named.data(), &length, 4);
+        std::memcpy(named.data() + 4, className, length);
+        damaged = SetFieldBefore(bytes, named.data(), named.size(), 0x7FFFFFFFu, 12);
+        break;
+    }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!damaged || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        error = "cannot damage " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace testdata
