@@ -88,6 +88,18 @@ const char* OsgbDamageName(OsgbDamage damage)
     return "";
 }
 
+const char* OsgbDamageReason(OsgbDamage damage)
+{
+    switch (damage) {
+    case OsgbDamage::ArrayLongerThanFile: return "a list is longer than the file";
+    case OsgbDamage::NullPrimitiveSet: return "a geometry's primitive list holds an entry that is no primitive set";
+    case OsgbDamage::PixelsOfGigabytes: return "an image's pixels are more than the file holds";
+    case OsgbDamage::NameLongerThanFile: return "a string is longer than the file";
+    case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
+    }
+    return "";
+}
+
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error)
 {
     osg::ref_ptr<osg::Group> root = new osg::Group;

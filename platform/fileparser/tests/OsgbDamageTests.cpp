@@ -12,18 +12,6 @@ namespace {
 
 using testdata::OsgbDamage;
 
-const char* ExpectedReason(OsgbDamage damage)
-{
-    switch (damage) {
-    case OsgbDamage::ArrayLongerThanFile: return "a list is longer than the file";
-    case OsgbDamage::NullPrimitiveSet: return "a geometry's primitive list holds an entry that is no primitive set";
-    case OsgbDamage::PixelsOfGigabytes: return "an image's pixels are more than the file holds";
-    case OsgbDamage::NameLongerThanFile: return "a string is longer than the file";
-    case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
-    }
-    return "";
-}
-
 TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
 {
     KxFileParseManager::Initialize();
@@ -33,7 +21,7 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
         const std::string path = folder.path + "/damaged.osgb";
         std::string error;
         ASSERT_TRUE(testdata::WriteDamagedOsgb(path, damage, error)) << error;
-        const std::string expected = "cannot read " + path + ": " + ExpectedReason(damage);
+        const std::string expected = "cannot read " + path + ": " + testdata::OsgbDamageReason(damage);
         for (bool withImages : {true, false}) {
             std::string readError;
             EXPECT_FALSE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), readError, withImages));
@@ -42,7 +30,7 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
         // The model parser says the same.
         std::string parseError;
         EXPECT_FALSE(ReadModel(path, 0, &parseError));
-        EXPECT_NE(parseError.find(ExpectedReason(damage)), std::string::npos) << parseError;
+        EXPECT_NE(parseError.find(testdata::OsgbDamageReason(damage)), std::string::npos) << parseError;
     }
 }
 

@@ -20,6 +20,8 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::PixelsOfGigabytes, OsgbDamage::NameLongerThanFile,
                                           OsgbDamage::EndlessChildren};
 const char* OsgbDamageName(OsgbDamage damage);
+// The reason the program's reader gives when it refuses such a tile.
+const char* OsgbDamageReason(OsgbDamage damage);
 
 // Writes the damaged tile at `path` (a textured quad, as a tile of a real set
 // holds, with the damage); false with a message when it cannot.
