@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <sstream>
 
 namespace {
 
@@ -97,7 +98,35 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
     return nullptr;
 }
 
+// The scene of the .osgb file whose bytes `in` holds (`size` of them); null
+// with a message naming `path` when they are no binary .osgb file or cannot be
+// read.
+osg::ref_ptr<osg::Node> ReadOsgbStream(std::istream& in, std::streamoff size, const std::string& path,
+                                       const osgDB::Options* options, bool withImages, std::string& error)
+{
+    static const unsigned char kBinaryMagic[8] = {0xA1, 0x0E, 0x91, 0x6C, 0x45, 0x45, 0xFB, 0x1A};
+    char magic[sizeof kBinaryMagic] = {};
+    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kBinaryMagic, sizeof kBinaryMagic) != 0) {
+        error = "not an OSGB file: " + path;
+        return nullptr;
+    }
+    std::string reason;
+    osg::ref_ptr<osg::Node> scene;
+    if (HeaderFits(in, size, reason))
+        scene = ReadOsgb(path, in, size, options, withImages, reason);
+    if (!scene)
+        error = "cannot read " + path + (reason.empty() ? std::string() : ": " + reason);
+    return scene;
+}
+
 } // namespace
+
+osg::ref_ptr<osg::Node> KxReadOsgbBytes(const std::string& bytes, const std::string& path,
+                                        const osgDB::Options* options, std::string& error, bool withImages)
+{
+    std::istringstream in(bytes);
+    return ReadOsgbStream(in, std::streamoff(bytes.size()), path, options, withImages, error);
+}
 
 // A missing file, or an .osgb file that is no binary scene-graph file, is refused
 // here: the scene-graph readers leak on those roads and say less.
@@ -113,25 +142,13 @@ osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Opt
     if (!IsOsgbPath(path)) {
         scene = osgDB::readRefNodeFile(path, options);
     } else {
-        static const unsigned char kBinaryMagic[8] = {0xA1, 0x0E, 0x91, 0x6C, 0x45, 0x45, 0xFB, 0x1A};
         KxOsgbFileBuffer buffer;
         if (!buffer.Open(path, kStreamBufferSize)) {
             error = "cannot open " + path;
             return nullptr;
         }
         std::istream file(&buffer);
-        char magic[sizeof kBinaryMagic] = {};
-        if (!file.read(magic, sizeof magic) || std::memcmp(magic, kBinaryMagic, sizeof kBinaryMagic) != 0) {
-            error = "not an OSGB file: " + path;
-            return nullptr;
-        }
-        std::string reason;
-        if (HeaderFits(file, buffer.Size(), reason))
-            scene = ReadOsgb(path, file, buffer.Size(), options, withImages, reason);
-        if (!scene) {
-            error = "cannot read " + path + (reason.empty() ? std::string() : ": " + reason);
-            return nullptr;
-        }
+        return ReadOsgbStream(file, buffer.Size(), path, options, withImages, error);
     }
     if (!scene)
         error = "cannot read " + path;
