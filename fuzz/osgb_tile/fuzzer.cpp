@@ -4,6 +4,7 @@
 #include <fileparser/KxOsgSceneReader.h>
 #include <model/KxModelNode.h>
 
+#include <osg/Notify>
 #include <osgDB/Registry>
 
 #include <cstddef>
@@ -12,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (KxFileParseManager::Initialize(), true);
+    // The library's warnings about each damaged input would cost more than the reading.
+    static const bool ready = (osg::setNotifyLevel(osg::FATAL), KxFileParseManager::Initialize(), true);
     (void)ready;
     std::string error;
     const osg::ref_ptr<osg::Node> scene =

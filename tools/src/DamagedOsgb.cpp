@@ -82,6 +82,7 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::ArrayLongerThanFile: return "array longer than the file";
     case OsgbDamage::NullPrimitiveSet: return "null primitive set";
     case OsgbDamage::PixelsOfGigabytes: return "pixels of gigabytes";
+    case OsgbDamage::SidesPastPixels: return "sides past the pixels";
     case OsgbDamage::NameLongerThanFile: return "name longer than the file";
     case OsgbDamage::EndlessChildren: return "endless children";
     }
@@ -94,6 +95,7 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::ArrayLongerThanFile: return "a list is longer than the file";
     case OsgbDamage::NullPrimitiveSet: return "a geometry's primitive list holds an entry that is no primitive set";
     case OsgbDamage::PixelsOfGigabytes: return "an image's pixels are more than the file holds";
+    case OsgbDamage::SidesPastPixels: return "an image's sides claim more pixels than it holds";
     case OsgbDamage::NameLongerThanFile: return "a string is longer than the file";
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
     }
@@ -119,6 +121,12 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         break;
     case OsgbDamage::PixelsOfGigabytes:
         damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 0xF0000000u);
+        break;
+    case OsgbDamage::SidesPastPixels:
+        // The record's height comes eight fields before the pixels' size:
+        // origin, width, height, depth, internal format, pixel format, data
+        // type, packing, allocation mode, size.
+        damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 4096, 32);
         break;
     case OsgbDamage::NameLongerThanFile:
         damaged = SetFieldBefore(bytes, kNodeName, sizeof kNodeName - 1, 0x7FFFFFF0u);

@@ -13,6 +13,7 @@
 #include <osgDB/Serializer>
 
 #include <algorithm>
+#include <cstdint>
 #include <istream>
 #include <sstream>
 
@@ -78,6 +79,25 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
     return result.validImage() ? osg::ref_ptr<osg::Image>(result.takeImage()) : nullptr;
 }
 
+// True when the rows an image's sides, row length and packing claim lie within
+// the `size` bytes its record held: the library takes the sides as they are.
+bool PixelsFit(const osg::Image& image, std::uint64_t size)
+{
+    const std::uint64_t bits = osg::Image::computePixelSizeInBits(image.getPixelFormat(), image.getDataType());
+    const int rowPixels = image.getRowLength() > 0 ? image.getRowLength() : image.s();
+    if (bits == 0 || rowPixels <= 0 || image.t() <= 0 || image.r() <= 0)
+        return true;
+    const std::uint64_t packing = std::max(1u, image.getPacking());
+    const std::uint64_t rowStep = ((std::uint64_t(rowPixels) * bits + 7) / 8 + packing - 1) / packing * packing;
+    const std::uint64_t rows = std::uint64_t(image.t()) * std::uint64_t(image.r());
+    if (rowStep > size || rows > size / rowStep)
+        return false;
+    // Small enough now for the library's own count, which rounds compressed
+    // images up to whole blocks.
+    return osg::Image::computeImageSizeInBytes(rowPixels, image.t(), image.r(), image.getPixelFormat(),
+                                               image.getDataType(), int(packing)) <= size;
+}
+
 // Stands in for the "Image" property of a texture class. On threads that keep
 // or leave out image files, an image stored as an embedded file is read here:
 // the record is read as osgDB::InputStream::readImage reads it, but the file's
@@ -132,14 +152,20 @@ public:
         if (is.getException())
             return true;
         if (decision != osgDB::IMAGE_INLINE_FILE || className != "osg::Image") {
-            if (!SizesFit(is, *in, decision))
+            unsigned size = 0;
+            if (!SizesFit(is, *in, decision, size))
                 return true;
             in->clear();
             if (!in->seekg(start)) {
                 is.throwException("an image record cannot be read again");
                 return false;
             }
-            return m_Original->read(is, object);
+            const bool read = m_Original->read(is, object);
+            const osg::Image* pixels = nullptr;
+            if (decision == osgDB::IMAGE_INLINE_DATA && m_Original->get(object, &pixels) && pixels &&
+                !PixelsFit(*pixels, size))
+                KxOsgbRefuse(is, "an image's sides claim more pixels than it holds");
+            return read;
         }
 
         osg::ref_ptr<osg::Image> image = ReadImageFile(is, *in, name);
@@ -162,7 +188,7 @@ public:
 private:
     // The sizes of a record the library reads itself, checked before it
     // allocates them: pixels and their mipmap offsets, or a file's bytes.
-    static bool SizesFit(osgDB::InputStream& is, std::istream& in, int decision)
+    static bool SizesFit(osgDB::InputStream& is, std::istream& in, int decision, unsigned& size)
     {
         if (decision != osgDB::IMAGE_INLINE_DATA && decision != osgDB::IMAGE_INLINE_FILE)
             return true;
@@ -173,7 +199,7 @@ private:
             constexpr std::streamoff kPixelHeader = 9 * 4;
             in.seekg(kPixelHeader, std::ios::cur);
         }
-        const unsigned size = is.readSize();
+        size = is.readSize();
         if (is.getException() || !KxOsgbFits(is, size, 1, "an image's pixels are more than the file holds"))
             return false;
         if (decision == osgDB::IMAGE_INLINE_DATA) {

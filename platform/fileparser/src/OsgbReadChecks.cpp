@@ -57,9 +57,9 @@ std::streamoff BytesLeft(osgDB::InputStream& is)
     return std::max<std::streamoff>(0, end - here);
 }
 
-// Fails the read with `reason`, and its stream with it, so that nothing more
-// of the file is parsed.
-void Refuse(osgDB::InputStream& is, const std::string& reason)
+} // namespace
+
+void KxOsgbRefuse(osgDB::InputStream& is, const std::string& reason)
 {
     if (tl_Checks.reason.empty())
         tl_Checks.reason = reason;
@@ -68,6 +68,8 @@ void Refuse(osgDB::InputStream& is, const std::string& reason)
     if (std::istream* in = StreamOf(is))
         in->setstate(std::ios::failbit);
 }
+
+namespace {
 
 // The next four bytes as the reader would read them, without moving on.
 bool PeekUInt(osgDB::InputStream& is, std::uint32_t& value)
@@ -223,7 +225,7 @@ protected:
             osg::ref_ptr<osg::Object> entry = is.readObject();
             osg::PrimitiveSet* primitives = dynamic_cast<osg::PrimitiveSet*>(entry.get());
             if (!primitives) {
-                Refuse(is, "a geometry's primitive list holds an entry that is no primitive set");
+                KxOsgbRefuse(is, "a geometry's primitive list holds an entry that is no primitive set");
                 return true;
             }
             list.push_back(primitives);
@@ -269,7 +271,7 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
         return true;
     if (count <= std::uint64_t(BytesLeft(is)) / std::max<std::uint64_t>(bytesEach, 1))
         return true;
-    Refuse(is, what);
+    KxOsgbRefuse(is, what);
     return false;
 }
 

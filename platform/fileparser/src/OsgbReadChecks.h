@@ -45,6 +45,10 @@ struct KxOsgStreamMembers : osgDB::InputStream {
     static osgDB::InputIterator* Input(osgDB::InputStream& is) { return (is.*(&KxOsgStreamMembers::_in)).get(); }
 };
 
+// Fails the read with `reason`, and its stream with it, so that nothing more
+// of the file is parsed; the first reason of a read is the one it reports.
+void KxOsgbRefuse(osgDB::InputStream& is, const std::string& reason);
+
 // True when `count` things of at least `bytesEach` bytes fit in what the file
 // still holds; otherwise the read fails with `what` as its reason. Always true
 // on threads that check nothing.

@@ -11,13 +11,15 @@ enum class OsgbDamage {
     ArrayLongerThanFile,    // a vertex array's count claims a gigabyte of vertices
     NullPrimitiveSet,       // a geometry's primitive list holds a null entry
     PixelsOfGigabytes,      // raw pixels whose size field claims four gigabytes
+    SidesPastPixels,        // raw pixels whose height claims more rows than they hold
     NameLongerThanFile,     // a node's name claims two gigabytes
     EndlessChildren,        // a group claims two billion children and ends after one
 };
 
 // Every kind, for tests that run them all.
 constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbDamage::NullPrimitiveSet,
-                                          OsgbDamage::PixelsOfGigabytes, OsgbDamage::NameLongerThanFile,
+                                          OsgbDamage::PixelsOfGigabytes, OsgbDamage::SidesPastPixels,
+                                          OsgbDamage::NameLongerThanFile,
                                           OsgbDamage::EndlessChildren};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
