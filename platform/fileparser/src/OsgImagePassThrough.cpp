@@ -180,7 +180,9 @@ public:
             image = new osg::Image;
         is.readObjectFieldsOfType<osg::Image>("osg::Object", id, image.get());
         image->setFileName(name);
-        image->setWriteHint(osg::Image::WriteHint(writeHint));
+        // A hint the library does not know is no hint.
+        const bool knownHint = writeHint >= osg::Image::NO_PREFERENCE && writeHint <= osg::Image::EXTERNAL_FILE;
+        image->setWriteHint(knownHint ? osg::Image::WriteHint(writeHint) : osg::Image::NO_PREFERENCE);
         SetImage(object, none ? nullptr : image.get());
         return true;
     }

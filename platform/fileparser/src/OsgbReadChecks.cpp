@@ -27,8 +27,9 @@ thread_local CheckState tl_Checks;
 
 // Reads after a failure that a read may still make before it is abandoned: the
 // library stops within a few once it sees the failure, except in its own
-// loops over a count it read before.
-constexpr unsigned kReadsAfterFailure = 4096;
+// loops over a count it read before, and each such read costs it an
+// allocation of its error.
+constexpr unsigned kReadsAfterFailure = 64;
 
 std::istream* StreamOf(osgDB::InputStream& is)
 {
