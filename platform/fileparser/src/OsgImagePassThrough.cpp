@@ -197,8 +197,15 @@ private:
         const std::istream::pos_type here = in.tellg();
         if (decision == osgDB::IMAGE_INLINE_DATA) {
             // Origin, the three sides, internal format, pixel format, data
-            // type, packing and allocation mode come first.
-            constexpr std::streamoff kPixelHeader = 9 * 4;
+            // type, packing and allocation mode come first. The library keeps
+            // the origin in an enum, where an unknown value is undefined.
+            int origin = 0;
+            is >> origin;
+            if (origin != osg::Image::BOTTOM_LEFT && origin != osg::Image::TOP_LEFT) {
+                KxOsgbRefuse(is, "an image's origin is neither of the two");
+                return false;
+            }
+            constexpr std::streamoff kPixelHeader = 8 * 4;
             in.seekg(kPixelHeader, std::ios::cur);
         }
         size = is.readSize();

@@ -170,8 +170,9 @@ void Guard(osgDB::InputStream& is)
 // bytes left before the library reserves it.
 class CheckedProperty : public osgDB::BaseSerializer {
 public:
-    CheckedProperty(osgDB::BaseSerializer* original, unsigned elementBytes)
-        : BaseSerializer(original->getUsage()), m_Original(original), m_nElementBytes(elementBytes)
+    CheckedProperty(osgDB::BaseSerializer* original, osgDB::BaseSerializer::Type type, unsigned elementBytes)
+        : BaseSerializer(original->getUsage()), m_Original(original), m_nElementBytes(elementBytes),
+          m_bEnum(type == RW_ENUM && original->getIntLookup() && original->getIntLookup()->size() > 0)
     {
         _firstVersion = (*original).*(&CheckedProperty::_firstVersion);
         _lastVersion = (*original).*(&CheckedProperty::_lastVersion);
@@ -190,10 +191,15 @@ public:
         Guard(is);
         if (is.getException())
             return true;
-        if (m_nElementBytes) {
-            std::uint32_t count = 0;
-            if (PeekUInt(is, count) && !KxOsgbFits(is, count, m_nElementBytes, "a list is longer than the file"))
-                return true;
+        std::uint32_t value = 0;
+        if (m_nElementBytes && PeekUInt(is, value) &&
+            !KxOsgbFits(is, value, m_nElementBytes, "a list is longer than the file"))
+            return true;
+        // The library would store a value its class does not name in an enum,
+        // where it is undefined to read it back.
+        if (m_bEnum && PeekUInt(is, value) && !m_Original->getIntLookup()->getValueToString().count(int(value))) {
+            KxOsgbRefuse(is, "a property holds a value its class does not know");
+            return true;
         }
         return ReadChecked(is, object);
     }
@@ -205,6 +211,7 @@ protected:
 
 private:
     unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
+    bool m_bEnum;              // a value of a named set
 };
 
 // A geometry's primitive list as the library reads it, but an entry that is
@@ -306,9 +313,9 @@ void InstallOsgbChecks()
                 continue;
             const unsigned elementBytes = ElementBytes(property, types[i]);
             if (named.first == "osg::Geometry" && property->getName() == "PrimitiveSetList")
-                properties[i] = new PrimitiveListProperty(property, elementBytes);
+                properties[i] = new PrimitiveListProperty(property, types[i], elementBytes);
             else
-                properties[i] = new CheckedProperty(property, elementBytes);
+                properties[i] = new CheckedProperty(property, types[i], elementBytes);
         }
     }
 }
