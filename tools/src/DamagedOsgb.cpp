@@ -62,13 +62,13 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes)
 }
 
 // Overwrites the four bytes `distance` bytes before the first occurrence of
-// `marker`.
+// `marker` (after its start, when negative).
 bool SetFieldBefore(std::vector<unsigned char>& bytes, const void* marker, size_t size, std::uint32_t value,
                     long distance = 4)
 {
     const auto* first = static_cast<const unsigned char*>(marker);
     const auto at = std::search(bytes.begin(), bytes.end(), first, first + size);
-    if (at == bytes.end() || at - bytes.begin() < distance)
+    if (at == bytes.end() || at - bytes.begin() < distance || bytes.end() - at < 4 - distance)
         return false;
     std::memcpy(&*(at - distance), &value, 4);
     return true;
@@ -83,7 +83,9 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::NullPrimitiveSet: return "null primitive set";
     case OsgbDamage::PixelsOfGigabytes: return "pixels of gigabytes";
     case OsgbDamage::SidesPastPixels: return "sides past the pixels";
+    case OsgbDamage::UnknownOrigin: return "unknown origin";
     case OsgbDamage::NameLongerThanFile: return "name longer than the file";
+    case OsgbDamage::UnknownDataVariance: return "unknown data variance";
     case OsgbDamage::EndlessChildren: return "endless children";
     }
     return "";
@@ -96,7 +98,9 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::NullPrimitiveSet: return "a geometry's primitive list holds an entry that is no primitive set";
     case OsgbDamage::PixelsOfGigabytes: return "an image's pixels are more than the file holds";
     case OsgbDamage::SidesPastPixels: return "an image's sides claim more pixels than it holds";
+    case OsgbDamage::UnknownOrigin: return "an image's origin is neither of the two";
     case OsgbDamage::NameLongerThanFile: return "a string is longer than the file";
+    case OsgbDamage::UnknownDataVariance: return "a property holds a value its class does not know";
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
     }
     return "";
@@ -127,6 +131,13 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         // origin, width, height, depth, internal format, pixel format, data
         // type, packing, allocation mode, size.
         damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 4096, 32);
+        break;
+    case OsgbDamage::UnknownOrigin:
+        damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 0xFF000000u, 40);
+        break;
+    case OsgbDamage::UnknownDataVariance:
+        // The data variance follows the name.
+        damaged = SetFieldBefore(bytes, kNodeName, sizeof kNodeName - 1, 1024, -long(sizeof kNodeName - 1));
         break;
     case OsgbDamage::NameLongerThanFile:
         damaged = SetFieldBefore(bytes, kNodeName, sizeof kNodeName - 1, 0x7FFFFFF0u);

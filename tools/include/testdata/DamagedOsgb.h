@@ -12,14 +12,17 @@ enum class OsgbDamage {
     NullPrimitiveSet,       // a geometry's primitive list holds a null entry
     PixelsOfGigabytes,      // raw pixels whose size field claims four gigabytes
     SidesPastPixels,        // raw pixels whose height claims more rows than they hold
+    UnknownOrigin,          // raw pixels whose origin is neither bottom left nor top left
     NameLongerThanFile,     // a node's name claims two gigabytes
+    UnknownDataVariance,    // a node's data variance is no value of its kind
     EndlessChildren,        // a group claims two billion children and ends after one
 };
 
 // Every kind, for tests that run them all.
 constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbDamage::NullPrimitiveSet,
                                           OsgbDamage::PixelsOfGigabytes, OsgbDamage::SidesPastPixels,
-                                          OsgbDamage::NameLongerThanFile,
+                                          OsgbDamage::UnknownOrigin, OsgbDamage::NameLongerThanFile,
+                                          OsgbDamage::UnknownDataVariance,
                                           OsgbDamage::EndlessChildren};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
