@@ -40,6 +40,13 @@ bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& byte
     return true;
 }
 
+bool IsPngOrJpeg(const std::vector<unsigned char>& bytes)
+{
+    static const unsigned char kPng[4] = {0x89, 'P', 'N', 'G'};
+    return (bytes.size() >= 4 && std::equal(kPng, kPng + 4, bytes.begin())) ||
+           (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
+}
+
 // An embedded image file as the thread asks for it: kept as it is when it is a
 // PNG or JPEG file that can pass unchanged, otherwise decoded by the reader for
 // its extension; with images left out, an empty image.
@@ -67,6 +74,19 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
     if (!refusal.empty()) {
         OSG_WARN << "an embedded image is left out: " << refusal << std::endl;
         return nullptr;
+    }
+    // PNG and JPEG files that cannot pass are decoded by our image code: the
+    // scene-graph library's PNG reader leaks what it allocated on a damaged file.
+    if (IsPngOrJpeg(bytes)) {
+        KxTextureData pixels;
+        if (!KxImageOperator::DecodeImageFile(bytes.data(), bytes.size(), pixels))
+            return nullptr;
+        const GLenum format = pixels.m_enFormat == PF_RGBA8 ? GL_RGBA : GL_RGB;
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(int(pixels.m_nWidth), int(pixels.m_nHeight), 1, format, GL_UNSIGNED_BYTE);
+        std::copy(pixels.m_Pixels.begin(), pixels.m_Pixels.end(), image->data());
+        image->setOrigin(osg::Image::TOP_LEFT);
+        return image;
     }
     const std::string extension = osgDB::getFileExtension(name);
     osgDB::ReaderWriter* decoder = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
@@ -151,7 +171,7 @@ public:
         is >> is.PROPERTY("WriteHint") >> writeHint >> decision;
         if (is.getException())
             return true;
-        if (decision != osgDB::IMAGE_INLINE_FILE || className != "osg::Image") {
+        if (decision != osgDB::IMAGE_INLINE_FILE) {
             unsigned size = 0;
             if (!SizesFit(is, *in, decision, size))
                 return true;
@@ -188,35 +208,31 @@ public:
     }
 
 private:
-    // The sizes of a record the library reads itself, checked before it
-    // allocates them: pixels and their mipmap offsets, or a file's bytes.
+    // The sizes of raw pixels, which the library reads itself, checked before
+    // it allocates them: the pixels and their mipmap offsets.
     static bool SizesFit(osgDB::InputStream& is, std::istream& in, int decision, unsigned& size)
     {
-        if (decision != osgDB::IMAGE_INLINE_DATA && decision != osgDB::IMAGE_INLINE_FILE)
+        if (decision != osgDB::IMAGE_INLINE_DATA)
             return true;
         const std::istream::pos_type here = in.tellg();
-        if (decision == osgDB::IMAGE_INLINE_DATA) {
-            // Origin, the three sides, internal format, pixel format, data
-            // type, packing and allocation mode come first. The library keeps
-            // the origin in an enum, where an unknown value is undefined.
-            int origin = 0;
-            is >> origin;
-            if (origin != osg::Image::BOTTOM_LEFT && origin != osg::Image::TOP_LEFT) {
-                KxOsgbRefuse(is, "an image's origin is neither of the two");
-                return false;
-            }
-            constexpr std::streamoff kPixelHeader = 8 * 4;
-            in.seekg(kPixelHeader, std::ios::cur);
+        // Origin, the three sides, internal format, pixel format, data type,
+        // packing and allocation mode come first. The library keeps the origin
+        // in an enum, where an unknown value is undefined.
+        int origin = 0;
+        is >> origin;
+        if (origin != osg::Image::BOTTOM_LEFT && origin != osg::Image::TOP_LEFT) {
+            KxOsgbRefuse(is, "an image's origin is neither of the two");
+            return false;
         }
+        constexpr std::streamoff kPixelHeader = 8 * 4;
+        in.seekg(kPixelHeader, std::ios::cur);
         size = is.readSize();
         if (is.getException() || !KxOsgbFits(is, size, 1, "an image's pixels are more than the file holds"))
             return false;
-        if (decision == osgDB::IMAGE_INLINE_DATA) {
-            in.seekg(std::streamoff(size), std::ios::cur);
-            const unsigned levels = is.readSize();
-            if (is.getException() || !KxOsgbFits(is, levels, 4, "an image has more mipmap levels than the file holds"))
-                return false;
-        }
+        in.seekg(std::streamoff(size), std::ios::cur);
+        const unsigned levels = is.readSize();
+        if (is.getException() || !KxOsgbFits(is, levels, 4, "an image has more mipmap levels than the file holds"))
+            return false;
         in.clear();
         return bool(in.seekg(here));
     }
