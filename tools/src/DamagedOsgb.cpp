@@ -87,6 +87,8 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::NameLongerThanFile: return "name longer than the file";
     case OsgbDamage::UnknownDataVariance: return "unknown data variance";
     case OsgbDamage::EndlessChildren: return "endless children";
+    case OsgbDamage::NodeInsideItself: return "node inside itself";
+    case OsgbDamage::NestedTooDeep: return "nested too deep";
     }
     return "";
 }
@@ -102,6 +104,8 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::NameLongerThanFile: return "a string is longer than the file";
     case OsgbDamage::UnknownDataVariance: return "a property holds a value its class does not know";
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
+    case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
+    case OsgbDamage::NestedTooDeep: return "the scene is nested deeper than any tile";
     }
     return "";
 }
@@ -109,10 +113,20 @@ const char* OsgbDamageReason(OsgbDamage damage)
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error)
 {
     osg::ref_ptr<osg::Group> root = new osg::Group;
-    root->addChild(MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet));
+    osg::ref_ptr<osg::Group> parent = root;
+    for (int level = 1; damage == OsgbDamage::NestedTooDeep && level < 300; ++level) {
+        osg::ref_ptr<osg::Group> child = new osg::Group;
+        parent->addChild(child);
+        parent = child;
+    }
+    parent->addChild(MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet));
+    if (damage == OsgbDamage::NodeInsideItself)
+        root->addChild(root);
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
     std::vector<unsigned char> bytes;
-    if (!osgDB::writeNodeFile(*root, path, options.get()) || !ReadBytes(path, bytes)) {
+    const bool written = osgDB::writeNodeFile(*root, path, options.get());
+    root->removeChild(root.get());
+    if (!written || !ReadBytes(path, bytes)) {
         error = "cannot write " + path;
         return false;
     }
@@ -122,6 +136,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 1u << 30);
         break;
     case OsgbDamage::NullPrimitiveSet:
+    case OsgbDamage::NodeInsideItself:
+    case OsgbDamage::NestedTooDeep:
         break;
     case OsgbDamage::PixelsOfGigabytes:
         damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 0xF0000000u);

@@ -89,8 +89,14 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
     KxScopedOsgbChecks checks(stream, size);
     try {
         osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, local.get());
-        if (result.validNode() && checks.Reason().empty())
-            return result.getNode();
+        if (result.validNode() && checks.Reason().empty()) {
+            osg::ref_ptr<osg::Node> scene = result.getNode();
+            if (const char* fault = KxOsgbSceneShapeFault(*scene)) {
+                reason = fault;
+                return nullptr;
+            }
+            return scene;
+        }
         reason = checks.Reason().empty() ? result.message() : checks.Reason();
     } catch (const KxOsgbReadAbandoned& abandoned) {
         reason = abandoned.what();

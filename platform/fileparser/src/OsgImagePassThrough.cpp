@@ -105,8 +105,11 @@ bool PixelsFit(const osg::Image& image, std::uint64_t size)
 {
     const std::uint64_t bits = osg::Image::computePixelSizeInBits(image.getPixelFormat(), image.getDataType());
     const int rowPixels = image.getRowLength() > 0 ? image.getRowLength() : image.s();
-    if (bits == 0 || rowPixels <= 0 || image.t() <= 0 || image.r() <= 0)
+    if (rowPixels <= 0 || image.t() <= 0 || image.r() <= 0)
         return true;
+    // Pixels of a format the library does not know have no size to check.
+    if (bits == 0)
+        return false;
     const std::uint64_t packing = std::max(1u, image.getPacking());
     const std::uint64_t rowStep = ((std::uint64_t(rowPixels) * bits + 7) / 8 + packing - 1) / packing * packing;
     const std::uint64_t rows = std::uint64_t(image.t()) * std::uint64_t(image.r());

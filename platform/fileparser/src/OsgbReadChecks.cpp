@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -272,6 +274,47 @@ const char* const kSerializerLibraries[] = {"osg",          "osgsim",    "osgtex
                                              "osgmanipulator", "osgui",   "osgga",         "osgviewer",  "osgutil"};
 
 } // namespace
+
+const char* KxOsgbSceneShapeFault(osg::Node& scene)
+{
+    // Far beyond the few levels of a tile, far within a thread's stack.
+    constexpr size_t kDeepestNesting = 256;
+    struct Level
+    {
+        osg::Group* group;
+        unsigned next;
+    };
+    std::vector<Level> path;
+    std::unordered_set<const osg::Node*> onPath, walked;
+    auto enter = [&](osg::Node& node) -> const char* {
+        if (onPath.count(&node))
+            return "the scene holds a node inside itself";
+        if (!walked.insert(&node).second)
+            return nullptr;
+        if (osg::Group* group = node.asGroup()) {
+            if (path.size() >= kDeepestNesting)
+                return "the scene is nested deeper than any tile";
+            path.push_back({group, 0});
+            onPath.insert(group);
+        }
+        return nullptr;
+    };
+    if (const char* fault = enter(scene))
+        return fault;
+    while (!path.empty()) {
+        Level& level = path.back();
+        if (level.next == level.group->getNumChildren()) {
+            onPath.erase(level.group);
+            path.pop_back();
+            continue;
+        }
+        osg::Node* child = level.group->getChild(level.next++);
+        if (child)
+            if (const char* fault = enter(*child))
+                return fault;
+    }
+    return nullptr;
+}
 
 bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytesEach, const char* what)
 {

@@ -7,6 +7,7 @@
 // checked and what is left to the library.
 #pragma once
 
+#include <osg/Node>
 #include <osgDB/InputStream>
 
 #include <cstdint>
@@ -44,6 +45,12 @@ struct KxOsgStreamMembers : osgDB::InputStream {
     static IdentifierMap& Identifiers(osgDB::InputStream& is) { return is.*(&KxOsgStreamMembers::_identifierMap); }
     static osgDB::InputIterator* Input(osgDB::InputStream& is) { return (is.*(&KxOsgStreamMembers::_in)).get(); }
 };
+
+// Null, or why the scene read from a file cannot be walked: a node that is its
+// own ancestor (the file names an object being read as its own child), or
+// nesting deeper than any tile's, which would exhaust the stack of whoever
+// walks it.
+const char* KxOsgbSceneShapeFault(osg::Node& scene);
 
 // Fails the read with `reason`, and its stream with it, so that nothing more
 // of the file is parsed; the first reason of a read is the one it reports.

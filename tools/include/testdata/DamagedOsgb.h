@@ -1,6 +1,7 @@
 // Small .osgb tiles damaged the ways that hurt the scene-graph library's
 // reader: a size field that claims more than the file holds, a null entry
-// where a primitive set belongs, a count that makes a loop run on past the end.
+// where a primitive set belongs, a count that makes a loop run on past the end,
+// a scene that no walk of it can finish.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ enum class OsgbDamage {
     NameLongerThanFile,     // a node's name claims two gigabytes
     UnknownDataVariance,    // a node's data variance is no value of its kind
     EndlessChildren,        // a group claims two billion children and ends after one
+    NodeInsideItself,       // the root group is a child of itself
+    NestedTooDeep,          // the quad lies 300 groups deep
 };
 
 // Every kind, for tests that run them all.
@@ -23,7 +26,8 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::PixelsOfGigabytes, OsgbDamage::SidesPastPixels,
                                           OsgbDamage::UnknownOrigin, OsgbDamage::NameLongerThanFile,
                                           OsgbDamage::UnknownDataVariance,
-                                          OsgbDamage::EndlessChildren};
+                                          OsgbDamage::EndlessChildren, OsgbDamage::NodeInsideItself,
+                                          OsgbDamage::NestedTooDeep};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);
