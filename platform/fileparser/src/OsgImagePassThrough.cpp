@@ -104,7 +104,9 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
 bool PixelsFit(const osg::Image& image, std::uint64_t size)
 {
     const std::uint64_t bits = osg::Image::computePixelSizeInBits(image.getPixelFormat(), image.getDataType());
-    const int rowPixels = image.getRowLength() > 0 ? image.getRowLength() : image.s();
+    // A row is read as wide as the image, and stepped over as long as the row
+    // length says: both must lie within the pixels.
+    const int rowPixels = std::max(image.getRowLength(), image.s());
     if (rowPixels <= 0 || image.t() <= 0 || image.r() <= 0)
         return true;
     // Pixels of a format the library does not know have no size to check.

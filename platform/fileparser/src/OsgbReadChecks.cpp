@@ -287,8 +287,13 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
     std::vector<Level> path;
     std::unordered_set<const osg::Node*> onPath, walked;
     auto enter = [&](osg::Node& node) -> const char* {
-        if (onPath.count(&node))
+        // The loop is cut too: it would keep the scene alive after its last
+        // holder lets go.
+        if (onPath.count(&node)) {
+            Level& parent = path.back();
+            parent.group->removeChild(--parent.next);
             return "the scene holds a node inside itself";
+        }
         if (!walked.insert(&node).second)
             return nullptr;
         if (osg::Group* group = node.asGroup()) {
@@ -299,8 +304,7 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
         }
         return nullptr;
     };
-    if (const char* fault = enter(scene))
-        return fault;
+    const char* fault = enter(scene);
     while (!path.empty()) {
         Level& level = path.back();
         if (level.next == level.group->getNumChildren()) {
@@ -309,11 +313,10 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
             continue;
         }
         osg::Node* child = level.group->getChild(level.next++);
-        if (child)
-            if (const char* fault = enter(*child))
-                return fault;
+        if (const char* found = child ? enter(*child) : nullptr)
+            fault = fault ? fault : found;
     }
-    return nullptr;
+    return fault;
 }
 
 bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytesEach, const char* what)
