@@ -19,6 +19,8 @@ struct CheckState
     bool active = false;
     const std::istream* file = nullptr;
     std::streamoff fileSize = 0;
+    // The objects whose properties are being read, outermost first.
+    std::vector<const osg::Object*> reading;
     // The stream the library reads a compressed file from, and its end.
     const std::istream* other = nullptr;
     std::streamoff otherEnd = 0;
@@ -203,7 +205,12 @@ public:
             KxOsgbRefuse(is, "a property holds a value its class does not know");
             return true;
         }
-        return ReadChecked(is, object);
+        tl_Checks.reading.push_back(&object);
+        const bool read = ReadChecked(is, object);
+        tl_Checks.reading.pop_back();
+        if (getName() == "Children")
+            CutLoops(is, object);
+        return read;
     }
 
 protected:
@@ -212,6 +219,23 @@ protected:
     osg::ref_ptr<osgDB::BaseSerializer> m_Original;
 
 private:
+    // A file may name an object still being read, the group itself or one of
+    // its outer groups, as a child: the loop is cut at once, as it would keep
+    // the objects alive after the failed read lets go of them.
+    static void CutLoops(osgDB::InputStream& is, osg::Object& object)
+    {
+        osg::Group* group = object.asNode() ? object.asNode()->asGroup() : nullptr;
+        if (!group)
+            return;
+        const std::vector<const osg::Object*>& reading = tl_Checks.reading;
+        for (unsigned i = group->getNumChildren(); i-- > 0;)
+            if (group->getChild(i) == group ||
+                std::find(reading.begin(), reading.end(), group->getChild(i)) != reading.end()) {
+                group->removeChild(i);
+                KxOsgbRefuse(is, "the scene holds a node inside itself");
+            }
+    }
+
     unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
     bool m_bEnum;              // a value of a named set
 };
@@ -331,7 +355,7 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
 
 KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size)
 {
-    tl_Checks = CheckState{true, &file, size, nullptr, 0, {}};
+    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}};
 }
 
 const std::string& KxScopedOsgbChecks::Reason() const

@@ -8,6 +8,10 @@
 
 #include <osgDB/Registry>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using testdata::OsgbDamage;
@@ -32,6 +36,35 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
         EXPECT_FALSE(ReadModel(path, 0, &parseError));
         EXPECT_NE(parseError.find(testdata::OsgbDamageReason(damage)), std::string::npos) << parseError;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the fuzzing of the tile reader found, kept among its seeds: each file
+// reads, or is refused, and its model is built without a fault of memory or
+// a leak (the sanitizer builds tell).
+TEST(OsgbDamage, FuzzFindingsReadSafely)
+{
+    KxFileParseManager::Initialize();
+    const std::filesystem::path seeds = std::filesystem::path(VELMOR_SOURCE_DIR) / "fuzz/osgb_tile/corpus";
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        if (entry.path().filename().string().rfind("found-", 0) != 0)
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++found;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        const osg::ref_ptr<osg::Node> scene =
+            KxReadOsgbBytes(bytes, entry.path().string(), osgDB::Registry::instance()->getOptions(), error);
+        KxModelNode model;
+        if (scene)
+            KxBuildOsgbModel(*scene, entry.path().string(), model, error);
+    }
+    EXPECT_GT(found, 0);
 }
 
 } // namespace
