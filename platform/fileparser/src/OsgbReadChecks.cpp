@@ -205,12 +205,25 @@ public:
             KxOsgbRefuse(is, "a property holds a value its class does not know");
             return true;
         }
-        tl_Checks.reading.push_back(&object);
-        const bool read = ReadChecked(is, object);
-        tl_Checks.reading.pop_back();
-        if (getName() == "Children")
-            CutLoops(is, object);
-        return read;
+        // Also when a read abandoned on the way passes through.
+        struct Reading
+        {
+            Reading(osgDB::InputStream& is, osg::Object& object, bool children)
+                : is(is), object(object), children(children)
+            {
+                tl_Checks.reading.push_back(&object);
+            }
+            ~Reading()
+            {
+                tl_Checks.reading.pop_back();
+                if (children)
+                    CutLoops(is, object);
+            }
+            osgDB::InputStream& is;
+            osg::Object& object;
+            bool children;
+        } reading(is, object, getName() == "Children");
+        return ReadChecked(is, object);
     }
 
 protected:
