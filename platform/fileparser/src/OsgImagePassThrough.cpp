@@ -107,19 +107,28 @@ bool PixelsFit(const osg::Image& image, std::uint64_t size)
     // A row is read as wide as the image, and stepped over as long as the row
     // length says: both must lie within the pixels.
     const int rowPixels = std::max(image.getRowLength(), image.s());
-    if (rowPixels <= 0 || image.t() <= 0 || image.r() <= 0)
+    // No width or height: nothing reads the pixels. Every image has a depth of
+    // at least one layer, whatever it says.
+    if (image.s() <= 0 || image.t() <= 0)
         return true;
+    const int depth = std::max(image.r(), 1);
     // Pixels of a format the library does not know have no size to check.
     if (bits == 0)
         return false;
     const std::uint64_t packing = std::max(1u, image.getPacking());
     const std::uint64_t rowStep = ((std::uint64_t(rowPixels) * bits + 7) / 8 + packing - 1) / packing * packing;
-    const std::uint64_t rows = std::uint64_t(image.t()) * std::uint64_t(image.r());
+    const std::uint64_t rows = std::uint64_t(image.t()) * std::uint64_t(depth);
     if (rowStep > size || rows > size / rowStep)
         return false;
-    // Small enough now for the library's own count, which rounds compressed
-    // images up to whole blocks.
-    return osg::Image::computeImageSizeInBytes(rowPixels, image.t(), image.r(), image.getPixelFormat(),
+    // Compressed images are read in blocks of four by four pixels.
+    if (image.isCompressed()) {
+        const std::uint64_t blockBytes = std::max(8u, osg::Image::computeBlockSize(image.getPixelFormat(), 0));
+        const std::uint64_t blocks = (std::uint64_t(rowPixels) + 3) / 4 * ((std::uint64_t(image.t()) + 3) / 4);
+        if (blocks * std::uint64_t(depth) > size / blockBytes)
+            return false;
+    }
+    // Small enough now for the library's own count.
+    return osg::Image::computeImageSizeInBytes(rowPixels, image.t(), depth, image.getPixelFormat(),
                                                image.getDataType(), int(packing)) <= size;
 }
 
