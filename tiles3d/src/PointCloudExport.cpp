@@ -194,7 +194,7 @@ bool WritePntsFile(const std::string& tilePath, const std::string& pntsPath, std
         KxReadOsgScene(tilePath, osgDB::Registry::instance()->getOptions(), readError, false);
     if (!node) {
         if (error)
-            *error = "cannot read tile " + tilePath;
+            *error = "cannot read tile: " + readError;
         return false;
     }
     PointAttributes points;

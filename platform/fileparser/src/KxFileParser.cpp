@@ -2,6 +2,7 @@
 
 #include "ModelFileParsers.h"
 #include "OsgImagePassThrough.h"
+#include "OsgbReadChecks.h"
 
 #include <model/KxModelNode.h>
 
@@ -71,6 +72,7 @@ void KxFileParseManager::Initialize()
         for (const char* extension : {"png", "jpeg", "dds"})
             registry->getReaderWriterForExtension(extension);
         InstallOsgImagePassThrough();
+        InstallOsgbChecks();
         // The binary reader finds the wrappers of each class on first use: one
         // round trip of a small scene with every class a tile uses loads them all.
         osgDB::ReaderWriter* osgb = registry->getReaderWriterForExtension("osgb");

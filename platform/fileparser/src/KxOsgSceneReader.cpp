@@ -2,17 +2,20 @@
 #include <fileparser/KxOsgSceneReader.h>
 
 #include "OsgImagePassThrough.h"
+#include "OsgbFileBuffer.h"
+#include "OsgbReadChecks.h"
 
 #include <osgDB/FileNameUtils>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
-#include <vector>
+#include <sstream>
 
 namespace {
 
@@ -24,7 +27,7 @@ bool IsOsgbPath(const std::string& path)
     return extension == ".osgb";
 }
 
-// An .osgb file is parsed from a file stream with a large buffer: the
+// An .osgb file is parsed through a large buffer of our own: the
 // scene-graph reader asks its stream for a few bytes at a time, which the
 // stream's default buffer turns into a system call every few kilobytes, while
 // holding the whole file in memory would add its size to every reading
@@ -33,8 +36,47 @@ bool IsOsgbPath(const std::string& path)
 // places to look for what the file refers to.
 constexpr size_t kStreamBufferSize = 256 * 1024;
 
-osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, const osgDB::Options* options,
-                                 bool withImages)
+// The strings the library reads before any property of the file's first
+// object, where the checks of OsgbReadChecks.h begin: each must fit in the
+// file. In a compressed file only the compressor's name is checked here.
+bool HeaderFits(std::istream& in, std::streamoff size, std::string& reason)
+{
+    std::streamoff left = size - in.tellg();
+    auto readUInt = [&](std::uint32_t& value) {
+        left -= 4;
+        return bool(in.read(reinterpret_cast<char*>(&value), 4));
+    };
+    auto skipString = [&](std::string* text, std::streamoff longest) {
+        std::uint32_t length = 0;
+        if (!readUInt(length) || std::streamoff(length) > std::min(left, longest))
+            return false;
+        left -= length;
+        if (text) {
+            text->resize(length);
+            return bool(in.read(text->data(), length));
+        }
+        return bool(in.seekg(length, std::ios::cur));
+    };
+    std::uint32_t type = 0, version = 0, attributes = 0, domains = 0, domainVersion = 0;
+    bool fits = readUInt(type) && readUInt(version) && readUInt(attributes);
+    if (fits && (attributes & 0x1)) {
+        fits = readUInt(domains) && std::streamoff(domains) <= left / 8;
+        for (std::uint32_t i = 0; fits && i < domains; ++i)
+            fits = skipString(nullptr, left) && readUInt(domainVersion);
+    }
+    constexpr std::streamoff kLongestCompressorName = 64;
+    std::string compressor;
+    fits = fits && skipString(&compressor, kLongestCompressorName);
+    if (fits && compressor == "0")
+        fits = (!(attributes & 0x2) || skipString(nullptr, left)) && skipString(nullptr, left);
+    if (!fits)
+        reason = "the file's header is damaged";
+    in.clear();
+    return fits && in.seekg(0);
+}
+
+osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, std::streamoff size,
+                                 const osgDB::Options* options, bool withImages, std::string& reason)
 {
     osgDB::ReaderWriter* reader = osgDB::Registry::instance()->getReaderWriterForExtension("osgb");
     if (!reader)
@@ -44,11 +86,53 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
     local->getDatabasePathList().push_front(osgDB::getFilePath(path));
     local->setPluginStringData("fileType", "Binary");
     KxScopedImagePassThrough keepImageFiles(withImages);
-    osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, local.get());
-    return result.validNode() ? osg::ref_ptr<osg::Node>(result.getNode()) : nullptr;
+    KxScopedOsgbChecks checks(stream, size);
+    try {
+        osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, local.get());
+        if (result.validNode() && checks.Reason().empty()) {
+            osg::ref_ptr<osg::Node> scene = result.getNode();
+            if (const char* fault = KxOsgbSceneShapeFault(*scene)) {
+                reason = fault;
+                return nullptr;
+            }
+            return scene;
+        }
+        reason = checks.Reason().empty() ? result.message() : checks.Reason();
+    } catch (const KxOsgbReadAbandoned& abandoned) {
+        reason = abandoned.what();
+    }
+    return nullptr;
+}
+
+// The scene of the .osgb file whose bytes `in` holds (`size` of them); null
+// with a message naming `path` when they are no binary .osgb file or cannot be
+// read.
+osg::ref_ptr<osg::Node> ReadOsgbStream(std::istream& in, std::streamoff size, const std::string& path,
+                                       const osgDB::Options* options, bool withImages, std::string& error)
+{
+    static const unsigned char kBinaryMagic[8] = {0xA1, 0x0E, 0x91, 0x6C, 0x45, 0x45, 0xFB, 0x1A};
+    char magic[sizeof kBinaryMagic] = {};
+    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kBinaryMagic, sizeof kBinaryMagic) != 0) {
+        error = "not an OSGB file: " + path;
+        return nullptr;
+    }
+    std::string reason;
+    osg::ref_ptr<osg::Node> scene;
+    if (HeaderFits(in, size, reason))
+        scene = ReadOsgb(path, in, size, options, withImages, reason);
+    if (!scene)
+        error = "cannot read " + path + (reason.empty() ? std::string() : ": " + reason);
+    return scene;
 }
 
 } // namespace
+
+osg::ref_ptr<osg::Node> KxReadOsgbBytes(const std::string& bytes, const std::string& path,
+                                        const osgDB::Options* options, std::string& error, bool withImages)
+{
+    std::istringstream in(bytes);
+    return ReadOsgbStream(in, std::streamoff(bytes.size()), path, options, withImages, error);
+}
 
 // A missing file, or an .osgb file that is no binary scene-graph file, is refused
 // here: the scene-graph readers leak on those roads and say less.
@@ -64,18 +148,13 @@ osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Opt
     if (!IsOsgbPath(path)) {
         scene = osgDB::readRefNodeFile(path, options);
     } else {
-        static const unsigned char kBinaryMagic[8] = {0xA1, 0x0E, 0x91, 0x6C, 0x45, 0x45, 0xFB, 0x1A};
-        std::vector<char> buffer(kStreamBufferSize);
-        std::ifstream file;
-        file.rdbuf()->pubsetbuf(buffer.data(), std::streamsize(buffer.size()));
-        file.open(std::filesystem::u8path(path), std::ios::binary);
-        char magic[sizeof kBinaryMagic] = {};
-        if (!file.read(magic, sizeof magic) || std::memcmp(magic, kBinaryMagic, sizeof kBinaryMagic) != 0 ||
-            !file.seekg(0)) {
-            error = "not an OSGB file: " + path;
+        KxOsgbFileBuffer buffer;
+        if (!buffer.Open(path, kStreamBufferSize)) {
+            error = "cannot open " + path;
             return nullptr;
         }
-        scene = ReadOsgb(path, file, options, withImages);
+        std::istream file(&buffer);
+        return ReadOsgbStream(file, buffer.Size(), path, options, withImages, error);
     }
     if (!scene)
         error = "cannot read " + path;

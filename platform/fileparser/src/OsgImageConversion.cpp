@@ -1,5 +1,7 @@
 #include "OsgImageConversion.h"
 
+#include <fileparser/KxImageOperator.h>
+
 #include <osg/Texture>
 
 #include <cstring>
@@ -61,7 +63,8 @@ bool OsgImageToTextureData(const osg::Image& image, KxTextureData& data)
 {
     data = KxTextureData();
     const int width = image.s(), height = image.t();
-    if (width <= 0 || height <= 0 || !image.data())
+    // Past the caps a decoded file would be refused at, too.
+    if (width <= 0 || height <= 0 || !image.data() || !KxImageOperator::SizeWithinCap(width, height))
         return false;
     const GLenum format = image.getPixelFormat();
     const bool alpha = HasAlpha(format);

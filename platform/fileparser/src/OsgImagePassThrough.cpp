@@ -1,5 +1,7 @@
 #include "OsgImagePassThrough.h"
 
+#include "OsgbReadChecks.h"
+
 #include <fileparser/KxImageOperator.h>
 
 #include <osg/Notify>
@@ -11,6 +13,7 @@
 #include <osgDB/Serializer>
 
 #include <algorithm>
+#include <cstdint>
 #include <istream>
 #include <sstream>
 
@@ -23,14 +26,6 @@ thread_local int tl_nImageFileMode = kDecode;
 // An embedded image file is read this much at a time, so that a size field
 // larger than what the file holds costs no more memory than the file.
 constexpr size_t kReadStep = size_t(4) << 20;
-
-// The input stream's table of the objects read so far and its input, which
-// osgDB offers serializers no accessor for; a class of ours may name these
-// protected members.
-struct StreamMembers : osgDB::InputStream {
-    static IdentifierMap& Identifiers(osgDB::InputStream& is) { return is.*(&StreamMembers::_identifierMap); }
-    static osgDB::InputIterator* Input(osgDB::InputStream& is) { return (is.*(&StreamMembers::_in)).get(); }
-};
 
 // The next `size` bytes of the stream; false when it holds fewer.
 bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& bytes)
@@ -45,13 +40,20 @@ bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& byte
     return true;
 }
 
+bool IsPngOrJpeg(const std::vector<unsigned char>& bytes)
+{
+    static const unsigned char kPng[4] = {0x89, 'P', 'N', 'G'};
+    return (bytes.size() >= 4 && std::equal(kPng, kPng + 4, bytes.begin())) ||
+           (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
+}
+
 // An embedded image file as the thread asks for it: kept as it is when it is a
 // PNG or JPEG file that can pass unchanged, otherwise decoded by the reader for
 // its extension; with images left out, an empty image.
 osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in, const std::string& name)
 {
     const unsigned size = is.readSize();
-    if (is.getException() || size == 0)
+    if (is.getException() || size == 0 || !KxOsgbFits(is, size, 1, "an embedded image file is cut short"))
         return nullptr;
     if (tl_nImageFileMode == kLeaveOut) {
         in.ignore(std::streamsize(size));
@@ -73,6 +75,19 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
         OSG_WARN << "an embedded image is left out: " << refusal << std::endl;
         return nullptr;
     }
+    // PNG and JPEG files that cannot pass are decoded by our image code: the
+    // scene-graph library's PNG reader leaks what it allocated on a damaged file.
+    if (IsPngOrJpeg(bytes)) {
+        KxTextureData pixels;
+        if (!KxImageOperator::DecodeImageFile(bytes.data(), bytes.size(), pixels))
+            return nullptr;
+        const GLenum format = pixels.m_enFormat == PF_RGBA8 ? GL_RGBA : GL_RGB;
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(int(pixels.m_nWidth), int(pixels.m_nHeight), 1, format, GL_UNSIGNED_BYTE);
+        std::copy(pixels.m_Pixels.begin(), pixels.m_Pixels.end(), image->data());
+        image->setOrigin(osg::Image::TOP_LEFT);
+        return image;
+    }
     const std::string extension = osgDB::getFileExtension(name);
     osgDB::ReaderWriter* decoder = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
     if (!decoder) {
@@ -82,6 +97,39 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
     std::istringstream file(std::string(bytes.begin(), bytes.end()));
     osgDB::ReaderWriter::ReadResult result = decoder->readImage(file, is.getOptions());
     return result.validImage() ? osg::ref_ptr<osg::Image>(result.takeImage()) : nullptr;
+}
+
+// True when the rows an image's sides, row length and packing claim lie within
+// the `size` bytes its record held: the library takes the sides as they are.
+bool PixelsFit(const osg::Image& image, std::uint64_t size)
+{
+    const std::uint64_t bits = osg::Image::computePixelSizeInBits(image.getPixelFormat(), image.getDataType());
+    // A row is read as wide as the image, and stepped over as long as the row
+    // length says: both must lie within the pixels.
+    const int rowPixels = std::max(image.getRowLength(), image.s());
+    // No width or height: nothing reads the pixels. Every image has a depth of
+    // at least one layer, whatever it says.
+    if (image.s() <= 0 || image.t() <= 0)
+        return true;
+    const int depth = std::max(image.r(), 1);
+    // Pixels of a format the library does not know have no size to check.
+    if (bits == 0)
+        return false;
+    const std::uint64_t packing = std::max(1u, image.getPacking());
+    const std::uint64_t rowStep = ((std::uint64_t(rowPixels) * bits + 7) / 8 + packing - 1) / packing * packing;
+    const std::uint64_t rows = std::uint64_t(image.t()) * std::uint64_t(depth);
+    if (rowStep > size || rows > size / rowStep)
+        return false;
+    // Compressed images are read in blocks of four by four pixels.
+    if (image.isCompressed()) {
+        const std::uint64_t blockBytes = std::max(8u, osg::Image::computeBlockSize(image.getPixelFormat(), 0));
+        const std::uint64_t blocks = (std::uint64_t(rowPixels) + 3) / 4 * ((std::uint64_t(image.t()) + 3) / 4);
+        if (blocks * std::uint64_t(depth) > size / blockBytes)
+            return false;
+    }
+    // Small enough now for the library's own count.
+    return osg::Image::computeImageSizeInBytes(rowPixels, image.t(), depth, image.getPixelFormat(),
+                                               image.getDataType(), int(packing)) <= size;
 }
 
 // Stands in for the "Image" property of a texture class. On threads that keep
@@ -106,7 +154,7 @@ public:
 
     bool read(osgDB::InputStream& is, osg::Object& object) override
     {
-        osgDB::InputIterator* input = StreamMembers::Input(is);
+        osgDB::InputIterator* input = KxOsgStreamMembers::Input(is);
         std::istream* in = input ? input->getStream() : nullptr;
         if (tl_nImageFileMode == kDecode || !in || !is.isBinary())
             return m_Original->read(is, object);
@@ -125,7 +173,7 @@ public:
         is >> is.PROPERTY("UniqueID") >> id;
         if (is.getException())
             return true;
-        osgDB::InputStream::IdentifierMap& known = StreamMembers::Identifiers(is);
+        osgDB::InputStream::IdentifierMap& known = KxOsgStreamMembers::Identifiers(is);
         if (const auto found = known.find(id); found != known.end()) {
             SetImage(object, dynamic_cast<osg::Image*>(found->second.get()));
             return true;
@@ -137,30 +185,72 @@ public:
         is >> is.PROPERTY("WriteHint") >> writeHint >> decision;
         if (is.getException())
             return true;
-        if (decision != osgDB::IMAGE_INLINE_FILE || className != "osg::Image") {
+        if (decision != osgDB::IMAGE_INLINE_FILE) {
+            unsigned size = 0;
+            if (!SizesFit(is, *in, decision, size))
+                return true;
             in->clear();
             if (!in->seekg(start)) {
                 is.throwException("an image record cannot be read again");
                 return false;
             }
-            return m_Original->read(is, object);
+            const bool read = m_Original->read(is, object);
+            const osg::Image* pixels = nullptr;
+            if (decision == osgDB::IMAGE_INLINE_DATA && m_Original->get(object, &pixels) && pixels &&
+                !PixelsFit(*pixels, size))
+                KxOsgbRefuse(is, "an image's sides claim more pixels than it holds");
+            return read;
         }
 
         osg::ref_ptr<osg::Image> image = ReadImageFile(is, *in, name);
         if (is.getException())
             return true;
         // The record holds only the fields every object has; the file holds
-        // the rest. With no image, they are read into a stand-in and dropped.
-        image = is.readObjectFieldsOfType<osg::Image>("osg::Object", id, image.get());
-        if (image) {
-            image->setFileName(name);
-            image->setWriteHint(osg::Image::WriteHint(writeHint));
-        }
-        SetImage(object, image.get());
+        // the rest. With no image they are read into an empty one, which the
+        // id table keeps, as the library does: a later texture naming the id
+        // must find an image there.
+        const bool none = !image;
+        if (none)
+            image = new osg::Image;
+        is.readObjectFieldsOfType<osg::Image>("osg::Object", id, image.get());
+        image->setFileName(name);
+        // A hint the library does not know is no hint.
+        const bool knownHint = writeHint >= osg::Image::NO_PREFERENCE && writeHint <= osg::Image::EXTERNAL_FILE;
+        image->setWriteHint(knownHint ? osg::Image::WriteHint(writeHint) : osg::Image::NO_PREFERENCE);
+        SetImage(object, none ? nullptr : image.get());
         return true;
     }
 
 private:
+    // The sizes of raw pixels, which the library reads itself, checked before
+    // it allocates them: the pixels and their mipmap offsets.
+    static bool SizesFit(osgDB::InputStream& is, std::istream& in, int decision, unsigned& size)
+    {
+        if (decision != osgDB::IMAGE_INLINE_DATA)
+            return true;
+        const std::istream::pos_type here = in.tellg();
+        // Origin, the three sides, internal format, pixel format, data type,
+        // packing and allocation mode come first. The library keeps the origin
+        // in an enum, where an unknown value is undefined.
+        int origin = 0;
+        is >> origin;
+        if (origin != osg::Image::BOTTOM_LEFT && origin != osg::Image::TOP_LEFT) {
+            KxOsgbRefuse(is, "an image's origin is neither of the two");
+            return false;
+        }
+        constexpr std::streamoff kPixelHeader = 8 * 4;
+        in.seekg(kPixelHeader, std::ios::cur);
+        size = is.readSize();
+        if (is.getException() || !KxOsgbFits(is, size, 1, "an image's pixels are more than the file holds"))
+            return false;
+        in.seekg(std::streamoff(size), std::ios::cur);
+        const unsigned levels = is.readSize();
+        if (is.getException() || !KxOsgbFits(is, levels, 4, "an image has more mipmap levels than the file holds"))
+            return false;
+        in.clear();
+        return bool(in.seekg(here));
+    }
+
     void SetImage(osg::Object& object, osg::Image* image) { m_Original->set(object, &image); }
 
     osg::ref_ptr<osgDB::BaseSerializer> m_Original;

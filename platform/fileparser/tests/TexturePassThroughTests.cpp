@@ -13,6 +13,7 @@
 #include <osg/Group>
 #include <osg/NodeVisitor>
 #include <osg/Texture2D>
+#include <osg/TextureCubeMap>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 #include <osgDB/WriteFile>
@@ -364,6 +365,40 @@ TEST(TexturePassThrough, ImageSharedByTwoTexturesIsReadOnce)
     }
 }
 
+// An image file missing when the tile was written is stored as an embedded
+// file of no bytes. Its texture gets no image, yet the image stays in the
+// reader's table of objects: a cube map naming it by id later must find an
+// image there, not an object of another class.
+TEST(TexturePassThrough, MissingImageFileStaysAnImageForLaterTextures)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    osg::ref_ptr<osg::Image> missing = new osg::Image;
+    missing->setFileName(folder.path + "/missing.jpg");
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->getOrCreateStateSet()->setTextureAttribute(0, new osg::Texture2D(missing));
+    osg::ref_ptr<osg::TextureCubeMap> cube = new osg::TextureCubeMap;
+    cube->setImage(osg::TextureCubeMap::POSITIVE_X, missing);
+    geode->getOrCreateStateSet()->setTextureAttribute(1, cube);
+    const std::string path = folder.path + "/missing.osgb";
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeFile");
+    ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, options.get()));
+
+    for (bool withImages : {true, false}) {
+        SCOPED_TRACE(withImages ? "with images" : "geometry only");
+        std::string error;
+        const osg::ref_ptr<osg::Node> scene =
+            KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error, withImages);
+        ASSERT_TRUE(scene) << error;
+        SceneContents contents;
+        scene->accept(contents);
+        for (const osg::Image* image : contents.images)
+            if (image)
+                EXPECT_TRUE(dynamic_cast<const osg::Image*>(static_cast<const osg::Object*>(image)))
+                    << "a " << static_cast<const osg::Object*>(image)->className() << " stands in for an image";
+    }
+}
+
 // A size field of an embedded image file that claims more bytes than the tile
 // holds ends the read with an error, on both roads that read image files
 // themselves, without taking memory for what is not there.
@@ -383,7 +418,7 @@ TEST(TexturePassThrough, EmbeddedImageCutShortFailsTheRead)
     const auto readFails = [&](bool withImages) {
         std::string readError;
         return !KxReadOsgScene(tile.path, osgDB::Registry::instance()->getOptions(), readError, withImages) &&
-               readError == "cannot read " + tile.path;
+               readError == "cannot read " + tile.path + ": an embedded image file is cut short";
     };
     for (bool withImages : {true, false}) {
         SCOPED_TRACE(withImages ? "with images" : "geometry only");

@@ -18,6 +18,11 @@
 osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Options* options, std::string& error,
                                        bool withImages = true);
 
+// The same for the bytes of an .osgb file held in memory; `path` names the
+// file in messages, and its folder is where the file's references are sought.
+osg::ref_ptr<osg::Node> KxReadOsgbBytes(const std::string& bytes, const std::string& path,
+                                        const osgDB::Options* options, std::string& error, bool withImages = true);
+
 class KxModelNode;
 // The model the OSGB parser makes of the scene of the .osgb file at `path`
 // (paged levels of detail kept as links), for a caller that has read the scene

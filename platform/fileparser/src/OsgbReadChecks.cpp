@@ -1,0 +1,404 @@
+#include "OsgbReadChecks.h"
+
+#include <osg/Geometry>
+#include <osgDB/ObjectWrapper>
+#include <osgDB/Registry>
+#include <osgDB/Serializer>
+#include <osgDB/StreamOperator>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+struct CheckState
+{
+    bool active = false;
+    const std::istream* file = nullptr;
+    std::streamoff fileSize = 0;
+    // The objects whose properties are being read, outermost first.
+    std::vector<const osg::Object*> reading;
+    // The stream the library reads a compressed file from, and its end.
+    const std::istream* other = nullptr;
+    std::streamoff otherEnd = 0;
+    // The first fault found: the library may add its own after it.
+    std::string reason;
+};
+thread_local CheckState tl_Checks;
+
+// Reads after a failure that a read may still make before it is abandoned: the
+// library stops within a few once it sees the failure, except in its own
+// loops over a count it read before, and each such read costs it an
+// allocation of its error.
+constexpr unsigned kReadsAfterFailure = 64;
+
+std::istream* StreamOf(osgDB::InputStream& is)
+{
+    osgDB::InputIterator* input = KxOsgStreamMembers::Input(is);
+    return input ? input->getStream() : nullptr;
+}
+
+std::streamoff BytesLeft(osgDB::InputStream& is)
+{
+    std::istream* in = StreamOf(is);
+    if (!in || in->fail())
+        return 0;
+    const std::streamoff here = in->tellg();
+    if (here < 0)
+        return 0;
+    std::streamoff end = tl_Checks.fileSize;
+    if (in != tl_Checks.file) {
+        if (in != tl_Checks.other) {
+            in->seekg(0, std::ios::end);
+            tl_Checks.other = in;
+            tl_Checks.otherEnd = in->tellg();
+            in->seekg(here);
+        }
+        end = tl_Checks.otherEnd;
+    }
+    return std::max<std::streamoff>(0, end - here);
+}
+
+} // namespace
+
+void KxOsgbRefuse(osgDB::InputStream& is, const std::string& reason)
+{
+    if (tl_Checks.reason.empty())
+        tl_Checks.reason = reason;
+    if (!is.getException())
+        is.throwException(reason);
+    if (std::istream* in = StreamOf(is))
+        in->setstate(std::ios::failbit);
+}
+
+namespace {
+
+// The next four bytes as the reader would read them, without moving on.
+bool PeekUInt(osgDB::InputStream& is, std::uint32_t& value)
+{
+    std::istream* in = StreamOf(is);
+    if (!in)
+        return false;
+    const std::istream::pos_type here = in->tellg();
+    unsigned char bytes[4];
+    if (here == std::istream::pos_type(-1) || !in->read(reinterpret_cast<char*>(bytes), 4)) {
+        in->clear();
+        in->seekg(here);
+        return false;
+    }
+    in->seekg(here);
+    if (KxOsgStreamMembers::Input(is)->getByteSwap())
+        std::reverse(bytes, bytes + 4);
+    std::memcpy(&value, bytes, 4);
+    return true;
+}
+
+// The library's binary input with every string's size checked first, and a
+// bound on the reads a read may make after its stream failed.
+class GuardedInput : public osgDB::InputIterator {
+public:
+    GuardedInput(osgDB::InputIterator* inner, osgDB::InputStream* owner) : m_Inner(inner)
+    {
+        _in = inner->getStream();
+        _inputStream = owner;
+        _byteSwap = inner->getByteSwap();
+        _supportBinaryBrackets = inner->getSupportBinaryBrackets();
+    }
+
+    bool isBinary() const override { return m_Inner->isBinary(); }
+    void readBool(bool& b) override { Counted(), m_Inner->readBool(b); }
+    void readChar(char& c) override { Counted(), m_Inner->readChar(c); }
+    void readSChar(signed char& c) override { Counted(), m_Inner->readSChar(c); }
+    void readUChar(unsigned char& c) override { Counted(), m_Inner->readUChar(c); }
+    void readShort(short& s) override { Counted(), m_Inner->readShort(s); }
+    void readUShort(unsigned short& s) override { Counted(), m_Inner->readUShort(s); }
+    void readInt(int& i) override { Counted(), m_Inner->readInt(i); }
+    void readUInt(unsigned int& i) override { Counted(), m_Inner->readUInt(i); }
+    void readLong(long& l) override { Counted(), m_Inner->readLong(l); }
+    void readULong(unsigned long& l) override { Counted(), m_Inner->readULong(l); }
+    void readFloat(float& f) override { Counted(), m_Inner->readFloat(f); }
+    void readDouble(double& d) override { Counted(), m_Inner->readDouble(d); }
+    void readString(std::string& s) override
+    {
+        if (StringFits())
+            m_Inner->readString(s);
+    }
+    void readStream(std::istream& (*fn)(std::istream&)) override { m_Inner->readStream(fn); }
+    void readBase(std::ios_base& (*fn)(std::ios_base&)) override { m_Inner->readBase(fn); }
+    void readGLenum(osgDB::ObjectGLenum& value) override { Counted(), m_Inner->readGLenum(value); }
+    void readProperty(osgDB::ObjectProperty& prop) override { Counted(), m_Inner->readProperty(prop); }
+    void readMark(osgDB::ObjectMark& mark) override { Counted(), m_Inner->readMark(mark); }
+    void readCharArray(char* s, unsigned int size) override { Counted(), m_Inner->readCharArray(s, size); }
+    void readWrappedString(std::string& str) override
+    {
+        if (StringFits())
+            m_Inner->readWrappedString(str);
+    }
+    bool matchString(const std::string& str) override { return m_Inner->matchString(str); }
+    void advanceToCurrentEndBracket() override { m_Inner->advanceToCurrentEndBracket(); }
+
+private:
+    void Counted()
+    {
+        if ((_in->fail() || _inputStream->getException()) && ++m_nReadsAfterFailure > kReadsAfterFailure)
+            throw KxOsgbReadAbandoned();
+    }
+
+    // A string is its size, then its bytes.
+    bool StringFits()
+    {
+        Counted();
+        std::uint32_t size = 0;
+        if (!PeekUInt(*_inputStream, size))
+            return true;
+        return int(size) <= 0 || KxOsgbFits(*_inputStream, size, 1, "a string is longer than the file");
+    }
+
+    osg::ref_ptr<osgDB::InputIterator> m_Inner;
+    unsigned m_nReadsAfterFailure = 0;
+};
+
+// Puts the guarded input in place of the library's once per read.
+void Guard(osgDB::InputStream& is)
+{
+    osgDB::InputIterator* input = KxOsgStreamMembers::Input(is);
+    if (input && !dynamic_cast<GuardedInput*>(input))
+        is.setInputIterator(new GuardedInput(input, &is));
+}
+
+// Stands in for one property of a class: on threads that check, nothing more
+// is read once the read has failed, and a list's element count must fit in the
+// bytes left before the library reserves it.
+class CheckedProperty : public osgDB::BaseSerializer {
+public:
+    CheckedProperty(osgDB::BaseSerializer* original, osgDB::BaseSerializer::Type type, unsigned elementBytes)
+        : BaseSerializer(original->getUsage()), m_Original(original), m_nElementBytes(elementBytes),
+          m_bEnum(type == RW_ENUM && original->getIntLookup() && original->getIntLookup()->size() > 0)
+    {
+        _firstVersion = (*original).*(&CheckedProperty::_firstVersion);
+        _lastVersion = (*original).*(&CheckedProperty::_lastVersion);
+    }
+
+    bool set(osg::Object& object, void* value) override { return m_Original->set(object, value); }
+    bool get(const osg::Object& object, void* value) override { return m_Original->get(object, value); }
+    bool write(osgDB::OutputStream& os, const osg::Object& object) override { return m_Original->write(os, object); }
+    const std::string& getName() const override { return m_Original->getName(); }
+    osgDB::IntLookup* getIntLookup() override { return m_Original->getIntLookup(); }
+
+    bool read(osgDB::InputStream& is, osg::Object& object) override
+    {
+        if (!tl_Checks.active || !is.isBinary())
+            return m_Original->read(is, object);
+        Guard(is);
+        if (is.getException())
+            return true;
+        std::uint32_t value = 0;
+        if (m_nElementBytes && PeekUInt(is, value) &&
+            !KxOsgbFits(is, value, m_nElementBytes, "a list is longer than the file"))
+            return true;
+        // The library would store a value its class does not name in an enum,
+        // where it is undefined to read it back.
+        if (m_bEnum && PeekUInt(is, value) && !m_Original->getIntLookup()->getValueToString().count(int(value))) {
+            KxOsgbRefuse(is, "a property holds a value its class does not know");
+            return true;
+        }
+        // Also when a read abandoned on the way passes through.
+        struct Reading
+        {
+            Reading(osgDB::InputStream& is, osg::Object& object, bool children)
+                : is(is), object(object), children(children)
+            {
+                tl_Checks.reading.push_back(&object);
+            }
+            ~Reading()
+            {
+                tl_Checks.reading.pop_back();
+                if (children)
+                    CutLoops(is, object);
+            }
+            osgDB::InputStream& is;
+            osg::Object& object;
+            bool children;
+        } reading(is, object, getName() == "Children");
+        return ReadChecked(is, object);
+    }
+
+protected:
+    virtual bool ReadChecked(osgDB::InputStream& is, osg::Object& object) { return m_Original->read(is, object); }
+
+    osg::ref_ptr<osgDB::BaseSerializer> m_Original;
+
+private:
+    // A file may name an object still being read, the group itself or one of
+    // its outer groups, as a child: the loop is cut at once, as it would keep
+    // the objects alive after the failed read lets go of them.
+    static void CutLoops(osgDB::InputStream& is, osg::Object& object)
+    {
+        osg::Group* group = object.asNode() ? object.asNode()->asGroup() : nullptr;
+        if (!group)
+            return;
+        const std::vector<const osg::Object*>& reading = tl_Checks.reading;
+        for (unsigned i = group->getNumChildren(); i-- > 0;)
+            if (group->getChild(i) == group ||
+                std::find(reading.begin(), reading.end(), group->getChild(i)) != reading.end()) {
+                group->removeChild(i);
+                KxOsgbRefuse(is, "the scene holds a node inside itself");
+            }
+    }
+
+    unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
+    bool m_bEnum;              // a value of a named set
+};
+
+// A geometry's primitive list as the library reads it, but an entry that is
+// no primitive set (a null entry or an object of another class) fails the read:
+// the library would keep it for whatever walks the list next.
+class PrimitiveListProperty : public CheckedProperty {
+public:
+    using CheckedProperty::CheckedProperty;
+
+protected:
+    bool ReadChecked(osgDB::InputStream& is, osg::Object& object) override
+    {
+        osg::Geometry* geometry = dynamic_cast<osg::Geometry*>(&object);
+        if (!geometry)
+            return m_Original->read(is, object);
+        const unsigned count = is.readSize();
+        osg::Geometry::PrimitiveSetList list;
+        for (unsigned i = 0; i < count && !is.getException(); ++i) {
+            osg::ref_ptr<osg::Object> entry = is.readObject();
+            osg::PrimitiveSet* primitives = dynamic_cast<osg::PrimitiveSet*>(entry.get());
+            if (!primitives) {
+                KxOsgbRefuse(is, "a geometry's primitive list holds an entry that is no primitive set");
+                return true;
+            }
+            list.push_back(primitives);
+        }
+        if (!list.empty() && !is.getException())
+            geometry->setPrimitiveSetList(list);
+        return true;
+    }
+};
+
+// The least bytes one element of a list property takes in the file: objects,
+// images and strings start with a four-byte size or name.
+unsigned ElementBytes(osgDB::BaseSerializer* property, osgDB::BaseSerializer::Type type)
+{
+    if (type == osgDB::BaseSerializer::RW_LIST)
+        return 1;
+    if (type != osgDB::BaseSerializer::RW_VECTOR)
+        return 0;
+    const auto* vector = dynamic_cast<osgDB::VectorBaseSerializer*>(property);
+    if (!vector)
+        return 1;
+    switch (vector->getElementType()) {
+    case osgDB::BaseSerializer::RW_OBJECT:
+    case osgDB::BaseSerializer::RW_IMAGE:
+    case osgDB::BaseSerializer::RW_STRING:
+        return 4;
+    default:
+        return std::max(1u, vector->getElementSize());
+    }
+}
+
+// The serializer libraries of every node kit, so that a file naming a class
+// of any of them meets checked properties.
+const char* const kSerializerLibraries[] = {"osg",          "osgsim",    "osgtext",       "osgterrain", "osgfx",
+                                             "osgparticle",  "osgshadow", "osgvolume",     "osganimation",
+                                             "osgmanipulator", "osgui",   "osgga",         "osgviewer",  "osgutil"};
+
+} // namespace
+
+const char* KxOsgbSceneShapeFault(osg::Node& scene)
+{
+    // Far beyond the few levels of a tile, far within a thread's stack.
+    constexpr size_t kDeepestNesting = 256;
+    struct Level
+    {
+        osg::Group* group;
+        unsigned next;
+    };
+    std::vector<Level> path;
+    std::unordered_set<const osg::Node*> onPath, walked;
+    auto enter = [&](osg::Node& node) -> const char* {
+        // The loop is cut too: it would keep the scene alive after its last
+        // holder lets go.
+        if (onPath.count(&node)) {
+            Level& parent = path.back();
+            parent.group->removeChild(--parent.next);
+            return "the scene holds a node inside itself";
+        }
+        if (!walked.insert(&node).second)
+            return nullptr;
+        if (osg::Group* group = node.asGroup()) {
+            if (path.size() >= kDeepestNesting)
+                return "the scene is nested deeper than any tile";
+            path.push_back({group, 0});
+            onPath.insert(group);
+        }
+        return nullptr;
+    };
+    const char* fault = enter(scene);
+    while (!path.empty()) {
+        Level& level = path.back();
+        if (level.next == level.group->getNumChildren()) {
+            onPath.erase(level.group);
+            path.pop_back();
+            continue;
+        }
+        osg::Node* child = level.group->getChild(level.next++);
+        if (const char* found = child ? enter(*child) : nullptr)
+            fault = fault ? fault : found;
+    }
+    return fault;
+}
+
+bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytesEach, const char* what)
+{
+    if (!tl_Checks.active || count == 0)
+        return true;
+    if (count <= std::uint64_t(BytesLeft(is)) / std::max<std::uint64_t>(bytesEach, 1))
+        return true;
+    KxOsgbRefuse(is, what);
+    return false;
+}
+
+KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size)
+{
+    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}};
+}
+
+const std::string& KxScopedOsgbChecks::Reason() const
+{
+    return tl_Checks.reason;
+}
+
+KxScopedOsgbChecks::~KxScopedOsgbChecks()
+{
+    tl_Checks = CheckState{};
+}
+
+void InstallOsgbChecks()
+{
+    osgDB::Registry* registry = osgDB::Registry::instance();
+    for (const char* library : kSerializerLibraries)
+        registry->loadLibrary(registry->createLibraryNameForExtension(std::string("serializers_") + library));
+    for (auto& named : registry->getObjectWrapperManager()->getWrapperMap()) {
+        osgDB::ObjectWrapper* wrapper = named.second.get();
+        osgDB::ObjectWrapper::SerializerList& properties = wrapper->getSerializerList();
+        const osgDB::ObjectWrapper::TypeList& types = wrapper->getTypeList();
+        for (size_t i = 0; i < properties.size() && i < types.size(); ++i) {
+            osgDB::BaseSerializer* property = properties[i].get();
+            if (dynamic_cast<CheckedProperty*>(property))
+                continue;
+            const unsigned elementBytes = ElementBytes(property, types[i]);
+            if (named.first == "osg::Geometry" && property->getName() == "PrimitiveSetList")
+                properties[i] = new PrimitiveListProperty(property, types[i], elementBytes);
+            else
+                properties[i] = new CheckedProperty(property, types[i], elementBytes);
+        }
+    }
+}

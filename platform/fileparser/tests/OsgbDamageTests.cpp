@@ -1,0 +1,70 @@
+// Damaged .osgb tiles: each is refused with its reason, on the road that keeps
+// image files and on the one that leaves them out, without the scene-graph
+// library taking the memory or time the damage claims.
+#include "TestSupport.h"
+
+#include <fileparser/KxOsgSceneReader.h>
+#include <testdata/DamagedOsgb.h>
+
+#include <osgDB/Registry>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using testdata::OsgbDamage;
+
+TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    for (const OsgbDamage damage : testdata::kAllOsgbDamages) {
+        SCOPED_TRACE(testdata::OsgbDamageName(damage));
+        const std::string path = folder.path + "/damaged.osgb";
+        std::string error;
+        ASSERT_TRUE(testdata::WriteDamagedOsgb(path, damage, error)) << error;
+        const std::string expected = "cannot read " + path + ": " + testdata::OsgbDamageReason(damage);
+        for (bool withImages : {true, false}) {
+            std::string readError;
+            EXPECT_FALSE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), readError, withImages));
+            EXPECT_EQ(readError, expected) << (withImages ? "with images" : "geometry only");
+        }
+        // The model parser says the same.
+        std::string parseError;
+        EXPECT_FALSE(ReadModel(path, 0, &parseError));
+        EXPECT_NE(parseError.find(testdata::OsgbDamageReason(damage)), std::string::npos) << parseError;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What the fuzzing of the tile reader found, kept among its seeds: each file
+// reads, or is refused, and its model is built without a fault of memory or
+// a leak (the sanitizer builds tell).
+TEST(OsgbDamage, FuzzFindingsReadSafely)
+{
+    KxFileParseManager::Initialize();
+    const std::filesystem::path seeds = std::filesystem::path(VELMOR_SOURCE_DIR) / "fuzz/osgb_tile/corpus";
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        if (entry.path().filename().string().rfind("found-", 0) != 0)
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++found;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        const osg::ref_ptr<osg::Node> scene =
+            KxReadOsgbBytes(bytes, entry.path().string(), osgDB::Registry::instance()->getOptions(), error);
+        KxModelNode model;
+        if (scene)
+            KxBuildOsgbModel(*scene, entry.path().string(), model, error);
+    }
+    EXPECT_GT(found, 0);
+}
+
+} // namespace

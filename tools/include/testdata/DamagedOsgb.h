@@ -1,0 +1,39 @@
+// Small .osgb tiles damaged the ways that hurt the scene-graph library's
+// reader: a size field that claims more than the file holds, a null entry
+// where a primitive set belongs, a count that makes a loop run on past the end,
+// a scene that no walk of it can finish.
+#pragma once
+
+#include <string>
+
+namespace testdata {
+
+enum class OsgbDamage {
+    ArrayLongerThanFile,    // a vertex array's count claims a gigabyte of vertices
+    NullPrimitiveSet,       // a geometry's primitive list holds a null entry
+    PixelsOfGigabytes,      // raw pixels whose size field claims four gigabytes
+    SidesPastPixels,        // raw pixels whose height claims more rows than they hold
+    UnknownOrigin,          // raw pixels whose origin is neither bottom left nor top left
+    NameLongerThanFile,     // a node's name claims two gigabytes
+    UnknownDataVariance,    // a node's data variance is no value of its kind
+    EndlessChildren,        // a group claims two billion children and ends after one
+    NodeInsideItself,       // the root group is a child of itself
+    NestedTooDeep,          // the quad lies 300 groups deep
+};
+
+// Every kind, for tests that run them all.
+constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbDamage::NullPrimitiveSet,
+                                          OsgbDamage::PixelsOfGigabytes, OsgbDamage::SidesPastPixels,
+                                          OsgbDamage::UnknownOrigin, OsgbDamage::NameLongerThanFile,
+                                          OsgbDamage::UnknownDataVariance,
+                                          OsgbDamage::EndlessChildren, OsgbDamage::NodeInsideItself,
+                                          OsgbDamage::NestedTooDeep};
+const char* OsgbDamageName(OsgbDamage damage);
+// The reason the program's reader gives when it refuses such a tile.
+const char* OsgbDamageReason(OsgbDamage damage);
+
+// Writes the damaged tile at `path` (a textured quad, as a tile of a real set
+// holds, with the damage); false with a message when it cannot.
+bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error);
+
+} // namespace testdata

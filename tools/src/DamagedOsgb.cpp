@@ -1,0 +1,182 @@
+#include <testdata/DamagedOsgb.h>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Group>
+#include <osg/Image>
+#include <osg/Texture2D>
+#include <osgDB/Options>
+#include <osgDB/WriteFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace testdata {
+
+namespace {
+
+// Values that occur once in the written file, so that the field before them
+// can be found.
+constexpr float kFirstX = 1234.5f;
+const char kNodeName[] = "damaged-node-name";
+constexpr unsigned char kFirstPixel[4] = {0x11, 0x7e, 0x3c, 0xd2};
+
+osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives)
+{
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    vertices->push_back({kFirstX, 0, 0});
+    vertices->push_back({kFirstX + 10, 0, 0});
+    vertices->push_back({kFirstX + 10, 10, 0});
+    vertices->push_back({kFirstX, 10, 0});
+    osg::ref_ptr<osg::Vec2Array> coordinates = new osg::Vec2Array;
+    for (const osg::Vec2 corner : {osg::Vec2(0, 0), osg::Vec2(1, 0), osg::Vec2(1, 1), osg::Vec2(0, 1)})
+        coordinates->push_back(corner);
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setVertexArray(vertices);
+    geometry->setTexCoordArray(0, coordinates, osg::Array::BIND_PER_VERTEX);
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    if (nullPrimitives)
+        geometry->getPrimitiveSetList().push_back(nullptr);
+
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(2, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(image->data() + 4 * i, kFirstPixel, 4);
+    geometry->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(image));
+
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->setName(kNodeName);
+    geode->addDrawable(geometry);
+    return geode;
+}
+
+bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bool(in) || in.eof();
+}
+
+// Overwrites the four bytes `distance` bytes before the first occurrence of
+// `marker` (after its start, when negative).
+bool SetFieldBefore(std::vector<unsigned char>& bytes, const void* marker, size_t size, std::uint32_t value,
+                    long distance = 4)
+{
+    const auto* first = static_cast<const unsigned char*>(marker);
+    const auto at = std::search(bytes.begin(), bytes.end(), first, first + size);
+    if (at == bytes.end() || at - bytes.begin() < distance || bytes.end() - at < 4 - distance)
+        return false;
+    std::memcpy(&*(at - distance), &value, 4);
+    return true;
+}
+
+} // namespace
+
+const char* OsgbDamageName(OsgbDamage damage)
+{
+    switch (damage) {
+    case OsgbDamage::ArrayLongerThanFile: return "array longer than the file";
+    case OsgbDamage::NullPrimitiveSet: return "null primitive set";
+    case OsgbDamage::PixelsOfGigabytes: return "pixels of gigabytes";
+    case OsgbDamage::SidesPastPixels: return "sides past the pixels";
+    case OsgbDamage::UnknownOrigin: return "unknown origin";
+    case OsgbDamage::NameLongerThanFile: return "name longer than the file";
+    case OsgbDamage::UnknownDataVariance: return "unknown data variance";
+    case OsgbDamage::EndlessChildren: return "endless children";
+    case OsgbDamage::NodeInsideItself: return "node inside itself";
+    case OsgbDamage::NestedTooDeep: return "nested too deep";
+    }
+    return "";
+}
+
+const char* OsgbDamageReason(OsgbDamage damage)
+{
+    switch (damage) {
+    case OsgbDamage::ArrayLongerThanFile: return "a list is longer than the file";
+    case OsgbDamage::NullPrimitiveSet: return "a geometry's primitive list holds an entry that is no primitive set";
+    case OsgbDamage::PixelsOfGigabytes: return "an image's pixels are more than the file holds";
+    case OsgbDamage::SidesPastPixels: return "an image's sides claim more pixels than it holds";
+    case OsgbDamage::UnknownOrigin: return "an image's origin is neither of the two";
+    case OsgbDamage::NameLongerThanFile: return "a string is longer than the file";
+    case OsgbDamage::UnknownDataVariance: return "a property holds a value its class does not know";
+    case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
+    case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
+    case OsgbDamage::NestedTooDeep: return "the scene is nested deeper than any tile";
+    }
+    return "";
+}
+
+bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error)
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Group> parent = root;
+    for (int level = 1; damage == OsgbDamage::NestedTooDeep && level < 300; ++level) {
+        osg::ref_ptr<osg::Group> child = new osg::Group;
+        parent->addChild(child);
+        parent = child;
+    }
+    parent->addChild(MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet));
+    if (damage == OsgbDamage::NodeInsideItself)
+        root->addChild(root);
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    std::vector<unsigned char> bytes;
+    const bool written = osgDB::writeNodeFile(*root, path, options.get());
+    root->removeChild(root.get());
+    if (!written || !ReadBytes(path, bytes)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    bool damaged = true;
+    switch (damage) {
+    case OsgbDamage::ArrayLongerThanFile:
+        damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 1u << 30);
+        break;
+    case OsgbDamage::NullPrimitiveSet:
+    case OsgbDamage::NodeInsideItself:
+    case OsgbDamage::NestedTooDeep:
+        break;
+    case OsgbDamage::PixelsOfGigabytes:
+        damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 0xF0000000u);
+        break;
+    case OsgbDamage::SidesPastPixels:
+        // The record's height comes eight fields before the pixels' size:
+        // origin, width, height, depth, internal format, pixel format, data
+        // type, packing, allocation mode, size.
+        damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 4096, 32);
+        break;
+    case OsgbDamage::UnknownOrigin:
+        damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 0xFF000000u, 40);
+        break;
+    case OsgbDamage::UnknownDataVariance:
+        // The data variance follows the name.
+        damaged = SetFieldBefore(bytes, kNodeName, sizeof kNodeName - 1, 1024, -long(sizeof kNodeName - 1));
+        break;
+    case OsgbDamage::NameLongerThanFile:
+        damaged = SetFieldBefore(bytes, kNodeName, sizeof kNodeName - 1, 0x7FFFFFF0u);
+        break;
+    case OsgbDamage::EndlessChildren: {
+        // The root group's child count comes before the eight-byte size of
+        // the block of its children, which begins with its only child's class
+        // name.
+        const char className[] = "osg::Geode";
+        std::vector<unsigned char> named(4 + sizeof className - 1);
+        const std::uint32_t length = sizeof className - 1;
+        std::memcpy(named.data(), &length, 4);
+        std::memcpy(named.data() + 4, className, length);
+        damaged = SetFieldBefore(bytes, named.data(), named.size(), 0x7FFFFFFFu, 12);
+        break;
+    }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!damaged || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        error = "cannot damage " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace testdata
