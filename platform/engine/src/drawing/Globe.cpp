@@ -28,30 +28,39 @@ osg::Vec4 Rgba(const float rgb[3], float alpha = 1.0f)
     return osg::Vec4(rgb[0], rgb[1], rgb[2], alpha);
 }
 
-// The globe's surface: patches of the geographic tiling, all showing one picture of the Earth.
+// A sphere of patches of the geographic tiling, height metres above the globe's radius, all
+// textured by one picture of the Earth.
 class GlobeSurface : public TiledSurface
 {
 public:
-    GlobeSurface() : TiledSurface(Tiling(TilingKind::Geographic, 22), kGlobePatchBudget) {}
+    explicit GlobeSurface(double height) : TiledSurface(Tiling(TilingKind::Geographic, 22), kGlobePatchBudget), mHeight(height) {}
 
 protected:
     osg::Node* Patch(const TileKey& key) override
     {
         if (osg::Node* patch = mPatches.Use(key, Frame()))
             return patch;
-        osg::Node* patch = BuildSurfacePatch(GetTiling(), key, PatchTexture::World);
+        osg::Node* patch = BuildSurfacePatch(GetTiling(), key, PatchTexture::World, mHeight);
         const std::size_t vertexBytes = (3 + 3 + 2) * sizeof(float) + 6 * sizeof(unsigned short);
         mPatches.Put(key, patch, (kPatchSegments + 1) * (kPatchSegments + 1) * vertexBytes, Frame());
         return patch;
     }
     bool MayRefine(const TileKey&) override { return true; }
+
+private:
+    double mHeight;
 };
 
 } // namespace
 
+osg::Node* CreateSphereSurface(double height)
+{
+    return new GlobeSurface(height);
+}
+
 osg::Node* CreateGlobeSurface(const std::string& earthImage)
 {
-    osg::ref_ptr<GlobeSurface> globe = new GlobeSurface;
+    osg::ref_ptr<osg::Node> globe = CreateSphereSurface(0.0);
     globe->setName("globe");
     osg::StateSet* state = globe->getOrCreateStateSet();
     state->setRenderBinDetails(kGlobeBin, "RenderBin");
