@@ -52,8 +52,17 @@ SceneRenderer::SceneRenderer()
 
 SceneRenderer::~SceneRenderer()
 {
-    if (mViewer)
-        mViewer->setDone(true);
+    if (!mViewer)
+        return;
+    mViewer->setDone(true);
+    // The tile readers stop before anything goes; the context is closed while the scene is still
+    // attached to it, so that what the scene put into it is released with it.
+    if (osgDB::DatabasePager* pager = mViewer->getDatabasePager())
+        pager->cancel();
+    osgViewer::Viewer::Contexts contexts;
+    mViewer->getContexts(contexts);
+    for (osg::GraphicsContext* context : contexts)
+        context->close();
 }
 
 bool SceneRenderer::DisplayAvailable()

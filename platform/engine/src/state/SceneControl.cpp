@@ -42,6 +42,11 @@ bool SceneControl::IsDrawing() const
     return mRenderer != nullptr;
 }
 
+void SceneControl::ReleaseGraphics()
+{
+    mRenderer.reset();
+}
+
 void SceneControl::Advance()
 {
     double now = osg::Timer::instance()->time_s();
