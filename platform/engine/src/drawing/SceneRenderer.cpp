@@ -150,7 +150,7 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
         mViewer->setSceneData(frame);
     osg::Camera* camera = mViewer->getCamera();
     camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
-    camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight));
+    camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight, context.fieldOfView));
     OverlayFigures figures;
     figures.width = mWidth;
     figures.height = mHeight;
@@ -194,7 +194,7 @@ osg::Group* SceneRenderer::Frame(SceneContext& context, int splitMode)
             const ViewRect& r = rects[i];
             view->setViewport(r.x, mHeight - r.y - r.height, r.width, r.height);
             view->setViewMatrix(engine::CameraViewMatrix(cameras[i]));
-            view->setProjectionMatrix(engine::CameraProjection(cameras[i], double(r.width) / r.height));
+            view->setProjectionMatrix(engine::CameraProjection(cameras[i], double(r.width) / r.height, context.fieldOfView));
         }
     }
     // Split views are drawn without shadows.
