@@ -18,7 +18,8 @@ osg::Node* CreateGlobeSurface(const std::string& earthImage = kEarthImagePath);
 // as fine as the eye needs.
 osg::Node* CreateSphereSurface(double height);
 osg::Node* CreateLatLonGrid();
-// Follows the scene options: the grid's visibility and the ocean colour.
+// Follows the scene options: the grid's visibility, and the ocean: water laid over the oceans of
+// the picture of the Earth (or, without the picture, the sphere in the ocean's colour).
 void ApplySceneOptions(SceneContext& context);
 
 // Colours the tests and the renderer agree on.
