@@ -126,6 +126,34 @@ TEST_F(SceneEffectTest, GridLabelsShowOnTheGlobeWhileTheGridShows)
     EXPECT_EQ(ChangedShare(noGrid, control.ReadPixels(), Whole()), 0.0) << "labels go with the grid";
 }
 
+// Labels stand upright to the right of their crossing. Those of crossings beyond the globe's rim,
+// were they drawn, would pile up over its eastern edge and into space beside it (19071 pixels of
+// space east of the globe here); those facing the eye reach out there only from near the rim
+// (5378).
+TEST(GridLabels, OnlyCrossingsOnTheSideFacingTheEyeAreLabelled)
+{
+    const int width = 640, height = 480;
+    SceneControl control;
+    control.OnSize(width, height);
+    REQUIRE_DISPLAY(control.Initialize(0));
+    CameraState camera;
+    camera.longitude = 7.5;
+    camera.range = 2.0e7;
+    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+    SceneOptionPtr option = control.GetScene()->GetSceneOption();
+    option->SetIsAtmosphereVisible(false);
+    option->SetIsLatLonGridTextVisible(false);
+    const QImage bare = control.ReadPixels();
+    option->SetIsLatLonGridTextVisible(true);
+    const QImage labelled = control.ReadPixels();
+    int inSpace = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x)
+            inSpace += IsSpace(bare.pixelColor(x, y)) && !IsSpace(labelled.pixelColor(x, y));
+    EXPECT_GT(inSpace, 1000) << "labels near the rim facing the eye";
+    EXPECT_LT(inSpace, 9000);
+}
+
 TEST_F(SceneEffectTest, SplitViewsEachShowTheSceneWithTheirOwnCamera)
 {
     ScenePtr scene = control.GetScene();
