@@ -36,6 +36,8 @@ const char* const kNoServiceUrl = "加载失败!请确定服务地址正确！";
 const char* const kNoScene = "加载失败!请确定服务地址、场景名称正确";
 const char* const kNoLayer = "加载失败!请确定图层名称是否正确";
 const char* const kOneTerrainOnly = "TIN地形只允许加载一个！";
+const char* const kNoDemoScene =
+    "加载失败!场景服务没有应答或没有该场景，请检查网络连接和设置 demos/host（~/.config/Dravelin/Velmor.conf）";
 
 const Qt::ItemFlags kItemFlags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
 
@@ -182,8 +184,18 @@ void Velmor_Qt::AddLocalLayer(QString filepath)
 
 void Velmor_Qt::AddOnlineLayer(std::string url, std::string, std::string scenename)
 {
-    if (mEarthController)
-        LoadOnlineScene(url, scenename);
+    if (!mEarthController)
+        return;
+    mServiceLoadingCancelled = false;
+    // A demo scene gives the user nothing to correct in the panel: say that the service failed.
+    if (!LoadOnlineScene(url, scenename) && !mServiceLoadingCancelled)
+        ShowLoadWarning(kNoDemoScene);
+}
+
+void Velmor_Qt::CancelServiceLoading()
+{
+    mServiceLoadingCancelled = true;
+    mEarthController->GetSceneControl()->CancelLoading();
 }
 
 void Velmor_Qt::AddCustomLayer(QString url, QString layername, QString scenename, Qt::CheckState state)
@@ -192,10 +204,12 @@ void Velmor_Qt::AddCustomLayer(QString url, QString layername, QString scenename
         ShowLoadWarning(kNoServiceUrl);
         return;
     }
+    mServiceLoadingCancelled = false;
     const std::string serviceUrl = url.toStdString();
     Layer3DServicesListPtr services = mEarthController->GetSceneControl()->GetLayer3DServicesList();
     if (!services->Load(serviceUrl, scenename.toStdString())) {
-        ShowLoadWarning(kNoScene);
+        if (!mServiceLoadingCancelled)
+            ShowLoadWarning(kNoScene);
         return;
     }
     if (state == Qt::Unchecked) {
@@ -210,16 +224,17 @@ void Velmor_Qt::AddCustomLayer(QString url, QString layername, QString scenename
     LoadOnlineLayer(serviceUrl, services->GetItem(key));
 }
 
-void Velmor_Qt::LoadOnlineScene(std::string url, std::string scenename)
+bool Velmor_Qt::LoadOnlineScene(std::string url, std::string scenename)
 {
     Layer3DServicesListPtr services = mEarthController->GetSceneControl()->GetLayer3DServicesList();
     if (!services->Load(url, scenename))
-        return;
+        return false;
     for (int i = 0; i < services->GetCount(); ++i) {
         NerqVariant index;
         index.Set(i);
         LoadOnlineLayer(url, services->GetItem(index));
     }
+    return true;
 }
 
 void Velmor_Qt::LoadOnlineLayer(std::string url, Layer3DServiceInfoPtr player3Dserviceinfo)
@@ -237,7 +252,8 @@ void Velmor_Qt::LoadOnlineLayer(std::string url, Layer3DServiceInfoPtr player3Ds
     if (type == LT_Terrain) {
         mCurrentTerrain = scene->GetTerrainLayers()->CreateTerrainLayer(url, name, dataName);
         if (!mCurrentTerrain || !mCurrentTerrain->IsValid()) {
-            ShowLoadWarning(kOneTerrainOnly);
+            if (!mServiceLoadingCancelled)
+                ShowLoadWarning(kOneTerrainOnly);
             return;
         }
         FlyToTerrainBounds(mCurrentTerrain);
@@ -246,7 +262,8 @@ void Velmor_Qt::LoadOnlineLayer(std::string url, Layer3DServiceInfoPtr player3Ds
     }
     mCurrentLayer = scene->GetLayer3Ds()->Add(url, name, dataName, type);
     if (!mCurrentLayer || !mCurrentLayer->IsValid()) {
-        ShowLoadWarning(kNoLayer);
+        if (!mServiceLoadingCancelled)
+            ShowLoadWarning(kNoLayer);
         return;
     }
     FlyToLayerBounds(mCurrentLayer);

@@ -86,6 +86,7 @@ void Velmor_Qt::ConnectPanels()
     connect(mAddLayers, SIGNAL(SgnAddCustomLayer(QString, QString, QString, Qt::CheckState)), this,
             SLOT(AddCustomLayer(QString, QString, QString, Qt::CheckState)));
     connect(mAddLayers, SIGNAL(SngAddLocalLayer(QString)), this, SLOT(AddLocalLayer(QString)));
+    connect(mAddLayers, SIGNAL(SgnCancelLoading()), this, SLOT(CancelServiceLoading()));
     connect(mDataTo3DTiles, SIGNAL(SngAddLocalLayer(QString)), this, SLOT(AddLocalLayer(QString)));
     connect(this, SIGNAL(SgnEarthController(EarthController*)), mSceneAttribute,
             SLOT(GetEarthController(EarthController*)));

@@ -161,7 +161,7 @@ bool WriteConversionSources(const std::string& folder, double lon, double lat, s
 }
 
 DataTo3DTiles* ConvertFromDialog(Velmor_Qt& window, const ConversionSource& source, const QString& output,
-                                 ModalCatcher& catcher)
+                                 ModalCatcher& catcher, const std::function<void(DataTo3DTiles&)>& choose)
 {
     catcher.Run([&] { QMetaObject::invokeMethod(&window, "On_DataTo3DTiles_Triggered"); });
     DataTo3DTiles* dialog = window.findChild<DataTo3DTiles*>();
@@ -172,6 +172,8 @@ DataTo3DTiles* ConvertFromDialog(Velmor_Qt& window, const ConversionSource& sour
     dialog->findChild<QLineEdit*>("AltitudelineEdit")->setText(source.insertPoint[2]);
     dialog->findChild<QLineEdit*>("mS3MBSrcEdit")->setText(source.source);
     dialog->findChild<QLineEdit*>("mS3MBOutputEdit")->setText(output);
+    if (choose)
+        choose(*dialog);
     catcher.Run([&] { dialog->findChild<QPushButton*>("mTO3Dtiles")->click(); });
     return dialog;
 }

@@ -11,6 +11,7 @@
 class DataTo3DTiles;
 class Velmor_Qt;
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,9 @@ bool WriteConversionSources(const std::string& folder, double lon, double lat, s
                             std::string& error);
 
 // Opens the window's data-conversion dialog from the tool strip's slot, fills its "转S3M" page
-// for the source and output folder as a user would, and presses the export button; the
-// message boxes go to the catcher. Returns the dialog.
+// for the source and output folder as a user would, lets `choose` set further widgets, and
+// presses the export button; the message boxes go to the catcher. Returns the dialog.
 DataTo3DTiles* ConvertFromDialog(Velmor_Qt& window, const ConversionSource& source, const QString& output,
-                                 ModalCatcher& catcher);
+                                 ModalCatcher& catcher, const std::function<void(DataTo3DTiles&)>& choose = {});
 
 } // namespace viewertest

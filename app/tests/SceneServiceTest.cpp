@@ -1,17 +1,29 @@
 // Layers from a scene service, served over HTTP from 127.0.0.1 by the test: a whole scene, one
-// named layer, a name the service does not list, and a host that does not answer.
+// named layer, a name the service does not list, a host that does not answer, and a loading
+// cancelled from the add-layer panel.
 #include "ViewerTestSupport.h"
 
+#include <app/EarthController.h>
 #include <app/Velmor_Qt.h>
+#include <panels/AddLayers.h>
+#include <panels/PixmapLabel.h>
 
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
+#include <engine/SceneControl.h>
 #include <engine/TerrainLayers.h>
 
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMap>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 using namespace viewertest;
 
@@ -22,11 +34,13 @@ QString U(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Answers GET requests from a table of paths; anything else gets 404.
+// Answers GET requests from a table of paths, never answers the silent paths; anything else
+// gets 404.
 class TinyHttpServer : public QObject
 {
 public:
-    explicit TinyHttpServer(const QMap<QByteArray, QByteArray>& files) : mFiles(files)
+    explicit TinyHttpServer(const QMap<QByteArray, QByteArray>& files, const QList<QByteArray>& silent = {})
+        : mFiles(files), mSilent(silent)
     {
         mServer.listen(QHostAddress::LocalHost);
         connect(&mServer, &QTcpServer::newConnection, this, [this] {
@@ -50,6 +64,8 @@ private:
         const QByteArray path = words.size() > 1 ? words[1] : QByteArray();
         mRequests << path;
         mPending.remove(socket);
+        if (mSilent.contains(path))
+            return;
         const bool found = mFiles.contains(path);
         const QByteArray body = found ? mFiles.value(path) : QByteArray("not here");
         socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -60,6 +76,7 @@ private:
 
     QTcpServer mServer;
     QMap<QByteArray, QByteArray> mFiles;
+    QList<QByteArray> mSilent;
     QMap<QTcpSocket*, QByteArray> mPending;
     QList<QByteArray> mRequests;
 };
@@ -80,7 +97,11 @@ protected:
               {"/demo/datas/Photo/Photo.sci3d", ImageProfile(121.0, 31.5, 122.0, 31.0)},
               {"/demo/datas/Ground/Ground.sct", TerrainProfile(121.0, 31.5, 122.0, 31.0)},
               {"/demo/datas/Pipes/Pipes.scp", ModelProfile(121.6, 31.3)},
-          })
+              {"/demo/scenes/SlowModel.json", R"({"layers": [{"name": "Late", "dataName": "Late", "type": 15}]})"},
+              {"/demo/scenes/SlowTerrain.json", R"({"layers": [{"name": "Hill", "dataName": "Hill", "type": 8}]})"},
+          },
+          {"/demo/scenes/Silent.json", "/demo/datas/Late/Late.scp", "/demo/datas/Hill/Hill.sct",
+           "/panoverse/services/3D-SciencePark/rest/panoverse/scenes/SciencePark.json"})
     {
     }
 
@@ -92,6 +113,7 @@ protected:
         });
     }
     Scene* TheScene() { return SceneOf(mWindow); }
+    QByteArray LastRequest() const { return mServer.Requests().isEmpty() ? QByteArray() : mServer.Requests().back(); }
 
     TinyHttpServer mServer;
     Velmor_Qt mWindow;
@@ -168,15 +190,90 @@ TEST_F(SceneServiceTest, SecondTerrainFromTheServiceIsRefused)
     EXPECT_EQ(Leaves(mWindow, "地形图层"), QStringList({"Ground"}));
 }
 
-TEST_F(SceneServiceTest, AFailedDemoSceneLeavesNoTrace)
+// A demo scene gives the user nothing to correct, so a service that fails it is reported, and
+// nothing is loaded.
+TEST_F(SceneServiceTest, AFailedDemoSceneIsReportedAndLeavesNoTrace)
 {
-    mCatcher.Run([&] {
-        QMetaObject::invokeMethod(&mWindow, "AddOnlineLayer", Q_ARG(std::string, mServer.Url("/nothing").toStdString()),
-                                  Q_ARG(std::string, "demo"), Q_ARG(std::string, "CBD"));
-    });
-    EXPECT_TRUE(mCatcher.Boxes().isEmpty());
-    EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 0);
-    EXPECT_EQ(mServer.Requests(), QList<QByteArray>({"/nothing/scenes/CBD.json"}));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString unreachable = QString("http://127.0.0.1:%1/demo").arg(closed.serverPort());
+    closed.close();
+
+    const struct { const char* what; QString url; QList<QByteArray> requests; } cases[] = {
+        {"a service without the scene", mServer.Url("/nothing"), {"/nothing/scenes/CBD.json"}},
+        {"a host that does not answer", unreachable, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalCatcher catcher;
+        const int asked = mServer.Requests().size();
+        catcher.Run([&] {
+            QMetaObject::invokeMethod(&mWindow, "AddOnlineLayer", Q_ARG(std::string, c.url.toStdString()),
+                                      Q_ARG(std::string, "demo"), Q_ARG(std::string, "CBD"));
+        });
+        ASSERT_EQ(catcher.Boxes().size(), 1);
+        EXPECT_EQ(catcher.Boxes()[0].title, U("图层加载"));
+        EXPECT_TRUE(catcher.Boxes()[0].text.contains("demos/host")) << catcher.Boxes()[0].text.toStdString();
+        EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 0);
+        EXPECT_EQ(mServer.Requests().mid(asked), c.requests);
+    }
+}
+
+// A service that stops answering while a scene loads (its layer list, a model layer, a terrain,
+// a demo scene's list): the add-layer panel's wait offers Cancel, which ends the loading long
+// before the time limit, without a failure message and without a layer.
+TEST_F(SceneServiceTest, TheAddLayerPanelCancelsALoadingThatWaits)
+{
+    // The demo scenes' host is the test's server, in settings of the test's own.
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings("Dravelin", "Velmor").setValue("demos/host", mServer.Url(""));
+    const struct { const char* scene; QByteArray unanswered; } cases[] = {
+        {"Silent", "/demo/scenes/Silent.json"},
+        {"SlowModel", "/demo/datas/Late/Late.scp"},
+        {"SlowTerrain", "/demo/datas/Hill/Hill.sct"},
+        {nullptr, "/panoverse/services/3D-SciencePark/rest/panoverse/scenes/SciencePark.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene ? c.scene : "the first demo scene");
+        Velmor_Qt window;
+        ViewOf(window)->GetSceneControl()->SetNetworkTimeout(20000);
+        AddLayers* panel = window.findChild<AddLayers*>();
+        ModalCatcher catcher;
+        catcher.Run([&] { QMetaObject::invokeMethod(&window, "On_AddLayers_Triggered"); });
+        if (c.scene) {
+            panel->findChild<QTabWidget*>("AddlayerTabWidgetTab")->setCurrentIndex(1);
+            panel->findChild<QLineEdit*>("LayerURLlineEdit")->setText(mServer.Url("/demo"));
+            panel->findChild<QLineEdit*>("SceneNamelineEdit")->setText(c.scene);
+        } else {
+            QTest::mouseClick(panel->findChildren<PixmapLabel*>().value(0), Qt::LeftButton);
+        }
+
+        bool cancelled = false;
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            QProgressDialog* wait = panel->findChild<QProgressDialog*>("ServiceLoadingDialog");
+            if (!wait || !wait->isVisible() || !wait->isModal() || LastRequest() != c.unanswered)
+                return;
+            presser.stop();
+            // A moment after the request went out.
+            QTimer::singleShot(100, wait, [&cancelled, wait] {
+                cancelled = true;
+                QTest::mouseClick(wait->findChild<QPushButton*>(), Qt::LeftButton);
+            });
+        });
+        presser.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        catcher.Run([&] { QTest::mouseClick(panel->findChild<QPushButton*>("AddButton"), Qt::LeftButton); });
+
+        EXPECT_TRUE(cancelled);
+        EXPECT_LT(clock.elapsed(), 5000) << "the loading ran until its time limit";
+        EXPECT_TRUE(catcher.Boxes().isEmpty()) << catcher.BoxTexts().join('|').toStdString();
+        EXPECT_TRUE(panel->isHidden());
+        EXPECT_EQ(SceneOf(window)->GetLayer3Ds()->GetCount(), 0);
+        EXPECT_EQ(SceneOf(window)->GetTerrainLayers()->GetCount(), 0);
+    }
 }
 
 } // namespace

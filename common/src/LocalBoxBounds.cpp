@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double kSphereRadius = 6378137.0;
+constexpr double kPolarRadius = 6356752.314245179;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
@@ -25,6 +26,22 @@ KxMatrix4d SphereLocalFrame(const NerqPoint3D& position)
     const double lat = position.y * kDegreesToRadians;
     const KxVector3d centre = KxMathEngine::SphericalToCartesian(lon, lat, position.z + kSphereRadius);
     return KxMatrix4d::RotationXYZ(-lat, lon, 0.0) * KxMatrix4d::Translation(centre);
+}
+
+KxMatrix4d EllipsoidLocalFrame(const NerqPoint3D& position)
+{
+    const KxVector3d c = KxMathEngine::WGS84ToCesiumCartesian(position.x * kDegreesToRadians,
+                                                               position.y * kDegreesToRadians,
+                                                               position.z + kSphereRadius, 1);
+    KxVector3d up(c.x / (kSphereRadius * kSphereRadius), c.y / (kSphereRadius * kSphereRadius),
+                  c.z / (kPolarRadius * kPolarRadius));
+    up.Normalize();
+    KxVector3d east(-c.y, c.x, 0.0);
+    east.Normalize();
+    KxVector3d north = up.CrossProduct(east);
+    north.Normalize();
+    return KxMatrix4d(east.x, east.y, east.z, 0.0, north.x, north.y, north.z, 0.0, up.x, up.y, up.z, 0.0, c.x, c.y,
+                      c.z, 1.0);
 }
 
 NerqRect2D GeoBoundsOfLocalBox(const KxBoundingBox& box, const KxMatrix4d& frame)

@@ -76,6 +76,15 @@ DataTo3DTiles::DataTo3DTiles(QWidget* parent) : QTabWidget(parent), form(new Ui:
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(true);
     form->mPreViewS3MBCheckBox->setCheckState(Qt::Checked);
+    // Which settings bring a tileset back in place through S3MB
+    // (docs/3dtiles-export.md, "Round trips").
+    form->mNEUS3MBcheckBox->setToolTip(
+        Local("勾选(NEU)：顶点存入插入点处WGS84椭球的东-北-天局部坐标；再导出3D Tiles时勾选ENU，"
+              "每个顶点回到原位(1厘米以内)。\n不勾选：顶点留在瓦片集自己的坐标系中，缓存不记录根变换，"
+              "再导出3D Tiles时偏离数米到数千公里。"));
+    form->mNEUCheckBox->setToolTip(
+        Local("勾选：放在WGS84椭球上(3D Tiles的标准)；由3D Tiles以NEU转成的S3MB须勾选，才回到原位。\n"
+              "不勾选：放在半径6378137米的球面上，其他3D Tiles浏览器中偏离可达二十余公里。"));
     form->Widget->hide();
 }
 

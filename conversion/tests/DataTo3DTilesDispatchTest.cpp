@@ -226,6 +226,11 @@ TEST_F(DialogDispatchTest, TheResultDecidesTheMessageTheClosingAndThePreview)
     ConversionResult unreadable;
     unreadable.AddProblem("the profile cannot be read");
     ConversionResult noProfile = Succeeded("");
+    // A converter may have written its profile before it was cancelled or a later file failed.
+    ConversionResult cancelledWithProfile = cancelled;
+    cancelledWithProfile.profilePath = "/out/siteS3M.scp";
+    ConversionResult failedWithProfile = failed;
+    failedWithProfile.profilePath = "/out/siteS3M.scp";
 
     struct Row
     {
@@ -242,6 +247,8 @@ TEST_F(DialogDispatchTest, TheResultDecidesTheMessageTheClosingAndThePreview)
         {"success without preview", Succeeded("/out/siteS3M.scp"), false, "数据转换工具", {U("导出成功！")}, true, ""},
         {"success that wrote no profile", noProfile, true, "数据转换工具", {U("导出成功！")}, true, ""},
         {"cancel", cancelled, true, "数据转换工具", {U("取消")}, false, ""},
+        {"cancel after the profile was written", cancelledWithProfile, true, "数据转换工具", {U("取消")}, false, ""},
+        {"failure after the profile was written", failedWithProfile, true, "警告", {U("导出失败")}, false, ""},
         {"failed files", failed, true, "警告",
          {U("导出失败"), "2", "Data/Tile_1/Tile_1_L2.osgb: cannot be read", "Tile_1_L3.osgb"}, false, ""},
         {"unreadable source", unreadable, true, "警告", {U("导出失败"), "the profile cannot be read"}, false, ""},

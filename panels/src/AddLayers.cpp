@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpacerItem>
@@ -224,8 +225,10 @@ void AddLayers::on_AddButton_clicked()
 {
     switch (mTabs->currentIndex()) {
     case 1:
-        emit SgnAddCustomLayer(mLayerUrl->text(), mLayerName->text(), mSceneName->text(),
-                               mLayerCheck->checkState());
+        LoadFromService([this] {
+            emit SgnAddCustomLayer(mLayerUrl->text(), mLayerName->text(), mSceneName->text(),
+                                   mLayerCheck->checkState());
+        });
         close();
         return;
     case 2: {
@@ -241,12 +244,29 @@ void AddLayers::on_AddButton_clicked()
         if (!mSelectedTile)
             return;
         qDebug() << "on_addonlinelayerbutton_clicked";
-        emit SgnAddOnlineLayer(mSelectedTile->GetUrl().toStdString(), mSelectedTile->GetLayerName().toStdString(),
-                               mSelectedTile->GetSceneName().toStdString());
+        LoadFromService([this] {
+            emit SgnAddOnlineLayer(mSelectedTile->GetUrl().toStdString(),
+                                   mSelectedTile->GetLayerName().toStdString(),
+                                   mSelectedTile->GetSceneName().toStdString());
+        });
         close();
         qDebug() << "SgnAddOnlineLayer";
         return;
     }
+}
+
+void AddLayers::LoadFromService(const std::function<void()>& emitLoad)
+{
+    // The engine holds user input back while it waits for a service, except for a modal window:
+    // this wait is one, so its Cancel reaches the window while every other widget stays still.
+    QProgressDialog waiting(QString::fromUtf8("正在加载场景服务……"), QString::fromUtf8("取消"), 0, 0, this);
+    waiting.setObjectName("ServiceLoadingDialog");
+    waiting.setWindowTitle(QString::fromUtf8("加载图层"));
+    waiting.setWindowModality(Qt::ApplicationModal);
+    waiting.setMinimumDuration(0);
+    connect(&waiting, &QProgressDialog::canceled, this, &AddLayers::SgnCancelLoading);
+    waiting.show();
+    emitLoad();
 }
 
 QString AddLayers::AskForLocalFile()

@@ -17,9 +17,9 @@
 
 #include <base/NerqVariant.h>
 
-#include <QDebug>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -166,7 +166,13 @@ Layer3DPtr BaseMaps::AddTianditu(Layer3Ds& layers)
     const QString endpoint = ServiceSetting("basemaps/tianditu/url");
     const QString token = ServiceSetting("basemaps/tianditu/token");
     if (endpoint.isEmpty() || token.isEmpty()) {
-        qDebug() << "Tianditu: no endpoint or no access token in the settings";
+        // Without these the click would change nothing; the user has to learn where they go.
+        const char* missing = token.isEmpty() ? "访问令牌（tianditu\\token）" : "服务地址（tianditu\\url）";
+        QMessageBox::warning(this, QString::fromUtf8("底图设置"),
+                             QString::fromUtf8("天地图缺少%1：请在设置文件 ~/.config/Dravelin/Velmor.conf 的 [basemaps] "
+                                               "一节写入它，再选择天地图。")
+                                 .arg(QString::fromUtf8(missing)),
+                             QMessageBox::Ok);
         return Layer3DPtr();
     }
     QUrl url(endpoint);

@@ -1,6 +1,7 @@
 // The base-map strip: which base-map layers the engine holds after each choice, which caption
 // is marked, where the camera goes, and what a refused map leaves alone.
 #include "PanelTestSupport.h"
+#include "ViewerTestSupport.h"
 
 #include <panels/BaseMaps.h>
 #include <panels/PixmapLabel.h>
@@ -158,6 +159,8 @@ TEST_F(BaseMapsTest, OnlineMapAddressesComeFromTheSettings)
               "https://ecn.t{subdomain}.tiles.virtualearth.net/tiles/a{quadkey}.jpeg?g=1");
 }
 
+// A Tianditu choice the settings cannot serve changes nothing, and the user is told which
+// setting is missing and where it goes.
 TEST_F(BaseMapsTest, RefusedTiandituChangesNothing)
 {
     struct Case
@@ -165,10 +168,11 @@ TEST_F(BaseMapsTest, RefusedTiandituChangesNothing)
         const char* what;
         const char* key;
         const char* value;
+        const char* named;   // in the message
     };
     const Case cases[] = {
-        {"no access token", "basemaps/tianditu/token", ""},
-        {"no endpoint", "basemaps/tianditu/url", ""},
+        {"no access token", "basemaps/tianditu/token", "", "tianditu\\token"},
+        {"no endpoint", "basemaps/tianditu/url", "", "tianditu\\url"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +182,11 @@ TEST_F(BaseMapsTest, RefusedTiandituChangesNothing)
         Choose("BingMaps");
         SetUserSetting(c.key, c.value);
         const int refreshes = view.GetScene()->GetRefreshCount();
-        Choose("Tianditu");
+        viewertest::ModalCatcher catcher;
+        catcher.Run([&] { Choose("Tianditu"); });
+        ASSERT_EQ(catcher.Boxes().size(), 1);
+        EXPECT_TRUE(catcher.Boxes()[0].text.contains(c.named)) << catcher.Boxes()[0].text.toStdString();
+        EXPECT_TRUE(catcher.Boxes()[0].text.contains("Velmor.conf")) << catcher.Boxes()[0].text.toStdString();
         EXPECT_EQ(Names(), "BingMaps");
         EXPECT_EQ(Marked(), "BingMaps");
         EXPECT_EQ(view.GetScene()->GetRefreshCount(), refreshes);

@@ -1,17 +1,15 @@
-// glTF vertices into the local frame of the insert position on the sphere.
+// glTF vertices into the local east-north-up frame of the insert position on
+// the WGS84 ellipsoid: the frame a 3D Tiles "transform" of the export puts
+// back, so that vertices return to where they came from.
 #include <s3m/S3MBTool.h>
 
 #include <s3m/TileVolumes.h>
 
 #include <common/LocalBoxBounds.h>
-#include <math/KxMathEngine.h>
 
 #include <cmath>
 
 namespace {
-
-constexpr double kDegree = 0.017453292519943295;
-constexpr double kSphereRadius = 6378137.0;
 
 // glTF's Y up turned to the Z up of Earth-centred coordinates: (x, y, z)
 // becomes (x, −z, y).
@@ -23,35 +21,26 @@ void S3MBTool::TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, cons
                                              const GLTFContent& content) const
 {
     // Node matrices first, then the up turn, the RTC centre and the tile
-    // transforms: the content's place in Earth-centred WGS84 coordinates.
+    // transforms: the content's place in Earth-centred WGS84 coordinates;
+    // then into the frame, a turn and a shift of those coordinates.
     const NerqPoint3D& rtc = content.rtcCenter;
     const KxMatrix4d place = nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : KxMatrix4d()) *
-                             KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * content.tileMatrix;
-    const KxMatrix4d toFrame = SphereLocalFrame(mPosition).Invert();
-    auto onSphere = [&toFrame](const KxVector3d& earth) {
-        const KxVector3d g = KxMathEngine::CartesianToWGS84(earth, 1);
-        return KxMathEngine::SphericalToCartesian(g.x * kDegree, g.y * kDegree, g.z + kSphereRadius)
-            .MultiplyMatrix(toFrame);
-    };
-    // Normals take the inverse transpose of the linear part, then the turn
-    // of the frame at their vertex (taken from a step of one metre).
+                             KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * content.tileMatrix *
+                             EllipsoidLocalFrame(mPosition).Invert();
+    // Normals take the inverse transpose of the linear part.
     const KxMatrix4d normalMatrix = place.Extract3x3Matrix().Invert().Transpose();
     const bool normals = vertices.GetNormalCount() == vertices.GetVertexCount() && IsFiniteMatrix(normalMatrix) &&
                          vertices.m_nNormalDimension == 3;
     for (unsigned int i = 0; i < vertices.GetVertexCount(); ++i) {
-        const KxVector3d earth = vertices.GetPosition(i).MultiplyMatrix(place);
-        const KxVector3d local = onSphere(earth);
-        vertices.SetPosition(i, local);
+        vertices.SetPosition(i, vertices.GetPosition(i).MultiplyMatrix(place));
         if (!normals)
             continue;
         float* n = &vertices.m_Normals[std::size_t(i) * 3];
         KxVector3d normal = KxVector3d(n[0], n[1], n[2]).MultiplyMatrix(normalMatrix);
         if (normal.Normalize() == 0.0)
             continue;
-        KxVector3d turned = onSphere(earth + normal) - local;
-        turned.Normalize();
-        n[0] = static_cast<float>(turned.x);
-        n[1] = static_cast<float>(turned.y);
-        n[2] = static_cast<float>(turned.z);
+        n[0] = static_cast<float>(normal.x);
+        n[1] = static_cast<float>(normal.y);
+        n[2] = static_cast<float>(normal.z);
     }
 }

@@ -132,7 +132,9 @@ ConversionResult ObjToS3MB::Run()
     // the ones that were written.
     if (ReadMetadata()) {
         Convert();
-        WriteProfile();
+        // After a Cancel a profile would name tiles that were never written.
+        if (!mResult.cancelled)
+            WriteProfile();
     }
     ConversionResult result = mResult;
     result.Finish();

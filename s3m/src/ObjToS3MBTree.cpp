@@ -142,6 +142,11 @@ void ObjToS3MB::GenerateNode(ObjTileNode* node, const KxPrjCoordSys* coordSys)
 {
     if (!node)
         return;
+    // Cancel is read between tiles; no tile is written after it.
+    if (mProgress && mProgress->IsCanceled()) {
+        mResult.cancelled = true;
+        return;
+    }
     if (node->children.empty() && node != mRoot) {
         Step();
         return;
@@ -209,5 +214,5 @@ bool ObjToS3MB::Convert()
     GenerateNode(mRoot, coordSys.get());
     mProgress = nullptr;
     mProgressCount = 0;
-    return mResult.filesFailed == failedBefore;
+    return mResult.filesFailed == failedBefore && !mResult.cancelled;
 }

@@ -249,6 +249,39 @@ TEST(ObjToS3MB, MissingTilesAreCountedAndTheirParentStillWritten)
     EXPECT_EQ(summary.levels[0].patches.size(), 3u);
 }
 
+// Tiles damaged in transfer fail alone, each with its reason; the rest of the
+// set is converted and the conversion reports the failure.
+TEST(ObjToS3MB, DamagedTilesFailAloneWithTheirReasons)
+{
+    testdata::TempFolder temp;
+    const testdata::ObjTileSet set = WriteSet(temp.path + "/in", 4);
+    const std::pair<const char*, const char*> damaged[] = {
+        {"tile_2_0_0_tex.obj", "f 1"},
+        {"tile_2_1_0_tex.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf a b c\n"},
+    };
+    for (const auto& [name, text] : damaged)
+        std::ofstream(temp.path + "/in/" + name, std::ios::trunc) << text;
+    const ConversionResult result = Convert(set.metadataPath, temp.path + "/out");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.filesFailed, 2);
+    EXPECT_EQ(result.filesWritten, 6);
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_NE(result.failures[0].find("tile_2_0_0_tex.obj: face 1 has 1 corner"), std::string::npos)
+        << result.failures[0];
+    EXPECT_NE(result.failures[1].find("tile_2_1_0_tex.obj: face 1 has a corner without a usable vertex index"),
+              std::string::npos)
+        << result.failures[1];
+    testdata::ContainerSummary summary;
+    std::string error;
+    ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/tile_1_0_0_tex.s3mb", summary, error)) << error;
+    EXPECT_EQ(summary.levels[0].patches.size(), 2u);
+    for (const char* parent :
+         {"tile_0_0_0_tex.s3mb", "tile_1_2_0_tex.s3mb", "tile_1_0_2_tex.s3mb", "tile_1_2_2_tex.s3mb"}) {
+        ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/" + parent, summary, error)) << error;
+        EXPECT_EQ(summary.levels[0].patches.size(), 4u) << parent;
+    }
+}
+
 TEST(ObjToS3MB, AMissingMetadataFileIsRefusedAndNothingWritten)
 {
     testdata::TempFolder temp;

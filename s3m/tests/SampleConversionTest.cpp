@@ -5,13 +5,12 @@
 
 #include <s3m/S3MBTool.h>
 
-#include <common/LocalBoxBounds.h>
-#include <math/KxMathEngine.h>
 #include <testdata/TempFolder.h>
 
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -40,8 +39,8 @@ TEST(SampleConversionTest, DiscreteLodDragonLandsWhereTheRootTransformPutsIt)
 
     const Model model = ReadModel(files[0]);
     ASSERT_GT(model.positions.size(), 1000u);
-    // Back from the local frame on the sphere to longitude, latitude and
-    // height, through PROJ to Earth-centred WGS84, and into the tile's frame.
+    // From the local east-north-up frame of the position (axes worked out by
+    // hand, origin through PROJ) to Earth-centred WGS84, and into the tile's frame.
     PJ_CONTEXT* ctx = proj_context_create();
     PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4979", "EPSG:4978", nullptr);
     PJ* geo = proj_normalize_for_visualization(ctx, raw);
@@ -49,13 +48,16 @@ TEST(SampleConversionTest, DiscreteLodDragonLandsWhereTheRootTransformPutsIt)
                           76.5566922962899, 0, 19.02322243409411, -74.15554020821229, 64.3356267137516, 0,
                           1215107.7612304366, -4736682.902037748, 4081926.095098698, 1};
     const KxMatrix4d earthToTile = KxMatrix4d(t).Invert();
-    const KxMatrix4d frame = SphereLocalFrame(position);
+    const PJ_COORD origin = proj_trans(geo, PJ_FWD, proj_coord(position.x, position.y, position.z, 0));
+    const double lon = position.x * 0.017453292519943295, lat = position.y * 0.017453292519943295;
+    const KxVector3d east(-std::sin(lon), std::cos(lon), 0);
+    const KxVector3d north(-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat));
+    const KxVector3d up(std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat));
     KxVector3d lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
-    for (std::size_t i = 0; i < model.positions.size(); ++i) {
-        const KxVector3d s = KxMathEngine::CartesianToSphericalD(model.positions[i].MultiplyMatrix(frame));
-        const PJ_COORD g = proj_trans(geo, PJ_FWD, proj_coord(s.x * 57.29577951308232, s.y * 57.29577951308232,
-                                                              s.z - 6378137.0, 0));
-        const KxVector3d p = KxVector3d(g.xyz.x, g.xyz.y, g.xyz.z).MultiplyMatrix(earthToTile);
+    for (const KxVector3d& local : model.positions) {
+        const KxVector3d earth = KxVector3d(origin.xyz.x, origin.xyz.y, origin.xyz.z) + east * local.x +
+                                 north * local.y + up * local.z;
+        const KxVector3d p = earth.MultiplyMatrix(earthToTile);
         lo = KxVector3d(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = KxVector3d(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }

@@ -58,7 +58,8 @@ void FinishConversion(CacheProfileInfo& info, ConversionResult& result)
 
 // One tile folder of the description: its root file and the source and output
 // tile folders. False (and a failure) when the folder would leave the output
-// folder or was listed before.
+// folder; false when the same root file was listed before. Several root files
+// may share one folder, each with its own JSON.
 struct TileFolder
 {
     NerqUnicodeString rootFile;
@@ -77,9 +78,8 @@ bool ResolveTileFolder(const NerqUnicodeString& sourceRoot, const NerqUnicodeStr
         result.AddFailure("tile folder outside the output folder: " + rootFile.ToStd());
         return false;
     }
-    // A folder listed twice is converted once, so no two workers write one file.
-    if (!seen.insert(folder.sourceFolder).second) {
-        RecordExportLog("tile folder listed twice, converted once: " + rootFile.ToStd(), __FILE__, __LINE__);
+    if (!seen.insert(KxFile::GetAbsolutePath(sourceRoot, rootFile)).second) {
+        RecordExportLog("root file listed twice, converted once: " + rootFile.ToStd(), __FILE__, __LINE__);
         return false;
     }
     return true;
@@ -352,15 +352,19 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
     if (ExportProgress && ExportProgress->Dialog())
         ExportProgress->Dialog()->setWindowTitle(QStringLiteral("Convertering..."));
     NerqArray<NerqUnicodeString> files;
-    std::set<NerqUnicodeString> seen;
+    std::set<NerqUnicodeString> seenRoots, listedFolders;
     std::vector<FolderJob> jobs;
     for (int i = 0; i < count; ++i) {
         TileFolder folder;
-        if (!ResolveTileFolder(sourceRoot, outputFolder, roots[i], seen, folder, result))
+        if (!ResolveTileFolder(sourceRoot, outputFolder, roots[i], seenRoots, folder, result))
             continue;
-        ListDirectoryFiles(files, folder.sourceFolder, filters, true);
-        if (!KxFile::IsExist(folder.outputFolder))
-            KxFile::MkDirEx(folder.outputFolder);
+        // A folder named twice (or holding several roots) is converted once,
+        // so no two workers write one file.
+        if (listedFolders.insert(folder.sourceFolder).second) {
+            ListDirectoryFiles(files, folder.sourceFolder, filters, true);
+            if (!KxFile::IsExist(folder.outputFolder))
+                KxFile::MkDirEx(folder.outputFolder);
+        }
         jobs.push_back({folder, uint64_t(i), false, KxBoundingSphere()});
     }
 

@@ -37,7 +37,8 @@ bool BuildGltfMaterial(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
     const KxTechnique* technique = material->getTechnique(0);
     const KxPass* found = technique ? technique->getPass(0) : nullptr;
     const KxPass pass = found ? *found : KxPass();
-    out->transparent = pass.m_bTransparent;
+    // A colour that is not opaque is drawn blended, whatever the flag says.
+    out->transparent = pass.m_bTransparent || pass.m_Diffuse.a < 1.0;
     out->values.ambient = ToColor(pass.m_Ambient);
 
     const std::vector<NerqUnicodeString> textureNames = material->GetTextureNames();
@@ -50,8 +51,12 @@ bool BuildGltfMaterial(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
                                 material->GetName().ToStd() + " is drawn untextured",
                             __FILE__, __LINE__);
     }
+    // The material's own colour; a texture is shown as it is, with the
+    // colour's alpha only.
     if (!out->values.diffuseTexture)
         out->values.diffuse = ToColor(pass.m_Diffuse);
+    else if (pass.m_Diffuse.a < 1.0)
+        out->values.diffuse = GLTF::MaterialCommon::Color{1.0f, 1.0f, 1.0f, float(pass.m_Diffuse.a)};
     out->values.emission = ToColor(pass.m_Emissive);
     out->values.specular = ToColor(pass.m_Specular);
     out->values.shininess = static_cast<float>(pass.m_dShininess);

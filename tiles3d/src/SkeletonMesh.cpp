@@ -241,15 +241,10 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
         colours->floats.reserve(3 * count);
         for (size_t i = 0; i < count; ++i) {
             std::array<double, 4> c = DecodePackedColor(vertices.m_VertexColor[i]);
-            if (!textured) {
-                // Black vertex colours on an untextured material draw white;
-                // the material takes the vertex colour as its diffuse colour.
-                if (c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0)
-                    c = {1.0, 1.0, 1.0, 1.0};
-                if (material)
-                    material->values.diffuse =
-                        GLTF::MaterialCommon::Color{float(c[0]), float(c[1]), float(c[2]), float(c[3])};
-            }
+            // Black vertex colours on an untextured material draw white. The
+            // material keeps its own colour: the vertex colours multiply it.
+            if (!textured && c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0)
+                c = {1.0, 1.0, 1.0, 1.0};
             colours->floats.insert(colours->floats.end(), {float(c[0]), float(c[1]), float(c[2])});
         }
     }

@@ -3,6 +3,7 @@
 
 #include <tiles3d/ExportGlobals.h>
 
+#include <common/LocalBoxBounds.h>
 #include <math/KxMathEngine.h>
 #include <projection/KxPrjCoordSys.h>
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kEquatorialRadius = 6378137.0;
-constexpr double kPolarRadius = 6356752.314245179;
 constexpr double kHalfPi = 1.5707963267948966;
 
 KxVector3d GeographicToCartesian(double lonDegrees, double latDegrees, double height, bool useWGS84)
@@ -24,19 +24,11 @@ KxVector3d GeographicToCartesian(double lonDegrees, double latDegrees, double he
                     : KxMathEngine::SphericalToCartesian(lon, lat, r);
 }
 
-KxVector3d Normalized(KxVector3d v)
-{
-    v.Normalize();
-    return v;
-}
-
 } // namespace
 
 void SetUpTilesetFrame(CacheProfileInfo& info, KxVector3d& offset, NerqPoint3D& position, KxBoundingBox box,
                        KxPrjCoordSys* coordSys, KxMatrix4d& frame, bool useWGS84)
 {
-    KxMatrix4d h;
-    KxMatrix4d g;
     if (coordSys) {
         NerqPoint3D copy = position;
         if (IsGeographicPosition(position)) {
@@ -49,25 +41,14 @@ void SetUpTilesetFrame(CacheProfileInfo& info, KxVector3d& offset, NerqPoint3D& 
         }
     }
 
-    const double lon = position.x * kDegreesToRadians;
-    const double lat = position.y * kDegreesToRadians;
-    const double r = position.z + kEquatorialRadius;
-    KxVector3d c;
+    // On the sphere the frame is Y polar; the transform turns it to Z polar.
+    KxMatrix4d g;
     if (useWGS84) {
-        c = KxMathEngine::WGS84ToCesiumCartesian(lon, lat, r, 1);
-        const KxVector3d up = Normalized(KxVector3d(c.x / (kEquatorialRadius * kEquatorialRadius),
-                                                    c.y / (kEquatorialRadius * kEquatorialRadius),
-                                                    c.z / (kPolarRadius * kPolarRadius)));
-        const KxVector3d east = Normalized(KxVector3d(-c.y, c.x, 0.0));
-        const KxVector3d north = Normalized(up.CrossProduct(east));
-        h = KxMatrix4d(east.x, east.y, east.z, 0.0, north.x, north.y, north.z, 0.0, up.x, up.y, up.z, 0.0, 0.0,
-                       0.0, 0.0, 1.0);
+        frame = EllipsoidLocalFrame(position);
     } else {
-        h = KxMatrix4d::RotationXYZ(-lat, lon, 0.0);
+        frame = SphereLocalFrame(position);
         g = KxMatrix4d::RotationXYZ(0.0, -kHalfPi, -kHalfPi);
-        c = KxMathEngine::SphericalToCartesian(lon, lat, r);
     }
-    frame = h * KxMatrix4d::Translation(c);
     info.frameTransform = frame * g.Transpose();
 
     BoxToBoundingSphere(box, info.boundingSphere, KxMatrix4d::IDENTITY);

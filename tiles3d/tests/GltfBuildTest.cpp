@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -279,6 +281,78 @@ TEST(GltfBuild, TexturesAreSharedPerNameAndKeepTheirAlpha)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Each material keeps its own colour and alpha, whatever colours its
+// vertices carry; the vertex colours stay per vertex. A yellow material whose
+// last vertex is orange stays yellow.
+TEST(GltfBuild, MaterialsKeepTheirOwnColourBesideVertexColours)
+{
+    struct Case
+    {
+        const char16_t* name;
+        KxColorValue3D diffuse;
+        bool textured;
+        std::vector<double> baseColor; // empty: no baseColorFactor
+        bool blend;
+    };
+    const Case cases[] = {
+        {u"yellow", {1, 1, 0, 1}, false, {1, 1, 0, 1}, false},
+        {u"glass", {0.2, 0.6, 0.4, 0.5}, false, {0.2, 0.6, 0.4, 0.5}, true},
+        {u"textured", {0.2, 0.6, 0.4, 1}, true, {}, false},
+        {u"texturedglass", {0.2, 0.6, 0.4, 0.25}, true, {1, 1, 1, 0.25}, true},
+    };
+    const std::vector<unsigned int> vertexColours = {NERQRGBA(10, 200, 30, 255), NERQRGBA(40, 50, 60, 255),
+                                                     NERQRGBA(70, 80, 90, 255), NERQRGBA(255, 128, 0, 255)};
+    TestFolder folder;
+    const BuiltTile tile = Build(folder, [&](KxModelNode& node) {
+        KxModelGeode* geode = AddGeode(node);
+        KxModelEMapPack& pack = geode->GetEMapPack();
+        pack.AddTexture(MakeTexture(u"rgb", PF_RGB8));
+        for (const Case& c : cases) {
+            auto* m = new KxModelMaterial(c.name);
+            m->MakeDefault();
+            m->FirstPass().m_Diffuse = c.diffuse;
+            if (c.textured)
+                m->SetTextureName({u"rgb"});
+            pack.AddMaterial(m);
+            KxModelSkeleton& skeleton = *geode->CreateSkeleton(c.name);
+            FillGrid(skeleton, 1, c.name);
+            skeleton.GetRenderDataPack().m_VertexDataPackage.m_VertexColor = vertexColours;
+        }
+    });
+    ExpectValid(tile);
+    const auto& doc = tile.parts.gltf;
+    ASSERT_EQ(doc["meshes"].Size(), std::size(cases));
+    for (const auto& mesh : doc["meshes"].GetArray()) {
+        const std::string name = mesh["name"].GetString();
+        const Case& c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) {
+            return NerqUnicodeString(k.name).ToStd() == name;
+        });
+        SCOPED_TRACE(name);
+        const auto& primitive = mesh["primitives"][0];
+        const auto& material = doc["materials"][primitive["material"].GetInt()];
+        const auto& pbr = material["pbrMetallicRoughness"];
+        std::vector<double> baseColor;
+        if (pbr.HasMember("baseColorFactor"))
+            for (const auto& v : pbr["baseColorFactor"].GetArray())
+                baseColor.push_back(v.GetDouble());
+        ASSERT_EQ(baseColor.size(), c.baseColor.size());
+        for (size_t k = 0; k < baseColor.size(); ++k)
+            EXPECT_NEAR(baseColor[k], c.baseColor[k], 1e-6) << k;
+        EXPECT_EQ(pbr.HasMember("baseColorTexture"), c.textured);
+        EXPECT_EQ(material.HasMember("alphaMode") && material["alphaMode"] == "BLEND", c.blend);
+        // Each vertex keeps its own colour: the grid's vertex (x, y) is source vertex y * 2 + x.
+        const std::vector<float> positions = AccessorFloats(tile, primitive["attributes"]["POSITION"].GetInt());
+        const std::vector<float> colours = AccessorFloats(tile, primitive["attributes"]["COLOR_0"].GetInt());
+        ASSERT_EQ(colours.size(), positions.size());
+        for (size_t v = 0; v < positions.size() / 3; ++v) {
+            const unsigned int want = vertexColours[size_t(positions[3 * v + 1]) * 2 + size_t(positions[3 * v])];
+            EXPECT_NEAR(colours[3 * v], NERQREDVAL(want) / 255.0, 1e-6) << v;
+            EXPECT_NEAR(colours[3 * v + 1], NERQGREENVAL(want) / 255.0, 1e-6) << v;
+            EXPECT_NEAR(colours[3 * v + 2], NERQBLUEVAL(want) / 255.0, 1e-6) << v;
+        }
+    }
 }
 
 TEST(GltfBuild, BatchIdsAreTileBatchIndices)

@@ -61,7 +61,10 @@ private slots:
     void AddCustomLayer(QString url, QString layername, QString scenename, Qt::CheckState state);
     void AddLocalLayer(QString filepath);
     void LoadOnlineLayer(std::string url, Layer3DServiceInfoPtr player3Dserviceinfo);
-    void LoadOnlineScene(std::string url, std::string scenename);
+    // False when the scene's layer list could not be loaded.
+    bool LoadOnlineScene(std::string url, std::string scenename);
+    // Ends the scene-service loading under way; what it leaves undone is not reported.
+    void CancelServiceLoading();
     void AddlayerToList(int type, std::string name);
     void LayerTreeItemChange(QTreeWidgetItem* item, int column);
     void updateparentItem(QTreeWidgetItem* item);
@@ -121,4 +124,5 @@ private:
     Layer3DPtr mCurrentLayer;
     Layer3DPtr mAttributeLayer; // the layer handed to the layer-properties panel
     TerrainLayerPtr mCurrentTerrain;
+    bool mServiceLoadingCancelled = false; // the user cancelled the service loading under way
 };

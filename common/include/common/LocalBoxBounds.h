@@ -18,6 +18,12 @@ bool IsGeographicPosition(const NerqPoint3D& position);
 // (degrees, height in metres).
 KxMatrix4d SphereLocalFrame(const NerqPoint3D& position);
 
+// The local east-north-up frame on the WGS84 ellipsoid at a geographic position
+// (degrees, height in metres), into Z-polar Earth-centred WGS84 coordinates:
+// rows east, north, up (the surface normal) and the position itself. The frame
+// of 3D Tiles' "transform", and the one vertices with NEU are stored in.
+KxMatrix4d EllipsoidLocalFrame(const NerqPoint3D& position);
+
 // Longitude and latitude bounds (left west, top north, right east, bottom
 // south, in degrees) of the box's eight corners taken through `frame` into the
 // Y-polar Earth-centred frame. An empty box gives the zero rectangle.

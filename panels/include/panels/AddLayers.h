@@ -5,6 +5,7 @@
 #include <Qt>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class PixmapLabel;
@@ -26,6 +27,8 @@ signals:
     void SgnAddOnlineLayer(std::string url, std::string layername, std::string scenename);
     void SgnAddCustomLayer(QString url, QString layername, QString scenename, Qt::CheckState state);
     void SngAddLocalLayer(QString filepath);
+    // The user cancelled the scene-service loading that a service signal started.
+    void SgnCancelLoading();
 
 private slots:
     void PixmapLabel_clicked(PixmapLabel* click);
@@ -44,6 +47,9 @@ private:
     QWidget* SetupServiceTab();
     QWidget* SetupLocalTab();
     void BuildDemoGrid(QWidget* tab);
+    // Runs a service signal, whose receiver loads while it waits for the service, behind a
+    // modal wait whose Cancel emits SgnCancelLoading.
+    void LoadFromService(const std::function<void()>& emitLoad);
 
     QTabWidget* mTabs = nullptr;
     QGridLayout* mPixLabelGrid = nullptr;

@@ -68,7 +68,7 @@ void KxFileParseManager::Initialize()
         osgDB::Registry* registry = osgDB::Registry::instance();
         // The readers the parsers use, loaded now so no worker thread loads a
         // library or registers a wrapper while another reads.
-        for (const char* extension : {"obj", "png", "jpeg", "dds"})
+        for (const char* extension : {"png", "jpeg", "dds"})
             registry->getReaderWriterForExtension(extension);
         InstallOsgImagePassThrough();
         // The binary reader finds the wrappers of each class on first use: one

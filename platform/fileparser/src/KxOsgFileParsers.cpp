@@ -2,7 +2,6 @@
 
 #include "OsgModelBuilder.h"
 
-#include <base/CLocaleScope.h>
 #include <fileparser/KxOsgSceneReader.h>
 #include <model/KxModelNode.h>
 
@@ -17,12 +16,10 @@ NerqUnicodeString FileNameOf(const NerqUnicodeString& path)
     return NerqUnicodeString().FromStd(slash == std::string::npos ? text : text.substr(slash + 1));
 }
 
-bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, bool geometryInFirstLevel, KxModelNode& node,
-               std::string& error)
+bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, KxModelNode& node, std::string& error)
 {
     OsgModelBuildOptions build;
     build.fileName = FileNameOf(path);
-    build.geometryInFirstLevel = geometryInFirstLevel;
     if (BuildModelFromOsg(scene, build, node, error))
         return true;
     error = path.ToStd() + ": " + error;
@@ -30,14 +27,14 @@ bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, bool geometryInF
 }
 
 // Reads the scene of one file and builds the parser's model from it.
-bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options,
-              bool geometryInFirstLevel, std::unique_ptr<KxModelNode>& result, std::string& error)
+bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options, std::unique_ptr<KxModelNode>& result,
+              std::string& error)
 {
     osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path.ToStd(), options, error);
     if (!scene)
         return false;
     auto node = std::make_unique<KxModelNode>();
-    if (!BuildFrom(*scene, path, geometryInFirstLevel, *node, error))
+    if (!BuildFrom(*scene, path, *node, error))
         return false;
     result = std::move(node);
     return true;
@@ -47,7 +44,7 @@ bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options,
 
 bool KxBuildOsgbModel(osg::Node& scene, const std::string& path, KxModelNode& node, std::string& error)
 {
-    return BuildFrom(scene, NerqUnicodeString().FromStd(path), false, node, error);
+    return BuildFrom(scene, NerqUnicodeString().FromStd(path), node, error);
 }
 
 bool KxOSGBFileParser::Open(const KxModelImportParams& params)
@@ -56,30 +53,8 @@ bool KxOSGBFileParser::Open(const KxModelImportParams& params)
     KxFileParseManager::Initialize();
     std::unique_ptr<KxModelNode> node;
     std::string error;
-    if (!ReadInto(params.GetFilePathName(), osgDB::Registry::instance()->getOptions(), false, node, error))
+    if (!ReadInto(params.GetFilePathName(), osgDB::Registry::instance()->getOptions(), node, error))
         return Fail(NerqUnicodeString().FromStd(error));
-    SetModelNode(std::move(node));
-    return true;
-}
-
-bool KxOBJFileParser::Open(const KxModelImportParams& params)
-{
-    Close();
-    KxFileParseManager::Initialize();
-    // Altizure tiles are Z-up offsets in their zone: keep them as written.
-    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("noRotation");
-    std::unique_ptr<KxModelNode> node;
-    std::string error;
-    {
-        // The scene-graph library's OBJ reader parses numbers with the C
-        // library, which follows the locale Qt sets from the environment: under
-        // a comma-decimal locale "12.5" would read as 12.
-        CLocaleScope numbers;
-        if (!ReadInto(params.GetFilePathName(), options.get(), true, node, error))
-            return Fail(NerqUnicodeString().FromStd(error));
-    }
-    if (!node->GetPagedLOD(0))
-        node->AddPagedLOD()->CreatePagedPatch(0.0f)->SetFileName(FileNameOf(params.GetFilePathName()));
     SetModelNode(std::move(node));
     return true;
 }

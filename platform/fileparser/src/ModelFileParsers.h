@@ -4,6 +4,8 @@
 #include <fileparser/KxFileParseToolkit.h>
 #include <fileparser/KxFileParser.h>
 
+#include <string>
+
 // OSGB tiles (type 505), read through OpenSceneGraph.
 class KxOSGBFileParser : public KxFileParseModel {
 public:
@@ -11,13 +13,16 @@ public:
     int GetFileType() const override { return FT_OSGB; }
 };
 
-// OBJ tiles (type 520), read through OpenSceneGraph's OBJ reader with the
-// coordinates as written; the whole tile becomes the first patch of paged
+// OBJ tiles (type 520), read by tinyobjloader with the coordinates as
+// written (ObjTileReader.h); the whole tile becomes the first patch of paged
 // level 0.
 class KxOBJFileParser : public KxFileParseModel {
 public:
     bool Open(const KxModelImportParams& params) override;
     int GetFileType() const override { return FT_OBJ; }
+
+private:
+    bool Refuse(const std::string& message);
 };
 
 // S3M and S3MB files (types 511 and 515): the model container, read and written.

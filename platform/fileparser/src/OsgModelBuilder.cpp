@@ -253,12 +253,7 @@ private:
     {
         if (m_pTopLevel)
             return m_pTopLevel;
-        if (m_Options.geometryInFirstLevel) {
-            KxModelPagedLOD* level = m_Node.GetPagedLOD(0) ? m_Node.GetPagedLOD(0) : m_Node.AddPagedLOD();
-            m_pTopLevel = level->CreatePagedPatch(0.0f);
-        } else {
-            m_pTopLevel = m_Node.CreatePatch();
-        }
+        m_pTopLevel = m_Node.CreatePatch();
         m_pTopLevel->SetFileName(m_Options.fileName);
         return m_pTopLevel;
     }

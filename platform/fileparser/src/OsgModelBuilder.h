@@ -13,9 +13,6 @@ struct OsgModelBuildOptions {
     // The tile's file name without folder: the file name of the patches that
     // hold its geometry, and the prefix of every entity name.
     NerqUnicodeString fileName;
-    // True: geometry outside paged levels goes into the first patch of paged
-    // level 0 (OBJ tiles). False: into one patch of the node's own (OSGB tiles).
-    bool geometryInFirstLevel = false;
 };
 
 // False with a message when the scene holds something that cannot be carried

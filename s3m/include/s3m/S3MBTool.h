@@ -94,7 +94,8 @@ public:
                           GLTF::ReadReport& report);
     // Positions (and normals) through the node matrix, the Y-up turn when
     // mUpAxis is 1, the RTC centre and the tile transforms into Earth-centred
-    // WGS84, then into the local frame of mPosition on the sphere.
+    // WGS84, then into the local east-north-up frame of mPosition on the
+    // WGS84 ellipsoid.
     void TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, const KxMatrix4d& nodeMatrix,
                                        const GLTFContent& content) const;
 

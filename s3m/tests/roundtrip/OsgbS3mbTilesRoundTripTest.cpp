@@ -5,6 +5,7 @@
 #include <s3m/S3MBTool.h>
 #include <tiles3d/ExportDrivers.h>
 
+#include "ColumnMatrix.h"
 #include "TileBytes.h"
 
 #include <testdata/OsgbTileSet.h>
@@ -23,29 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Matrix = std::array<double, 16>;  // glTF column-major
-using Point = std::array<double, 3>;
-
-Matrix Identity()
-{
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b)  // a · b, column-major: b applies first
-{
-    Matrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-    return m;
-}
-
-Point Apply(const Matrix& m, const Point& p)
-{
-    return {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
-            m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
-}
+using columnmatrix::Apply;
+using columnmatrix::Identity;
+using columnmatrix::Matrix;
+using columnmatrix::Multiply;
+using columnmatrix::Point;
 
 Matrix ReadMatrix(const rapidjson::Value& object, const char* key)
 {

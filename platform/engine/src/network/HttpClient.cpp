@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,8 +52,11 @@ bool HttpGet(const QString& url, int timeoutMs, QByteArray& body, std::string& e
     if (cancel)
         watch.start(20);
     timer.start(timeoutMs);
-    // User input stays queued while a request runs; drawing and the timers go on.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // User input stays queued while a request runs, so that nothing starts anew inside it; drawing
+    // and the timers go on. A modal window of the caller (a wait with its Cancel) takes input all
+    // the same: the toolkit keeps that input from every other window.
+    const QGuiApplication* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    loop.exec(gui && QGuiApplication::modalWindow() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     if (cancel && *cancel && !reply->isFinished()) {
         reply->abort();
         error = "the request to " + LoggableUrl(url).toStdString() + " was cancelled";

@@ -1,0 +1,338 @@
+// OBJ tiles: the reader gives the geometry and textures the scene-graph
+// library's OBJ reader gives on good tiles, refuses damaged ones with a reason,
+// and reads the files a tile names only within the tile set.
+#include "TestSupport.h"
+
+#include <base/CLocaleScope.h>
+#include <testdata/ObjTileSet.h>
+#include <toolkit/KxLogFile.h>
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Texture2D>
+#include <osg/TriangleIndexFunctor>
+#include <osgDB/ReadFile>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// One triangle corner: position, texture coordinate, normal.
+using Corner = std::array<double, 8>;
+using Triangle = std::array<Corner, 3>;
+
+// The same triangle whichever corner a reader starts it with; the winding stays.
+Triangle Canonical(Triangle t)
+{
+    const auto first = std::min_element(t.begin(), t.end());
+    std::rotate(t.begin(), first, t.end());
+    return t;
+}
+
+struct OsgTriangles {
+    std::vector<unsigned> indices;
+    void operator()(unsigned a, unsigned b, unsigned c) { indices.insert(indices.end(), {a, b, c}); }
+};
+
+// What the scene-graph library's OBJ reader makes of a tile: its triangles and
+// the pixels of its texture, top row first.
+void ReadThroughOsg(const std::string& path, std::vector<Triangle>& triangles, KxTextureData& pixels)
+{
+    CLocaleScope numbers;
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("noRotation");
+    osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path, options.get());
+    ASSERT_TRUE(scene) << path;
+    osg::Group* group = scene->asGroup();
+    ASSERT_TRUE(group);
+    for (unsigned g = 0; g < group->getNumChildren(); ++g) {
+        osg::Geode* geode = group->getChild(g)->asGeode();
+        ASSERT_TRUE(geode);
+        for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
+            osg::Geometry* geometry = geode->getDrawable(d)->asGeometry();
+            osg::TriangleIndexFunctor<OsgTriangles> found;
+            geometry->accept(found);
+            auto* v = static_cast<const osg::Vec3Array*>(geometry->getVertexArray());
+            auto* uv = static_cast<const osg::Vec2Array*>(geometry->getTexCoordArray(0));
+            auto* n = static_cast<const osg::Vec3Array*>(geometry->getNormalArray());
+            for (size_t i = 0; i < found.indices.size(); i += 3) {
+                Triangle t;
+                for (int k = 0; k < 3; ++k) {
+                    const unsigned at = found.indices[i + k];
+                    t[k] = {(*v)[at].x(), (*v)[at].y(), (*v)[at].z(), (*uv)[at].x(), (*uv)[at].y(),
+                            (*n)[at].x(),  (*n)[at].y(),  (*n)[at].z()};
+                }
+                triangles.push_back(Canonical(t));
+            }
+            auto* state = geometry->getStateSet() ? geometry->getStateSet() : geode->getStateSet();
+            ASSERT_TRUE(state);
+            auto* texture = dynamic_cast<osg::Texture2D*>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+            ASSERT_TRUE(texture && texture->getImage());
+            const osg::Image& image = *texture->getImage();
+            ASSERT_EQ(image.getPixelFormat(), GLenum(GL_RGB));
+            pixels.m_nWidth = unsigned(image.s());
+            pixels.m_nHeight = unsigned(image.t());
+            pixels.m_enFormat = PF_RGB8;
+            for (int row = image.t() - 1; row >= 0; --row)
+                pixels.m_Pixels.insert(pixels.m_Pixels.end(), image.data(0, row), image.data(0, row) + image.s() * 3);
+        }
+    }
+}
+
+// The triangles of a model read by our reader, and the pixels of its one texture.
+void ReadOurs(KxModelNode& node, std::vector<Triangle>& triangles, KxTextureData& pixels)
+{
+    for (KxModelGeode* geode : AllGeodes(node))
+        for (auto& [name, skeleton] : geode->GetEMapPack().m_mapSkeleton) {
+            const KxVertexDataPackage& v = skeleton->GetRenderDataPack().m_VertexDataPackage;
+            for (const KxIndexPackage& package : skeleton->GetRenderDataPack().m_arrIndexPackage) {
+                ASSERT_EQ(package.m_enOperationType, PT_TRIANGLE_LIST);
+                for (size_t i = 0; i + 2 < package.m_Indexes.size(); i += 3) {
+                    Triangle t;
+                    for (int k = 0; k < 3; ++k) {
+                        const size_t at = package.m_Indexes[i + k];
+                        t[k] = {v.m_Vertices[at * 3],     v.m_Vertices[at * 3 + 1],     v.m_Vertices[at * 3 + 2],
+                                v.m_TexCoords[0][at * 2], v.m_TexCoords[0][at * 2 + 1], v.m_Normals[at * 3],
+                                v.m_Normals[at * 3 + 1],  v.m_Normals[at * 3 + 2]};
+                    }
+                    triangles.push_back(Canonical(t));
+                }
+            }
+        }
+    KxModelEntityMap<KxModelTexture> textures;
+    node.GetMapTextureData(textures);
+    ASSERT_EQ(textures.size(), 1u);
+    pixels = DecodedPixels(*textures.begin()->second->GetTextureData());
+}
+
+TEST(ObjTile, GivesTheScenegraphReadersGeometryAndTexturesOnGeneratedTiles)
+{
+    TempFolder temp;
+    testdata::ObjTileSetOptions options;
+    options.folder = temp.path;
+    options.tilesPerSide = 2;
+    options.trianglesPerTile = 18;
+    testdata::ObjTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
+    for (const std::string& tile : set.tiles) {
+        SCOPED_TRACE(tile);
+        std::vector<Triangle> expected, actual;
+        KxTextureData expectedPixels, actualPixels;
+        ReadThroughOsg(tile, expected, expectedPixels);
+        std::unique_ptr<KxModelNode> model = ReadModel(tile, 0, &error);
+        ASSERT_TRUE(model) << error;
+        ReadOurs(*model, actual, actualPixels);
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        ASSERT_EQ(actual.size(), expected.size());
+        ASSERT_EQ(actual.size(), 18u);
+        for (size_t t = 0; t < actual.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 8; ++c)
+                    ASSERT_NEAR(actual[t][k][c], expected[t][k][c], 1e-4) << "triangle " << t << " corner " << k;
+        ASSERT_EQ(actualPixels.m_nWidth, expectedPixels.m_nWidth);
+        ASSERT_EQ(actualPixels.m_nHeight, expectedPixels.m_nHeight);
+        ASSERT_EQ(actualPixels.m_Pixels.size(), expectedPixels.m_Pixels.size());
+        // Two JPEG decoders may round a pixel differently by a step or two.
+        for (size_t i = 0; i < actualPixels.m_Pixels.size(); ++i)
+            ASSERT_NEAR(actualPixels.m_Pixels[i], expectedPixels.m_Pixels[i], 3) << "byte " << i;
+        // The JPEG file arrives in the model as it is.
+        KxModelEntityMap<KxModelTexture> textures;
+        model->GetMapTextureData(textures);
+        EXPECT_EQ(textures.begin()->second->GetTextureData()->m_enEncoding, IE_JPEG);
+    }
+}
+
+// A small tile set in a folder: tiles/ with the tile, its .mtl and texture, and
+// shared/ beside it.
+struct TileFolder {
+    TempFolder temp;
+    std::string tiles = temp.path + "/set/tiles";
+
+    TileFolder()
+    {
+        std::filesystem::create_directories(tiles);
+        std::filesystem::create_directories(temp.path + "/set/shared");
+        QImage image(2, 2, QImage::Format_RGB888);
+        image.fill(Qt::red);
+        const std::vector<unsigned char> png = ImageFileBytes(image, "PNG");
+        for (const std::string& path : {tiles + "/red.png", temp.path + "/set/shared/red.png", temp.path + "/red.png"})
+            Write(path, std::string(png.begin(), png.end()));
+        Write(tiles + "/text.png", "not an image");
+    }
+
+    static void Write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // Writes the tile (and its .mtl when given) and reads it.
+    std::unique_ptr<KxModelNode> Read(const std::string& obj, const std::string& mtl, std::string& error) const
+    {
+        Write(tiles + "/tile.obj", obj);
+        if (!mtl.empty())
+            Write(tiles + "/tile.mtl", mtl);
+        error.clear();
+        return ReadModel(tiles + "/tile.obj", 0, &error);
+    }
+};
+
+const char* const kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+
+TEST(ObjTile, DamagedTilesAreRefusedWithAReason)
+{
+    const std::string textured = std::string("mtllib tile.mtl\n") + kSquare + "usemtl m\n";
+    const struct {
+        const char* what;
+        std::string obj;
+        std::string mtl;
+        const char* reason;
+    } cases[] = {
+        {"a face naming a vertex that does not exist", "f 1\n", "", "face 1 has 1 corner"},
+        {"a triangle past the vertices", "v 0 0 0\nf 1 2 3\n", "", "face 1 names vertex 3, but the tile has 1"},
+        {"a face without a usable index", "v 0 0 0\nf a b c\n", "",
+         "face 1 has a corner without a usable vertex index"},
+        {"a face of two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "", "face 1 has 2 corners"},
+        {"counting back past the first vertex", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "",
+         "has an index counting back past the first one written"},
+        {"a texture coordinate past the end", std::string(kSquare) + "f 1/1 2/2 3/9\n", "",
+         "names texture coordinate 9, but the tile has 4"},
+        {"a normal past the end", std::string(kSquare) + "vn 0 0 1\nf 1//1 2//1 3//2\n", "",
+         "names normal 2, but the tile has 1"},
+        {"a coordinate too large for a float", "v 1e60 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "",
+         "a vertex holds a number that is not finite"},
+        {"an exponent past int", "v 1e99999999999 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", "an exponent"},
+        {"no faces", kSquare, "", "the tile holds no faces"},
+        {"an empty file", "", "", "the tile holds no faces"},
+        {"a material no .mtl defines", std::string(kSquare) + "usemtl nowhere\nf 1 2 3\n", "",
+         "face 1 uses the material \"nowhere\", which no .mtl of the tile defines"},
+        {"a missing .mtl", "mtllib gone.mtl\n" + std::string(kSquare) + "f 1 2 3\n", "", "gone.mtl cannot be read"},
+        {"a missing texture", textured + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd gone.png\n",
+         "the texture of the material \"m\""},
+        {"a texture that is no image", textured + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd text.png\n",
+         "\"text.png\" is no image"},
+        {"a texture outside the tile set", textured + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd ../../red.png\n",
+         "\"../../red.png\" lies outside the tile set's folders"},
+        {"a texture in a sibling of the tile set", textured + "f 1/1 2/2 3/3\n",
+         "newmtl m\nmap_Kd ../../set2/red.png\n", "lies outside"},
+        {"a .mtl outside the tile set", "mtllib ../../x.mtl\n" + std::string(kSquare) + "f 1 2 3\n", "",
+         "\"../../x.mtl\" lies outside"},
+        {"an absolute texture path outside the tile set", textured + "f 1/1 2/2 3/3\n",
+         "newmtl m\nmap_Kd /etc/hostname\n", "lies outside"},
+        {"a material colour too large for a float", textured + "f 1/1 2/2 3/3\n", "newmtl m\nKd 1e60 1 1\n",
+         "the material \"m\" holds a number that is not finite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TileFolder folder;
+        std::string error;
+        EXPECT_FALSE(folder.Read(c.obj, c.mtl, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find("tile.obj"), std::string::npos) << error;
+        // The user finds the refusal in the log too.
+        std::ifstream log(std::filesystem::u8path(KxLogFile::GetLogPath().ToStd()));
+        const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find(error), std::string::npos) << error;
+    }
+}
+
+struct ReadTriangles {
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<float, 2>> uvs;
+    size_t textures = 0;
+};
+
+ReadTriangles Corners(KxModelNode& node)
+{
+    ReadTriangles out;
+    for (KxModelGeode* geode : AllGeodes(node))
+        for (auto& [name, skeleton] : geode->GetEMapPack().m_mapSkeleton) {
+            const KxVertexDataPackage& v = skeleton->GetRenderDataPack().m_VertexDataPackage;
+            for (const KxIndexPackage& package : skeleton->GetRenderDataPack().m_arrIndexPackage)
+                for (unsigned at : package.m_Indexes) {
+                    out.positions.push_back({v.m_Vertices[at * 3], v.m_Vertices[at * 3 + 1], v.m_Vertices[at * 3 + 2]});
+                    out.normals.push_back({v.m_Normals[at * 3], v.m_Normals[at * 3 + 1], v.m_Normals[at * 3 + 2]});
+                    if (!v.m_TexCoords[0].empty())
+                        out.uvs.push_back({v.m_TexCoords[0][at * 2], v.m_TexCoords[0][at * 2 + 1]});
+                }
+        }
+    KxModelEntityMap<KxModelTexture> textures;
+    node.GetMapTextureData(textures);
+    out.textures = textures.size();
+    return out;
+}
+
+// Tiles as writers make them that are read as meant: polygons as fans,
+// indices counting back or forward, textures in a shared folder beside the
+// tiles, Windows separators, no normals, no materials at all.
+TEST(ObjTile, WellFormedVariantsAreReadAsMeant)
+{
+    using P = std::array<float, 3>;
+    const std::string material = std::string("mtllib tile.mtl\n") + kSquare + "usemtl m\n";
+    const struct {
+        const char* what;
+        std::string obj;
+        std::string mtl;
+        std::vector<P> positions;
+        size_t textures;
+    } cases[] = {
+        {"a quad becomes two triangles", std::string(kSquare) + "f 1 2 3 4\n", "",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0},
+        {"a pentagon becomes a fan", std::string(kSquare) + "v 0.5 2 0\nf 1 2 3 5 4\n", "",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0.5f, 2, 0}, {0, 0, 0}, {0.5f, 2, 0}, {0, 1, 0}},
+         0},
+        {"negative indices count back", std::string(kSquare) + "f -4 -3 -2\n", "",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0},
+        {"a face may name vertices written after it", "v 0 0 0\nf 1 2 3\nv 1 0 0\nv 1 1 0\n", "",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0},
+        {"a texture beside the tile", material + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd red.png\n",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 1},
+        {"a texture in a shared folder beside the tiles", material + "f 1/1 2/2 3/3\n",
+         "newmtl m\nmap_Kd ../shared/red.png\n", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 1},
+        {"a path through a folder and back", material + "f 1/1 2/2 3/3\n",
+         "newmtl m\nmap_Kd tex/../../shared/red.png\n", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 1},
+        {"Windows separators", material + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd ..\\shared\\red.png\n",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 1},
+        {"two materials sharing one texture", material + "f 1/1 2/2 3/3\nusemtl n\nf 1/1 3/3 4/4\n",
+         "newmtl m\nmap_Kd red.png\nnewmtl n\nmap_Kd red.png\n",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TileFolder folder;
+        std::string error;
+        std::unique_ptr<KxModelNode> model = folder.Read(c.obj, c.mtl, error);
+        ASSERT_TRUE(model) << error;
+        ASSERT_EQ(model->GetDataPatcheCount(0), 1);
+        EXPECT_EQ(model->GetDataPatches(0)[0]->GetFileName().ToStd(), "tile.obj");
+        const ReadTriangles read = Corners(*model);
+        EXPECT_EQ(read.positions, c.positions);
+        EXPECT_EQ(read.textures, c.textures);
+        // Faces without normals get the normals of the surface: up for these flat ones.
+        for (const P& n : read.normals)
+            EXPECT_EQ(n, (P{0, 0, 1}));
+    }
+}
+
+// Numbers are read with a dot whatever locale the program runs under.
+TEST(ObjTile, NumbersIgnoreTheLocale)
+{
+    const char* locale = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (!locale)
+        locale = std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    TileFolder folder;
+    std::string error;
+    std::unique_ptr<KxModelNode> model = folder.Read("v 0.5 0 0\nv 1.25 0 0\nv 0 1.5 0\nf 1 2 3\n", "", error);
+    std::setlocale(LC_ALL, "C");
+    ASSERT_TRUE(model) << error;
+    const std::vector<std::array<float, 3>> expected = {{0.5f, 0, 0}, {1.25f, 0, 0}, {0, 1.5f, 0}};
+    EXPECT_EQ(Corners(*model).positions, expected);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// Follows every link of a converted output the way a viewer would, from its
+// cache profile (.scp, JSON or XML) or its tileset.json, and reports what a
+// user would miss: links to files that were not written, tile files that
+// nothing reaches, and names that leave the output folder. It reads S3M/S3MB
+// files through the independent container reader, never the program's own.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace testdata {
+
+struct LinkReport
+{
+    std::vector<std::string> unresolved; // "linking file -> link": no such file was written
+    std::vector<std::string> unreached;  // tile files of the output that no link reaches
+    std::vector<std::string> outside;    // "linking file -> link": names a place outside the output folder
+    std::vector<std::string> broken;     // reached files that cannot be read as what they claim to be
+    std::set<std::string> reached;       // every file reached, relative to the output folder, '/'-separated
+
+    bool Clean() const { return unresolved.empty() && unreached.empty() && outside.empty() && broken.empty(); }
+    // Every finding, one per line, for a test's failure message.
+    std::string Describe() const;
+    // Number of reached files with this extension (with its dot, compared without case).
+    std::size_t ReachedWithExtension(const std::string& extension) const;
+};
+
+// Follows every link from start (a path inside outputFolder, or relative to
+// it): profile tiles, nested tilesets, tile contents, S3M/S3MB paged links.
+// Tile files are the files with the extensions .s3m, .s3mb, .b3dm, .pnts,
+// .i3dm, .cmpt, .glb and, below a tileset, .json.
+LinkReport CheckLinks(const std::string& outputFolder, const std::string& start);
+
+} // namespace testdata

@@ -1,0 +1,294 @@
+// Follows every link of a converted output, from its profile or tileset.json.
+#include <testdata/LinkCheck.h>
+
+#include <testdata/ContainerSummary.h>
+
+#include <pugixml.hpp>
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testdata {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string ExtensionOf(const fs::path& path)
+{
+    return Lower(path.extension().string());
+}
+
+bool IsTileExtension(const std::string& extension, bool tilesetOutput)
+{
+    static const std::set<std::string> tiles = {".s3m", ".s3mb", ".b3dm", ".pnts", ".i3dm", ".cmpt", ".glb"};
+    return tiles.count(extension) != 0 || (tilesetOutput && extension == ".json");
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A tileset's uris are URI references: %XX stands for one byte.
+std::string PercentDecoded(const std::string& uri)
+{
+    std::string out;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+            out += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += uri[i];
+        }
+    }
+    return out;
+}
+
+bool HasScheme(const std::string& link)
+{
+    const std::size_t colon = link.find(':');
+    if (colon == std::string::npos || colon < 2) // "C:" is a drive, not a scheme
+        return false;
+    return std::all_of(link.begin(), link.begin() + static_cast<std::ptrdiff_t>(colon), [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+class Walk
+{
+public:
+    Walk(const fs::path& output, bool tilesetOutput) : mOutput(output), mTilesetOutput(tilesetOutput) {}
+
+    void Start(const fs::path& start)
+    {
+        if (!Inside(start)) {
+            mReport.outside.push_back(start.string());
+            return;
+        }
+        Visit(start);
+    }
+
+    void FindUnreached()
+    {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(mOutput, error), end; !error && it != end; it.increment(error)) {
+            if (!it->is_regular_file() || !IsTileExtension(ExtensionOf(it->path()), mTilesetOutput))
+                continue;
+            const std::string name = Relative(it->path());
+            if (mReport.reached.count(name) == 0)
+                mReport.unreached.push_back(name);
+        }
+        std::sort(mReport.unreached.begin(), mReport.unreached.end());
+    }
+
+    LinkReport mReport;
+
+private:
+    std::string Relative(const fs::path& path) const
+    {
+        return path.lexically_normal().lexically_relative(mOutput).generic_string();
+    }
+
+    bool Inside(const fs::path& path) const
+    {
+        const fs::path relative = path.lexically_normal().lexically_relative(mOutput);
+        return !relative.empty() && *relative.begin() != ".." && relative != ".";
+    }
+
+    // The file a link from `from` names, or an empty path after reporting why
+    // it cannot be followed.
+    fs::path Resolve(const fs::path& from, const std::string& link)
+    {
+        const std::string label = Relative(from) + " -> " + link;
+        if (link.empty() || HasScheme(link)) {
+            mReport.outside.push_back(label);
+            return fs::path();
+        }
+        std::string generic = link;
+        std::replace(generic.begin(), generic.end(), '\\', '/');
+        const fs::path named(generic);
+        const fs::path target = (named.is_absolute() ? named : from.parent_path() / named).lexically_normal();
+        if (!Inside(target)) {
+            mReport.outside.push_back(label);
+            return fs::path();
+        }
+        std::error_code error;
+        if (!fs::is_regular_file(target, error)) {
+            mReport.unresolved.push_back(label);
+            return fs::path();
+        }
+        return target;
+    }
+
+    void Follow(const fs::path& from, const std::string& link)
+    {
+        const fs::path target = Resolve(from, link);
+        if (!target.empty())
+            Visit(target);
+    }
+
+    void Visit(const fs::path& file)
+    {
+        if (!mReport.reached.insert(Relative(file)).second)
+            return;
+        const std::string extension = ExtensionOf(file);
+        if (extension == ".scp")
+            VisitProfile(file);
+        else if (extension == ".json")
+            VisitTileset(file);
+        else if (extension == ".s3m" || extension == ".s3mb")
+            VisitContainer(file);
+        else
+            CheckMagic(file, extension);
+    }
+
+    void Broken(const fs::path& file, const std::string& why) { mReport.broken.push_back(Relative(file) + ": " + why); }
+
+    void VisitProfile(const fs::path& file)
+    {
+        const std::string text = ReadFile(file);
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && text[first] == '{') {
+            rapidjson::Document profile;
+            profile.Parse(text.c_str(), text.size());
+            if (profile.HasParseError() || !profile.IsObject() || !profile.HasMember("tiles") ||
+                !profile["tiles"].IsArray()) {
+                Broken(file, "not a JSON profile with a tiles array");
+                return;
+            }
+            for (const rapidjson::Value& tile : profile["tiles"].GetArray()) {
+                if (!tile.IsObject() || !tile.HasMember("url") || !tile["url"].IsString())
+                    Broken(file, "a tile without url");
+                else
+                    Follow(file, tile["url"].GetString());
+            }
+            return;
+        }
+        pugi::xml_document profile;
+        if (!profile.load_buffer(text.data(), text.size())) {
+            Broken(file, "neither a JSON nor an XML profile");
+            return;
+        }
+        const pugi::xml_node files = profile.document_element().child("qrl:OSGFiles");
+        for (const pugi::xml_node entry : files.children("qrl:Files"))
+            Follow(file, entry.child_value("qrl:FileName"));
+        for (const pugi::xml_node name : files.children("qrl:FileName"))
+            Follow(file, name.child_value());
+    }
+
+    void VisitTile(const fs::path& file, const rapidjson::Value& tile)
+    {
+        if (!tile.IsObject())
+            return;
+        auto content = [&](const rapidjson::Value& entry) {
+            for (const char* key : {"uri", "url"})
+                if (entry.IsObject() && entry.HasMember(key) && entry[key].IsString()) {
+                    Follow(file, PercentDecoded(entry[key].GetString()));
+                    return;
+                }
+        };
+        if (tile.HasMember("content"))
+            content(tile["content"]);
+        if (tile.HasMember("contents") && tile["contents"].IsArray())
+            for (const rapidjson::Value& entry : tile["contents"].GetArray())
+                content(entry);
+        if (tile.HasMember("children") && tile["children"].IsArray())
+            for (const rapidjson::Value& child : tile["children"].GetArray())
+                VisitTile(file, child);
+    }
+
+    void VisitTileset(const fs::path& file)
+    {
+        const std::string text = ReadFile(file);
+        rapidjson::Document tileset;
+        tileset.Parse(text.c_str(), text.size());
+        if (tileset.HasParseError() || !tileset.IsObject() || !tileset.HasMember("root")) {
+            Broken(file, "not a tileset");
+            return;
+        }
+        VisitTile(file, tileset["root"]);
+    }
+
+    void VisitContainer(const fs::path& file)
+    {
+        ContainerSummary summary;
+        std::string error;
+        if (!ReadContainerSummary(file.string(), summary, error)) {
+            Broken(file, error);
+            return;
+        }
+        // A link is a child patch that names a file; the index order is the file's own.
+        for (const ContainerSummary::Patch& patch : summary.patches)
+            for (std::uint32_t child : patch.children)
+                if (!summary.patches[child].file.empty())
+                    Follow(file, summary.patches[child].file);
+    }
+
+    void CheckMagic(const fs::path& file, const std::string& extension)
+    {
+        const std::string magic = extension == ".glb" ? "glTF" : extension.size() == 5 ? extension.substr(1) : "";
+        if (magic.empty())
+            return;
+        char head[4] = {};
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(head, 4) || std::string(head, 4) != magic)
+            Broken(file, "does not start with \"" + magic + "\"");
+    }
+
+    fs::path mOutput;
+    bool mTilesetOutput;
+};
+
+} // namespace
+
+std::string LinkReport::Describe() const
+{
+    std::ostringstream text;
+    for (const auto& [title, lines] : {std::make_pair("unresolved link: ", &unresolved),
+                                       std::make_pair("not reached: ", &unreached),
+                                       std::make_pair("outside the output: ", &outside),
+                                       std::make_pair("unreadable: ", &broken)})
+        for (const std::string& line : *lines)
+            text << title << line << '\n';
+    return text.str();
+}
+
+std::size_t LinkReport::ReachedWithExtension(const std::string& extension) const
+{
+    const std::string wanted = Lower(extension);
+    return static_cast<std::size_t>(std::count_if(reached.begin(), reached.end(), [&](const std::string& name) {
+        return ExtensionOf(fs::path(name)) == wanted;
+    }));
+}
+
+LinkReport CheckLinks(const std::string& outputFolder, const std::string& start)
+{
+    std::error_code error;
+    fs::path output = fs::absolute(fs::path(outputFolder), error).lexically_normal();
+    if (!output.has_filename())
+        output = output.parent_path();
+    const fs::path first = fs::path(start).is_absolute() ? fs::path(start) : output / start;
+    Walk walk(output, ExtensionOf(first) == ".json");
+    if (!fs::is_regular_file(first, error))
+        walk.mReport.unresolved.push_back(start + ": the starting file does not exist");
+    else
+        walk.Start(first.lexically_normal());
+    walk.FindUnreached();
+    return walk.mReport;
+}
+
+} // namespace testdata
