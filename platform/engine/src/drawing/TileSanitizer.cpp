@@ -118,6 +118,8 @@ public:
             if (!HoldsNothingToDraw(*result.getNode()))
                 return result;
             problem = "it holds nothing to draw";
+        } else if (problem.empty()) {
+            problem = "it is missing or cannot be read";
         }
         qDebug().noquote() << "tile not read:" << QString::fromStdString(file) << QString::fromStdString(problem);
         return osgDB::ReaderWriter::ReadResult(CreateCoarserLevelStandIn());
