@@ -105,6 +105,7 @@ B3DMReadResult ReadB3DMBytes(S3MBTool& tool, GLTF::ByteSpan bytes, const NerqUni
         GLTFContent content;
         content.tilePath = KxFile::GetAbsolutePath(outputFolder, KxFile::GetName(b3dmPath));
         content.patchName = outputFileName;
+        content.sourceFolder = KxFile::GetDir(b3dmPath);
         content.rtcCenter = NerqPoint3D(b3dm.rtcCenter[0], b3dm.rtcCenter[1], b3dm.rtcCenter[2]);
         content.tileMatrix = ContentTransform(tool, b3dmPath);
         content.ownContent = ownContent;

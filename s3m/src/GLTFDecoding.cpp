@@ -17,13 +17,6 @@ int ComponentsOf(const NerqUnicodeString& type)
     return 0;
 }
 
-template <class Map, class Key>
-const typename Map::mapped_type* Find(const Map& map, const Key& key)
-{
-    const auto found = map.find(key);
-    return found == map.end() ? nullptr : &found->second;
-}
-
 // The layout of an accessor whose view lies in the body; false with a
 // warning otherwise.
 template <class Road>
@@ -106,22 +99,28 @@ KxSharedPtr<KxModelTexture> BuildTexture(GLTFTables& tables, GLTF::ByteSpan body
     if (texture == nullptr || Road::None(Road::SourceOf(*texture)))
         return {};
     const GLTFImageInfo* image = Find(Road::Images(tables), Road::SourceOf(*texture));
-    if (image == nullptr || Road::None(Road::ViewOf(*image)))
+    if (image == nullptr || (Road::None(Road::ViewOf(*image)) && image->bytes.empty()))
         return {};
-    const typename Road::Key& viewKey = Road::ViewOf(*image);
-    if (const auto cached = cache.find(viewKey); cached != cache.end())
+    const bool inView = !Road::None(Road::ViewOf(*image));
+    const std::string key = inView ? Road::Text(Road::ViewOf(*image)) : "u" + Road::Text(Road::SourceOf(*texture));
+    if (const auto cached = cache.find(key); cached != cache.end())
         return cached->second;
 
-    KxSharedPtr<KxModelTexture>& made = cache[viewKey];
-    const std::string label = "image in buffer view " + Road::Label(viewKey);
-    const GLTFBufferViewInfo* view = Find(Road::Views(tables), viewKey);
-    if (view == nullptr || !Road::InBody(*view) ||
-        !body.contains(std::uint64_t(view->byteOffset), std::uint64_t(view->byteLength))) {
-        report.warning(label + " lies outside the glb's body; the default material is used");
-        return made;
+    KxSharedPtr<KxModelTexture>& made = cache[key];
+    const std::string label = inView ? "image in buffer view " + Road::Label(Road::ViewOf(*image))
+                                     : "image " + Road::Label(Road::SourceOf(*texture));
+    const unsigned char* bytes = image->bytes.data();
+    std::uint64_t size = image->bytes.size();
+    if (inView) {
+        const GLTFBufferViewInfo* view = Find(Road::Views(tables), Road::ViewOf(*image));
+        if (view == nullptr || !Road::InBody(*view) ||
+            !body.contains(std::uint64_t(view->byteOffset), std::uint64_t(view->byteLength))) {
+            report.warning(label + " lies outside the glb's body; the default material is used");
+            return made;
+        }
+        bytes = body.data + view->byteOffset;
+        size = std::uint64_t(view->byteLength);
     }
-    const unsigned char* bytes = body.data + view->byteOffset;
-    const std::uint64_t size = std::uint64_t(view->byteLength);
     // Decoded once to be sure the image can be drawn; a PNG or JPEG is then
     // kept as the file it arrived as, so it leaves in the tile byte for byte.
     auto pixels = std::make_unique<KxTextureData>();
@@ -131,7 +130,7 @@ KxSharedPtr<KxModelTexture> BuildTexture(GLTFTables& tables, GLTF::ByteSpan body
     }
     KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(bytes, bytes + size), *pixels);
     NerqUnicodeString name = namePrefix;
-    name += NerqUnicodeString().FromStd(Road::Text(viewKey));
+    name += NerqUnicodeString().FromStd(key);
     made.reset(new KxModelTexture(name, pixels.release()));
     made->UpdateTextureTier();
     return made;

@@ -13,6 +13,14 @@
 #include <map>
 #include <vector>
 
+// The entry of a table under key; null when there is none.
+template <class Map, class Key>
+const typename Map::mapped_type* Find(const Map& map, const Key& key)
+{
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
 // The accessor's numbers as floats, `components` per element; false (and out
 // empty) when it names no data, its type is not SCALAR or VEC2 to VEC4, or
 // it does not fit its buffer view and the body.
@@ -25,12 +33,15 @@ template <class Road>
 bool DecodeIndices(GLTFTables& tables, GLTF::ByteSpan body, const typename Road::Key& accessor,
                    std::vector<std::uint32_t>& out, GLTF::ReadReport& report);
 
-// Textures already made for one asset, by the key of their image's buffer view.
+// Textures already made for one asset, by the name they end with: the key
+// of their image's buffer view, or "u" and the image's key for an image
+// named by uri.
 template <class Road>
-using TextureCache = std::map<typename Road::Key, KxSharedPtr<KxModelTexture>>;
+using TextureCache = std::map<std::string, KxSharedPtr<KxModelTexture>>;
 
 // The texture that the material shows, decoded from the image bytes of the
-// body and named namePrefix + the buffer view's key; empty when the material
+// body (or those an image's uri gave) and named namePrefix + the cache key;
+// empty when the material
 // shows none or the image does not decode. Primitives whose materials lead to
 // one image share one texture.
 template <class Road>

@@ -2,7 +2,13 @@
 #include "GLTFJsonTables.h"
 
 #include <gltf/JsonRead.h>
+#include <stream/KxFile.h>
 
+#include <QByteArray>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -275,16 +281,57 @@ void ReadBufferViews(const rapidjson::Value& document, GLTFTables& tables, GLTF:
     });
 }
 
-void ReadImages(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+void ReadImages(const rapidjson::Value& document, GLTFTables& tables, const NerqUnicodeString& folder,
+                GLTF::ReadReport& report)
 {
     ForEachObject(document, "images", [&](std::int32_t i, const rapidjson::Value& image) {
         GLTFImageInfo info;
-        if (!JsonIndex(jsonMember(&image, "bufferView"), info.bufferView)) {
-            report.warning("image " + std::to_string(i) + " is not stored in the glb (an outside uri), not read");
+        std::string why;
+        if (!JsonIndex(jsonMember(&image, "bufferView"), info.bufferView) &&
+            !ReadImageUri(image, folder, info.bytes, why)) {
+            report.warning("image " + std::to_string(i) + " " + why + "; not read");
             return;
         }
         tables.images[i] = info;
     });
+}
+
+bool ReadImageUri(const rapidjson::Value& image, const NerqUnicodeString& folder, std::vector<unsigned char>& bytes,
+                  std::string& why)
+{
+    const auto uri = GLTF::jsonString(jsonMember(&image, "uri"));
+    if (!uri) {
+        why = "has neither a buffer view nor a uri";
+        return false;
+    }
+    if (uri->rfind("data:", 0) == 0) {
+        const std::size_t comma = uri->find(',');
+        if (comma == std::string::npos || uri->rfind(";base64", comma) == std::string::npos) {
+            why = "has a data URI that is not base64";
+            return false;
+        }
+        const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromRawData(uri->data() + comma + 1,
+                                                                                  int(uri->size() - comma - 1)));
+        bytes.assign(decoded.begin(), decoded.end());
+        if (bytes.empty())
+            why = "has an empty data URI";
+        return !bytes.empty();
+    }
+    // A file named relative to the b3dm, with its %-escapes undone.
+    const QByteArray name = QByteArray::fromPercentEncoding(QByteArray::fromStdString(*uri));
+    NerqUnicodeString path;
+    if (!KxFile::ResolveInFolder(folder, NerqUnicodeString().FromStd(name.toStdString()), path)) {
+        why = "names a file outside the b3dm's folder (" + *uri + ")";
+        return false;
+    }
+    std::ifstream in(path.ToStd(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || bytes.empty()) {
+        why = "names a file that cannot be read (" + *uri + ")";
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
@@ -296,13 +343,32 @@ void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::Re
     });
 }
 
-void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
+void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
 {
     ForEachObject(document, "materials", [&](std::int32_t i, const rapidjson::Value& material) {
-        const rapidjson::Value* base =
-            jsonMember(jsonMember(&material, "pbrMetallicRoughness"), "baseColorTexture");
+        // The specular-glossiness form names the same colour and texture
+        // "diffuse"; it takes the place of the metallic-roughness form.
+        const rapidjson::Value* glossy =
+            jsonMember(jsonMember(&material, "extensions"), "KHR_materials_pbrSpecularGlossiness");
+        const rapidjson::Value* pbr = glossy ? glossy : jsonMember(&material, "pbrMetallicRoughness");
         GLTFMaterialInfo info;
-        if (JsonIndex(jsonMember(base, "index"), info.texture))
-            tables.materials[i] = info;
+        JsonIndex(jsonMember(jsonMember(pbr, glossy ? "diffuseTexture" : "baseColorTexture"), "index"), info.texture);
+        if (const rapidjson::Value* factor = jsonMember(pbr, glossy ? "diffuseFactor" : "baseColorFactor")) {
+            float read[4];
+            bool valid = GLTF::jsonArraySize(factor) == 4;
+            for (int c = 0; valid && c < 4; ++c) {
+                const auto value = GLTF::jsonNumber(jsonElement(factor, c));
+                valid = value.has_value();
+                read[c] = valid ? static_cast<float>(std::clamp(*value, 0.0, 1.0)) : 0.0f;
+            }
+            if (valid)
+                std::copy(read, read + 4, info.baseColor);
+            else
+                report.warning("material " + std::to_string(i) + " has a \"baseColorFactor\" that is not four "
+                               "numbers; white is used");
+        }
+        const auto mode = GLTF::jsonString(jsonMember(&material, "alphaMode"));
+        info.blend = mode && *mode == "BLEND";
+        tables.materials[i] = info;
     });
 }

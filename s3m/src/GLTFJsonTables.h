@@ -30,7 +30,8 @@ void ReadNodes(const rapidjson::Value& document, GLTFTables& tables, std::int32_
 bool ReadMeshes(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 void ReadAccessors(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 void ReadBufferViews(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
-void ReadImages(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
+void ReadImages(const rapidjson::Value& document, GLTFTables& tables, const NerqUnicodeString& folder,
+                GLTF::ReadReport& report);
 void ReadTextures(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 
@@ -42,7 +43,13 @@ bool ReadScenesV1(const rapidjson::Value& document, GLTFTables& tables, std::int
 bool ReadMeshesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 void ReadAccessorsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 void ReadBufferViewsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
-void ReadImagesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
+void ReadImagesV1(const rapidjson::Value& document, GLTFTables& tables, const NerqUnicodeString& folder,
+                  GLTF::ReadReport& report);
+// The bytes of an image named by its "uri": a base64 data URI, or a file in
+// folder or below it (an outside path is refused). False, with the reason,
+// when there is none or it cannot be read.
+bool ReadImageUri(const rapidjson::Value& image, const NerqUnicodeString& folder, std::vector<unsigned char>& bytes,
+                  std::string& why);
 void ReadTexturesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 void ReadMaterialsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report);
 // CESIUM_RTC's "center" replaces rtcCenter; false when the asset has none.

@@ -155,13 +155,16 @@ void ReadBufferViewsV1(const rapidjson::Value& document, GLTFTables& tables, GLT
     });
 }
 
-void ReadImagesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
+void ReadImagesV1(const rapidjson::Value& document, GLTFTables& tables, const NerqUnicodeString& folder,
+                  GLTF::ReadReport& report)
 {
     ForEachMember(document, "images", [&](const NerqUnicodeString& id, const rapidjson::Value& image) {
         const rapidjson::Value* binary = jsonMember(jsonMember(&image, "extensions"), "KHR_binary_glTF");
         GLTFImageInfo info;
-        if (!JsonText(jsonMember(binary, "bufferView"), info.bufferViewId)) {
-            report.warning("image \"" + id.ToStd() + "\" is not stored in the glb (an outside uri), not read");
+        std::string why;
+        if (!JsonText(jsonMember(binary, "bufferView"), info.bufferViewId) &&
+            !ReadImageUri(image, folder, info.bytes, why)) {
+            report.warning("image \"" + id.ToStd() + "\" " + why + "; not read");
             return;
         }
         tables.imagesV1[id] = info;

@@ -4,7 +4,12 @@
 
 #include "GLTFJsonTables.h"
 
+#include <s3m/TileVolumes.h>
+
 #include <gltf/JsonRead.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -22,6 +27,55 @@ bool ParseAsset(GLTF::ByteSpan json, rapidjson::Document& document, GLTF::ReadRe
     return true;
 }
 
+// Extensions whose data this reader applies.
+bool Applied(const std::string& name, int version)
+{
+    return name == "CESIUM_RTC" || (version == 1 && name == "KHR_binary_glTF") ||
+           (version == 2 && name == "KHR_materials_pbrSpecularGlossiness");
+}
+
+// Extensions that only change how a surface is shaded: content that needs
+// them is read, with a warning, and looks close to what its maker meant.
+bool ShadingOnly(const std::string& name)
+{
+    return name == "KHR_materials_unlit" || name == "KHR_materials_common" ||
+           name == "KHR_materials_emissive_strength" || name == "KHR_materials_specular" ||
+           name == "KHR_materials_ior";
+}
+
+// Checks the extensions the asset names. glTF 2.0 content that requires an
+// extension whose data is not read (Draco or quantized geometry, texture
+// transforms, any unknown one) is refused by the extension's name; one that
+// is merely used is read without it, with a warning, since a glTF 2.0 file
+// must then read correctly without it. glTF 1.0 has no list of required
+// extensions: every extension it uses is treated as required.
+bool CheckExtensions(const rapidjson::Value& document, int version, GLTF::ReadReport& report)
+{
+    std::set<std::string> required;
+    if (version == 2) {
+        const rapidjson::Value* list = GLTF::jsonMember(&document, "extensionsRequired");
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(list); ++i)
+            if (const auto name = GLTF::jsonString(GLTF::jsonElement(list, i)))
+                required.insert(*name);
+    }
+    const rapidjson::Value* used = GLTF::jsonMember(&document, "extensionsUsed");
+    for (std::size_t i = 0; i < GLTF::jsonArraySize(used); ++i)
+        if (const auto name = GLTF::jsonString(GLTF::jsonElement(used, i)); name && version == 1)
+            required.insert(*name);
+    for (const std::string& name : required) {
+        if (Applied(name, version) || ShadingOnly(name))
+            continue;
+        report.error("needs the glTF extension " + name + ", which this conversion does not read");
+        return false;
+    }
+    for (std::size_t i = 0; i < GLTF::jsonArraySize(used); ++i) {
+        const auto name = GLTF::jsonString(GLTF::jsonElement(used, i));
+        if (name && !Applied(*name, version))
+            report.warning("uses the glTF extension " + *name + ", which is not read; the content is read without it");
+    }
+    return true;
+}
+
 } // namespace
 
 bool S3MBTool::ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
@@ -29,19 +83,25 @@ bool S3MBTool::ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFCont
 {
     ClearGLTFTables();
     rapidjson::Document document;
-    if (!ParseAsset(json, document, report))
+    if (!ParseAsset(json, document, report) || !CheckExtensions(document, 2, report))
         return false;
-    // glTF is Y up unless a node's name says otherwise; one file's answer
-    // never carries over to the next.
-    mUpAxis = 1;
+    if (!mNEU && !IsFiniteMatrix(BelowRoot(content.tileMatrix))) {
+        report.error("the root tile's transform cannot be inverted");
+        return false;
+    }
+    // The tileset's up axis unless a node's name says otherwise; one file's
+    // answer never carries over to the next.
+    mUpAxis = mTilesetUpAxis;
     ReadNodes(document, *this, mUpAxis, report);
     ReadMeshes(document, *this, report);
     ReadAccessors(document, *this, report);
     ReadBufferViews(document, *this, report);
     ReadMaterials(document, *this, report);
     ReadTextures(document, *this, report);
-    ReadImages(document, *this, report);
-    BuildModelNode(body, content, node, report);
+    ReadImages(document, *this, content.sourceFolder, report);
+    GLTFContent placed = content;
+    ReadCesiumRTC(document, placed.rtcCenter, report);
+    BuildModelNode(body, placed, node, report);
     if (!images.empty() && !textures.empty())
         mHasTextures = true;
     ClearGLTFTables();
@@ -53,16 +113,16 @@ bool S3MBTool::ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent 
 {
     ClearGLTFTablesV1();
     rapidjson::Document document;
-    if (!ParseAsset(json, document, report))
+    if (!ParseAsset(json, document, report) || !CheckExtensions(document, 1, report))
         return false;
-    mUpAxis = 1;
+    mUpAxis = mTilesetUpAxis;
     ReadScenesV1(document, *this, mUpAxis, report);
     ReadMeshesV1(document, *this, report);
     ReadAccessorsV1(document, *this, report);
     ReadBufferViewsV1(document, *this, report);
     ReadMaterialsV1(document, *this, report);
     ReadTexturesV1(document, *this, report);
-    ReadImagesV1(document, *this, report);
+    ReadImagesV1(document, *this, content.sourceFolder, report);
     ReadCesiumRTC(document, content.rtcCenter, report);
     BuildModelNodeV1(body, content, node, report);
     ClearGLTFTablesV1();

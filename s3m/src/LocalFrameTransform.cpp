@@ -14,8 +14,16 @@ namespace {
 // glTF's Y up turned to the Z up of Earth-centred coordinates: (x, y, z)
 // becomes (x, −z, y).
 const KxMatrix4d kYUpToZUp(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+// X up turned to Z up: (x, y, z) becomes (−z, y, x).
+const KxMatrix4d kXUpToZUp(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1);
 
 } // namespace
+
+KxMatrix4d S3MBTool::PlaceContent(const KxMatrix4d& nodeMatrix, const NerqPoint3D& rtc, const KxMatrix4d& tiles) const
+{
+    return nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : mUpAxis == 0 ? kXUpToZUp : KxMatrix4d()) *
+           KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * tiles;
+}
 
 void S3MBTool::TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, const KxMatrix4d& nodeMatrix,
                                              const GLTFContent& content) const
@@ -23,10 +31,8 @@ void S3MBTool::TransformVerticesToLocalFrame(KxVertexDataPackage& vertices, cons
     // Node matrices first, then the up turn, the RTC centre and the tile
     // transforms: the content's place in Earth-centred WGS84 coordinates;
     // then into the frame, a turn and a shift of those coordinates.
-    const NerqPoint3D& rtc = content.rtcCenter;
-    const KxMatrix4d place = nodeMatrix * (mUpAxis == 1 ? kYUpToZUp : KxMatrix4d()) *
-                             KxMatrix4d::Translation(rtc.x, rtc.y, rtc.z) * content.tileMatrix *
-                             EllipsoidLocalFrame(mPosition).Invert();
+    const KxMatrix4d place =
+        PlaceContent(nodeMatrix, content.rtcCenter, content.tileMatrix) * EllipsoidLocalFrame(mPosition).Invert();
     // Normals take the inverse transpose of the linear part.
     const KxMatrix4d normalMatrix = place.Extract3x3Matrix().Invert().Transpose();
     const bool normals = vertices.GetNormalCount() == vertices.GetVertexCount() && IsFiniteMatrix(normalMatrix) &&

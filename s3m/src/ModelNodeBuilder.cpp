@@ -123,13 +123,22 @@ struct GeometryBuild
         texturePrefix += NerqUnicodeString("t");
         const KxSharedPtr<KxModelTexture> texture =
             BuildTexture<Road>(tool, body, Road::Material(primitive), texturePrefix, cache, report);
-        KxModelMaterial* material = nullptr;
-        if (texture) {
-            material = new KxModelMaterial(Numbered(prefix, "m", number));
+        // An untextured material keeps its base colour, which also tints a
+        // textured one; a material whose image does not decode falls back to
+        // the default material.
+        const GLTFMaterialInfo* source = Road::None(Road::Material(primitive))
+                                             ? nullptr
+                                             : Find(Road::Materials(tool), Road::Material(primitive));
+        const bool coloured = texture || (source != nullptr && Road::None(Road::TextureOf(*source)));
+        auto* material =
+            new KxModelMaterial(coloured ? Numbered(prefix, "m", number) : NerqUnicodeString("matdefault"));
+        material->MakeDefault();
+        if (texture)
             material->SetTextureName({texture->GetName()});
-        } else {
-            material = new KxModelMaterial(NerqUnicodeString("matdefault"));
-            material->MakeDefault();
+        if (coloured && source != nullptr) {
+            const float* c = source->baseColor;
+            material->FirstPass().m_Diffuse = KxColorValue3D(c[0], c[1], c[2], c[3]);
+            material->FirstPass().m_bTransparent = source->blend;
         }
         indices->m_strPassName.push_back(material->GetName());
         auto* skeleton = new KxModelSkeleton(Numbered(prefix, "s", number));
@@ -160,6 +169,10 @@ void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
     patch->SetFileName(content.patchName);
 
     GeometryBuild<Road> build{tool, body, content, toLocalFrame, prefix, report, {}, 0};
+    // Outside the local frame the content stays in the frame of the
+    // tileset's root, as points do: the geode carries the node matrix, the
+    // up turn, the RTC centre and the transforms of the tiles below the root.
+    const KxMatrix4d belowRoot = toLocalFrame ? KxMatrix4d() : tool.BelowRoot(content.tileMatrix);
     for (const auto& group : Road::Groups(tool)) {
         for (const GLTFMeshPlacement& placement : group.second) {
             const std::string meshLabel = "mesh " + Road::Label(Road::MeshOf(placement));
@@ -173,7 +186,8 @@ void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
                 build.AddPrimitive(primitive, placement.matrix, meshLabel, pack);
             auto* geode = new KxModelGeode;
             geode->MakeFrom(pack);
-            geode->SetPosition(toLocalFrame ? KxMatrix4d() : placement.matrix);
+            geode->SetPosition(toLocalFrame ? KxMatrix4d()
+                                            : tool.PlaceContent(placement.matrix, content.rtcCenter, belowRoot));
             pack.Clear();
             patch->AddGeode(geode);
         }

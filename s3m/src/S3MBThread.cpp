@@ -9,6 +9,7 @@
 #include <model/KxModelNode.h>
 #include <stream/KxFile.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -104,6 +105,40 @@ NerqUnicodeString UniqueSkeletonName(const NerqUnicodeString& name, std::set<Ner
     }
 }
 
+bool IsOsgbName(const NerqUnicodeString& name)
+{
+    return KxFile::GetExt(name).CompareNoCase(".osgb") == 0;
+}
+
+// The links of a converted tile name the files this conversion writes: the
+// .s3mb made from the linked .osgb, at the same relative place. A link to a
+// file that is not an .osgb of the source set below the profile's folder
+// (one the producer never wrote, say) would name a file that is never
+// written, so it is dropped.
+void LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& sourceFolder, const NerqUnicodeString& profileFolder)
+{
+    for (int level = -1; level < node.GetPagedLODCount(); ++level)
+        for (KxModelPagedPatch* patch : node.GetDataPatches(level)) {
+            if (IsOsgbName(patch->GetFileName()))
+                patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
+            std::vector<KxModelPagedPatch*>& links = patch->GetChildren();
+            links.erase(std::remove_if(links.begin(), links.end(),
+                                       [&](KxModelPagedPatch* link) {
+                                           const NerqUnicodeString& name = link->GetFileName();
+                                           if (name.IsEmpty())
+                                               return false;
+                                           NerqUnicodeString linked;
+                                           const bool written = IsOsgbName(name) &&
+                                                                KxFile::ResolveInFolder(profileFolder, sourceFolder + name, linked) &&
+                                                                KxFile::IsExist(linked);
+                                           if (written)
+                                               link->SetFileName(KxFile::ChangeExt(name, u"s3mb"));
+                                           return !written;
+                                       }),
+                        links.end());
+        }
+}
+
 } // namespace
 
 bool S3MBThread::TransformModelNode(const NerqPoint3D& position, const KxPrjCoordSys* coordSys, KxModelNode* node)
@@ -178,6 +213,7 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
         return false;
     }
     const KxBoundingBox box = NodeBox(*node);
+    LinkWrittenFiles(*node, KxFile::GetDir(source), KxFile::GetDir(mProfilePath));
 
     KxExportParams exportParams;
     exportParams.SetFilePathName(target);

@@ -282,7 +282,7 @@ private:
         } else {
             // Without NEU the points stay in the frame of the tileset's root,
             // as models do: the transforms of the tiles below the root apply.
-            const KxMatrix4d belowRoot = chain * mTool.mRootTransform.Invert();
+            const KxMatrix4d belowRoot = mTool.BelowRoot(chain);
             if (!IsFiniteMatrix(belowRoot)) {
                 mTool.mResult.AddFailure(name + ": the root tile's transform cannot be inverted");
                 delete geometry;

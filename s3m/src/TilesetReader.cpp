@@ -14,6 +14,7 @@
 #include <math/KxMathEngine.h>
 #include <stream/KxFile.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -56,6 +57,18 @@ bool EndsWithNoCase(const NerqUnicodeString& ext, const char* wanted)
     return ext.CompareNoCase(wanted) == 0;
 }
 
+// Why content that is neither b3dm, pnts nor a tileset is not converted.
+std::string UnreadKind(const NerqUnicodeString& ext)
+{
+    if (EndsWithNoCase(ext, ".i3dm"))
+        return "instanced tiles are not converted";
+    if (EndsWithNoCase(ext, ".cmpt"))
+        return "composite tiles are not converted";
+    if (EndsWithNoCase(ext, ".glb") || EndsWithNoCase(ext, ".gltf"))
+        return "glTF content outside a b3dm is not converted";
+    return "content of this kind is not converted";
+}
+
 class TilesetReader
 {
 public:
@@ -79,8 +92,10 @@ public:
         const Value* root = GLTF::jsonMember(&doc, "root");
         if (root == nullptr || !root->IsObject())
             return Refuse(name + ": holds no \"root\" tile");
-        if (tilesetDepth == 0)
+        if (tilesetDepth == 0) {
             ReadProperties(GLTF::jsonMember(&doc, "properties"));
+            ReadUpAxis(GLTF::jsonMember(GLTF::jsonMember(&doc, "asset"), "gltfUpAxis"), name);
+        }
         mOpen.insert(path);
         ReadTile(*root, KxFile::GetDir(path), parent, level, pending, above, tilesetDepth, 0, tilesetDepth == 0, false);
         mOpen.erase(path);
@@ -92,6 +107,21 @@ private:
     {
         mTool.mResult.AddProblem(why);
         return false;
+    }
+
+    // The axis that the glTF content of the tileset takes as up: "Y" when
+    // not given, as glTF itself says.
+    void ReadUpAxis(const Value* axis, const std::string& where)
+    {
+        mTool.mTilesetUpAxis = 1;
+        if (axis == nullptr)
+            return;
+        const std::optional<std::string> text = GLTF::jsonString(axis);
+        const std::string names = "XYZ";
+        if (text && text->size() == 1 && names.find(char(std::toupper(text->front()))) != std::string::npos)
+            mTool.mTilesetUpAxis = static_cast<std::int32_t>(names.find(char(std::toupper(text->front()))));
+        else
+            mTool.mResult.AddProblem(where + ": \"gltfUpAxis\" is not X, Y or Z; Y is used");
     }
 
     void ReadProperties(const Value* properties)
@@ -196,6 +226,8 @@ private:
                     parent->children.Add(node);
                 else
                     mTool.mRootTiles.push_back(node);
+            } else {
+                mTool.mResult.AddFailure(text + ": " + UnreadKind(ext));
             }
         }
 

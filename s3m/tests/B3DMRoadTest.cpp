@@ -28,13 +28,21 @@ Bytes Png(unsigned width, unsigned height)
     return KxImageOperator::EncodePng(pixels);
 }
 
-// One triangle at (0,0,0), (1,0,0), (0,1,0) shown by node 0.
-Bytes Triangle(const std::string& featureJson = "", const Bytes& featureBinary = Bytes())
+// The top-level members naming one extension as used, and as required too.
+std::string Extensions(const std::string& name, bool required)
+{
+    return ",\"extensionsUsed\":[\"" + name + "\"]" + (required ? ",\"extensionsRequired\":[\"" + name + "\"]" : "");
+}
+
+// One triangle at (0,0,0), (1,0,0), (0,1,0) shown by node 0; `members` are
+// more top-level glTF members, each with a leading comma.
+Bytes Triangle(const std::string& featureJson = "", const Bytes& featureBinary = Bytes(),
+               const std::string& members = "")
 {
     testdata::GltfAssetBuilder asset;
     const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
     return testdata::WrapB3dm(
-        asset.Glb2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}")),
+        asset.Glb2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}") + members),
         featureJson, featureBinary);
 }
 
@@ -56,6 +64,18 @@ TEST(B3DMRoad, RefusesWhatItCannotReadWithAReason)
         {"glTF JSON that does not parse",
          testdata::WrapB3dm(testdata::WrapGlb2("{\"asset\":", {})), 2, "JSON does not parse"},
         {"glTF JSON that is an array", testdata::WrapB3dm(testdata::WrapGlb2("[1]", {})), 2, "not an object"},
+        {"Draco geometry required", Triangle("", {}, Extensions("KHR_draco_mesh_compression", true)), 2,
+         "needs the glTF extension KHR_draco_mesh_compression"},
+        {"quantized geometry required", Triangle("", {}, Extensions("KHR_mesh_quantization", true)), 2,
+         "needs the glTF extension KHR_mesh_quantization"},
+        {"texture transforms required", Triangle("", {}, Extensions("KHR_texture_transform", true)), 2,
+         "needs the glTF extension KHR_texture_transform"},
+        {"an unknown extension required", Triangle("", {}, Extensions("EXT_made_up", true)), 2,
+         "needs the glTF extension EXT_made_up"},
+        {"glTF 1.0 quantized attributes",
+         testdata::WrapB3dm(testdata::WrapGlb1(
+             "{\"extensionsUsed\":[\"KHR_binary_glTF\",\"WEB3D_quantized_attributes\"]}", {})),
+         1, "needs the glTF extension WEB3D_quantized_attributes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +86,29 @@ TEST(B3DMRoad, RefusesWhatItCannotReadWithAReason)
         EXPECT_EQ(Problems(result).rfind("tile.b3dm: ", 0), 0u) << Problems(result);
         EXPECT_NE(Problems(result).find(c.reason), std::string::npos) << Problems(result);
         EXPECT_EQ(node.GetPagedLOD(0)->GetPagedPatchCount(), 0) << "nothing added";
+    }
+}
+
+// Extensions that only shade differently are read even when required; one
+// merely used is read without its data (a glTF 2.0 file must then still
+// read correctly), and the warning names it.
+TEST(B3DMRoad, ExtensionsThatCanBeDoneWithoutAreReadWithAWarning)
+{
+    const struct
+    {
+        const char* name;
+        bool required;
+    } cases[] = {
+        {"KHR_materials_unlit", true}, {"KHR_texture_transform", false}, {"KHR_draco_mesh_compression", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3MBTool tool;
+        KxModelNode node;
+        const B3DMReadResult result = gltfroad::Read(tool, node, Triangle("", {}, Extensions(c.name, c.required)));
+        ASSERT_TRUE(result.read) << Problems(result);
+        EXPECT_EQ(gltfroad::Skeletons(node).size(), 1u);
+        EXPECT_NE(Problems(result).find(std::string("uses the glTF extension ") + c.name), std::string::npos)
+            << Problems(result);
     }
 }
 

@@ -65,6 +65,8 @@ TEST(GLTFNodeTree, NodesPlaceTheirMeshes)
     for (const TreeCase& c : kCases) {
         SCOPED_TRACE(c.name);
         S3MBTool tool;
+        // Z up: no turn joins the node matrices.
+        tool.mTilesetUpAxis = 2;
         KxModelNode node;
         const B3DMReadResult result = gltfroad::Read(tool, node, TreeAsset(c.members));
         ASSERT_TRUE(result.read) << gltfroad::Lines(result.report.errors);

@@ -6,6 +6,7 @@
 
 #include <cache/KxS3MBSCP.h>
 #include <testdata/ContainerSummary.h>
+#include <testdata/LinkCheck.h>
 #include <testdata/ObjTileSet.h>
 #include <testdata/TempFolder.h>
 
@@ -155,6 +156,9 @@ TEST(ObjToS3MB, FourTilesPerSideMakeTheRootAndFourParentsWithLinksThatResolve)
     EXPECT_EQ(FilesIn(output), (std::set<std::string>{"model.scp", "tile_0_0_0_tex.s3mb", "tile_1_0_0_tex.s3mb",
                                                        "tile_1_2_0_tex.s3mb", "tile_1_0_2_tex.s3mb",
                                                        "tile_1_2_2_tex.s3mb"}));
+    const testdata::LinkReport links = testdata::CheckLinks(output, "model.scp");
+    EXPECT_TRUE(links.Clean()) << links.Describe();
+    EXPECT_EQ(links.ReachedWithExtension(".s3mb"), 5u);
     for (const std::string& name : FilesIn(output)) {
         if (name == "model.scp")
             continue;

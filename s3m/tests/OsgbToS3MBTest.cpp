@@ -7,6 +7,7 @@
 
 #include <cache/KxS3MBSCP.h>
 #include <testdata/ContainerSummary.h>
+#include <testdata/LinkCheck.h>
 #include <testdata/OsgbTileSet.h>
 #include <testdata/TempFolder.h>
 
@@ -139,6 +140,11 @@ TEST_P(OsgbToS3MBFolders, WritesOneTilePerOsgbFileAndAProfileOfTheRootTiles)
         EXPECT_TRUE(fs::exists(side)) << side;
     }
 
+    // A viewer starting at the profile reaches every tile through the links.
+    const testdata::LinkReport links = testdata::CheckLinks(output, "TilesetS3M.scp");
+    EXPECT_TRUE(links.Clean()) << links.Describe();
+    EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size());
+
     KxS3MBSCP profile;
     ASSERT_TRUE(profile.LoadFromJsonFile(NerqUnicodeString(result.profilePath.c_str())));
     ASSERT_EQ(profile.GetTiles().size(), set.rootFiles.size());
@@ -193,6 +199,43 @@ TEST(OsgbToS3MB, EveryVertexLandsWherePROJPutsItsSource)
             worst = std::max(worst, nearest);
         }
         EXPECT_LT(worst, 0.01) << file;
+    }
+}
+
+// Links name the .s3mb files the conversion writes; a link to a file the
+// producer never wrote is dropped, and one to a tile that could not be
+// converted is the only one left unresolved, next to the failure reported.
+TEST(OsgbToS3MB, LinksNameTheTilesWritten)
+{
+    testdata::TempFolder temp;
+    testdata::OsgbTileSetOptions options = SmallSet(temp.path + "/in", 2);
+    options.depth = 2;
+    options.childrenPerTile = 2;
+    options.leavesLinkUnwrittenFiles = true;
+    const testdata::OsgbTileSet set = WriteSet(options);
+    const std::string damaged = set.files.back();
+    for (const bool withDamage : {false, true}) {
+        SCOPED_TRACE(withDamage ? "a damaged tile among good ones" : "every tile readable");
+        if (withDamage)
+            std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "not a scene";
+        const std::string output = temp.path + (withDamage ? "/damaged" : "/out");
+        S3MBTool tool;
+        const ConversionResult result =
+            tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(output.c_str()));
+        EXPECT_EQ(result.ok, !withDamage);
+        EXPECT_EQ(result.filesFailed, withDamage ? 1 : 0);
+
+        const testdata::LinkReport links = testdata::CheckLinks(output, "TilesetS3M.scp");
+        EXPECT_TRUE(links.outside.empty() && links.unreached.empty() && links.broken.empty()) << links.Describe();
+        EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size() - (withDamage ? 1 : 0));
+        if (withDamage) {
+            const fs::path name = fs::path(Relative(damaged, temp.path + "/in")).replace_extension(".s3mb");
+            ASSERT_EQ(links.unresolved.size(), 1u) << links.Describe();
+            EXPECT_NE(links.unresolved.front().find(" -> " + name.filename().string()), std::string::npos)
+                << links.unresolved.front();
+        } else {
+            EXPECT_TRUE(links.unresolved.empty()) << links.Describe();
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Checks of what a conversion wrote: the files a JSON profile reaches through
-// its tiles and their links (read by the independent container reader), and
+// Checks of what a conversion wrote: the files a profile reaches through its
+// tiles and their links (followed by the shared link check), and
 // the placed vertices of one file (read by the program's S3MB reader).
 #pragma once
 
@@ -9,14 +9,11 @@
 #include <model/KxModelNode.h>
 #include <model/KxModelPagedLOD.h>
 #include <model/KxModelSkeleton.h>
-#include <testdata/ContainerSummary.h>
+#include <testdata/LinkCheck.h>
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,30 +26,18 @@ inline NerqUnicodeString U(const std::string& text)
     return NerqUnicodeString().FromStd(text);
 }
 
-// Every url of a JSON profile, and every file linked from those files,
-// exists; returns the files reached.
+// Follows every link from a profile with the shared link check: each one
+// names a file that was written, every tile file of the profile's folder is
+// reached and nothing leaves it. Returns the tile files reached.
 inline std::vector<std::string> CheckLinks(const std::string& profile)
 {
-    std::ifstream in(profile);
-    std::stringstream text;
-    text << in.rdbuf();
-    rapidjson::Document doc;
-    doc.Parse(text.str().c_str());
-    EXPECT_TRUE(doc.IsObject());
-    std::vector<std::string> pending, reached;
-    for (const auto& tile : doc["tiles"].GetArray())
-        pending.push_back((fs::path(profile).parent_path() / tile["url"].GetString()).lexically_normal().string());
-    while (!pending.empty()) {
-        const std::string file = pending.back();
-        pending.pop_back();
-        reached.push_back(file);
-        testdata::ContainerSummary summary;
-        std::string error;
-        EXPECT_TRUE(testdata::ReadContainerSummary(file, summary, error)) << file << ": " << error;
-        for (const auto& patch : summary.patches)
-            if (!patch.file.empty() && patch.geodes == 0 && patch.children.empty())
-                pending.push_back((fs::path(file).parent_path() / patch.file).lexically_normal().string());
-    }
+    const fs::path folder = fs::path(profile).parent_path();
+    const testdata::LinkReport report = testdata::CheckLinks(folder.string(), profile);
+    EXPECT_TRUE(report.Clean()) << report.Describe();
+    std::vector<std::string> reached;
+    for (const std::string& name : report.reached)
+        if (fs::path(name).extension() != ".scp")
+            reached.push_back((folder / name).lexically_normal().string());
     return reached;
 }
 

@@ -120,7 +120,7 @@ TEST_F(TilesetConversionTest, S3MOutputWritesS3MFilesAndTheXmlProfile)
     for (pugi::xml_node f : doc.child("DravelinCache").child("qrl:OSGFiles").children("qrl:Files"))
         names.push_back(f.child("qrl:FileName").text().get());
     EXPECT_EQ(names, (std::vector<std::string>{"a.s3m", "b.s3m"}));
-    EXPECT_TRUE(std::filesystem::exists(Out("a.s3m")));
+    EXPECT_EQ(CheckLinks(r.profilePath).size(), 2u);
     Summary("b.s3m");
 }
 
@@ -180,6 +180,50 @@ TEST_F(TilesetConversionTest, GltfTwoTilesOnTheGltfOneRoadAreRefusedWithAReason)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.filesFailed, 1);
     EXPECT_NE(Lines(r).find("glTF"), std::string::npos) << Lines(r);
+}
+
+// Every road from a tileset of nested tiles in sub-folders and a nested
+// tileset: the profile reaches every file written through the links, each
+// with the road's extension.
+TEST_F(TilesetConversionTest, EveryRoadLinksEveryFileItWrites)
+{
+    const double centre[3] = {-2177000.0, 4388000.0, 4070000.0};
+    struct Case
+    {
+        const char* road;
+        int version;
+        bool toS3M;
+        testdata::Bytes tile;
+        std::string input;      // extension of the tiles
+        const char* extension;  // of the files written
+    };
+    const Case cases[] = {
+        {"glTF 2.0 into S3MB", 2, false, tilesetfixture::TriangleB3dm(), ".b3dm", ".s3mb"},
+        {"glTF 2.0 into S3M", 2, true, tilesetfixture::TriangleB3dm(), ".b3dm", ".s3m"},
+        {"glTF 1.0 into S3MB", 1, false, testdata::MakeGltf1B3dm({}, centre), ".b3dm", ".s3mb"},
+        {"points into S3MB", 2, false, tilesetfixture::LinePnts(4), ".pnts", ".s3mb"},
+        {"points into S3M", 2, true, tilesetfixture::LinePnts(4), ".pnts", ".s3m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        std::filesystem::remove_all(temp.path);
+        auto tile = [&](const std::string& stem, const std::string& more = std::string()) {
+            return Tile(stem + c.input, more);
+        };
+        for (const char* stem : {"r", "c/c", "c/g", "c/d/k", "h", "n/m", "n/q"})
+            WriteFile(In(stem + c.input), c.tile);
+        WriteFile(In("n/tileset.json"), Tileset(tile("m", Children({tile("q")}))));
+        const ConversionResult r = Convert(
+            Tileset(tile("r", Children({tile("c/c", Children({tile("c/g", Children({tile("c/d/k")}))})), tile("h"),
+                                        Tile("n/tileset.json")}))),
+            c.toS3M, c.version);
+        EXPECT_TRUE(r.ok) << Lines(r);
+        const std::vector<std::string> files = CheckLinks(r.profilePath);
+        EXPECT_EQ(files.size(), std::size_t(r.filesWritten)) << Lines(r);
+        EXPECT_GE(files.size(), 3u);
+        for (const std::string& file : files)
+            EXPECT_EQ(std::filesystem::path(file).extension(), c.extension) << file;
+    }
 }
 
 std::vector<std::string> Listing(const std::string& folder)

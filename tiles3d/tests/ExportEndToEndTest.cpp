@@ -10,20 +10,15 @@
 #include "TileBytes.h"
 
 #include <common/ConversionProgress.h>
-#include <fileparser/KxExchangeParams.h>
 #include <fileparser/KxFileParser.h>
-#include <model/KxModelNode.h>
-#include <model/KxModelPagedLOD.h>
-#include <model/KxModelPagedPatch.h>
-#include <stream/KxFile.h>
+#include <s3m/S3MBTool.h>
+#include <testdata/LinkCheck.h>
 #include <testdata/OsgbTileSet.h>
 #include <toolkit/KxMarkup.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -225,6 +220,11 @@ TreeStats CheckOutput(const TestFolder& out, bool wgs84)
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(transform[12 + k].GetDouble(), origin[k], 1e-3);
     CheckTileset(tileset, nullptr, stats);
+    // A viewer starting at tileset.json reaches every tile written.
+    const testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
+    EXPECT_TRUE(links.Clean()) << links.Describe();
+    EXPECT_EQ(int(links.ReachedWithExtension(".b3dm")), stats.b3dm);
+    EXPECT_EQ(int(links.ReachedWithExtension(".pnts")), stats.pnts);
     return stats;
 }
 
@@ -435,73 +435,18 @@ TEST_F(ExportEndToEnd, FilesDifferingOnlyInLetterCaseAreRefused)
               std::filesystem::exists(folder / original.filename().replace_extension(".b3dm")));
 }
 
-// The S3MB cache is written through the model layer: every OSGB tile read by
-// the OSGB parser and saved by the S3MB one, with its links renamed.
+// The S3MB cache is the one our own OSGB to S3MB road writes: the export
+// follows the links that road wrote.
 TEST_F(ExportEndToEnd, S3mbToB3dm)
 {
     TestFolder cache;
-    const std::filesystem::path sourceRoot = std::filesystem::path(sTileSet.profilePath).parent_path();
-    for (const std::string& file : sTileSet.files) {
-        KxModelImportParams params;
-        params.SetFilePathName(NerqUnicodeString(file.c_str()));
-        KxFileParseModel* reader = KxFileParseManager::CreateFileParser(505);
-        ASSERT_TRUE(reader->Open(params)) << reader->GetLastError().ToStd();
-        KxModelNode* node = reader->GetModelNode();
-        for (KxModelPagedLOD* lod : node->GetPagedLODs())
-            for (KxModelPagedPatch* patch : lod->GetPatches()) {
-                patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
-                for (KxModelPagedPatch* link : patch->GetChildren())
-                    link->SetFileName(KxFile::ChangeExt(link->GetFileName(), u"s3mb"));
-            }
-        const std::filesystem::path relative = std::filesystem::relative(file, sourceRoot);
-        std::filesystem::path target = std::filesystem::path(cache.Path()) / relative;
-        target.replace_extension(".s3mb");
-        std::filesystem::create_directories(target.parent_path());
-        auto params2 = KxExchangeParamsManager::MakeExportParams(515);
-        params2->SetFilePathName(NerqUnicodeString(target.string().c_str()));
-        KxFileParseModel* writer = KxFileParseManager::CreateFileParser(515);
-        ASSERT_TRUE(writer->ExportModelNode(*params2, node)) << writer->GetLastError().ToStd();
-        writer->Release();
-        reader->Close();
-        reader->Release();
-    }
-    // The JSON description: one tile per folder with its box.
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> json(text);
-    json.StartObject();
-    json.Key("position");
-    json.StartObject();
-    json.Key("x"); json.Double(kLon);
-    json.Key("y"); json.Double(kLat);
-    json.Key("z"); json.Double(kHeight);
-    json.EndObject();
-    json.Key("tiles");
-    json.StartArray();
-    for (const std::string& root : sTileSet.rootFiles) {
-        std::filesystem::path relative = std::filesystem::relative(root, sourceRoot);
-        relative.replace_extension(".s3mb");
-        json.StartObject();
-        json.Key("url"); json.String(relative.generic_string().c_str());
-        json.Key("boundingbox");
-        json.StartObject();
-        for (const char* corner : {"min", "max"}) {
-            const double sign = corner[1] == 'i' ? -1 : 1;
-            json.Key(corner);
-            json.StartObject();
-            json.Key("x"); json.Double(sign * 5000);
-            json.Key("y"); json.Double(sign * 5000);
-            json.Key("z"); json.Double(sign * 500);
-            json.EndObject();
-        }
-        json.EndObject();
-        json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    cache.Write("cache.scp", text.GetString());
+    S3MBTool tool;
+    const ConversionResult written =
+        tool.ConvertOSGBToS3MB(NerqUnicodeString(sTileSet.profilePath.c_str()), cache.Unicode());
+    ASSERT_TRUE(written.ok) << (written.failures.empty() ? "" : written.failures.front());
 
     TestFolder out;
-    const ConversionResult result = ConvertS3MBTo3DTiles(cache.Unicode("cache.scp"), out.Unicode());
+    const ConversionResult result = ConvertS3MBTo3DTiles(NerqUnicodeString(written.profilePath.c_str()), out.Unicode());
     EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
     const TreeStats stats = CheckOutput(out, false);
     EXPECT_EQ(stats.b3dm, static_cast<int>(sTileSet.files.size()));

@@ -176,6 +176,14 @@ int GltfAssetBuilder::AddTexturedMaterial(const Bytes& imageBytes, const std::st
     return static_cast<int>(m_images.size()) - 1;
 }
 
+int GltfAssetBuilder::AddUriTexturedMaterial(const std::string& uri)
+{
+    Image image;
+    image.uri = uri;
+    m_images.push_back(image);
+    return static_cast<int>(m_images.size()) - 1;
+}
+
 int GltfAssetBuilder::AddRawAccessor(const std::string& json)
 {
     Accessor accessor;
@@ -228,8 +236,10 @@ std::string GltfAssetBuilder::Json2(const std::string& members) const
     }
     for (std::size_t i = 0; i < m_images.size(); ++i) {
         const std::string n = std::to_string(i);
-        images += std::string(i ? "," : "") + "{\"bufferView\":" + std::to_string(m_images[i].view) +
-                  ",\"mimeType\":\"" + m_images[i].mimeType + "\"}";
+        images += std::string(i ? "," : "") +
+                  (m_images[i].view < 0 ? "{\"uri\":\"" + m_images[i].uri + "\"}"
+                                        : "{\"bufferView\":" + std::to_string(m_images[i].view) +
+                                              ",\"mimeType\":\"" + m_images[i].mimeType + "\"}");
         textures += std::string(i ? "," : "") + "{\"source\":" + n + "}";
         materials += std::string(i ? "," : "") + "{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" + n +
                      "}}}";
@@ -270,8 +280,10 @@ std::string GltfAssetBuilder::Json1(const std::string& members) const
     for (std::size_t i = 0; i < m_images.size(); ++i) {
         const int n = static_cast<int>(i);
         images += std::string(i ? "," : "") + Quoted(Id("image", n)) +
-                  ":{\"extensions\":{\"KHR_binary_glTF\":{\"bufferView\":" +
-                  Quoted(Id("bufferView", m_images[i].view)) + ",\"mimeType\":\"" + m_images[i].mimeType + "\"}}}";
+                  (m_images[i].view < 0 ? ":{\"uri\":\"" + m_images[i].uri + "\"}"
+                                        : ":{\"extensions\":{\"KHR_binary_glTF\":{\"bufferView\":" +
+                                              Quoted(Id("bufferView", m_images[i].view)) + ",\"mimeType\":\"" +
+                                              m_images[i].mimeType + "\"}}}");
         textures += std::string(i ? "," : "") + Quoted(Id("texture", n)) + ":{\"source\":" + Quoted(Id("image", n)) +
                     "}";
         materials += std::string(i ? "," : "") + Quoted(Id("material", n)) + ":{\"values\":{\"diffuse\":" +

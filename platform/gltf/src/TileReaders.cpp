@@ -31,6 +31,16 @@ TileSections readTileHeader(ByteSpan bytes, const char* magic, ReadReport& repor
     return sections;
   }
   if (bytes.u32(4) != 1) report.warning(std::string(magic) + " version " + number(bytes.u32(4)) + " read as 1");
+  // Early b3dm writers used a 20-byte header (batch length, batch table
+  // length) or a 24-byte one (batch table lengths, batch length): their glb
+  // starts where the table lengths of the 28-byte header would be.
+  for (const std::uint64_t legacy : {20u, 24u}) {
+    if (std::strcmp(magic, "b3dm") == 0 && std::memcmp(bytes.data + legacy, "glTF", 4) == 0) {
+      report.error("b3dm has the legacy " + number(legacy) +
+                   "-byte header of early 3D Tiles writers, which is not read");
+      return sections;
+    }
+  }
   const std::uint64_t length = bytes.u32(8);
   if (length > bytes.size) {
     report.error(std::string(magic) + " length " + number(length) + " exceeds the " + number(bytes.size) +
@@ -171,7 +181,31 @@ void readColors(const rapidjson::Value& table, ByteSpan body, PntsContent& pnts)
         pnts.colors[4 * i + 2] = static_cast<unsigned char>((value & 31) * 255 / 31);
         pnts.colors[4 * i + 3] = 255;
       }
+      return;
     }
+  }
+  // One colour for every point: a JSON array of four numbers 0..255 or a
+  // reference to four bytes in the body.
+  if (const rapidjson::Value* constant = jsonMember(&table, "CONSTANT_RGBA")) {
+    unsigned char rgba[4];
+    bool valid = true;
+    if (constant->IsArray()) {
+      valid = jsonArraySize(constant) == 4;
+      for (int c = 0; valid && c < 4; ++c) {
+        const auto value = jsonInteger(jsonElement(constant, c), 0, 255);
+        valid = value.has_value();
+        rgba[c] = valid ? static_cast<unsigned char>(*value) : 0;
+      }
+    } else {
+      valid = binaryReference(constant, body, 4, "CONSTANT_RGBA", bytes, pnts.report);
+      if (valid) std::memcpy(rgba, bytes.data, 4);
+    }
+    if (!valid) {
+      pnts.report.warning("CONSTANT_RGBA is not four numbers 0 to 255, ignored");
+      return;
+    }
+    pnts.colors.resize(n * 4);
+    for (std::uint64_t i = 0; i < n; ++i) std::memcpy(&pnts.colors[4 * i], rgba, 4);
   }
 }
 
@@ -196,12 +230,14 @@ bool readPositions(const rapidjson::Value& table, ByteSpan body, PntsContent& pn
     return false;
   }
   if (!binaryReference(quantized, body, n * 6, "POSITION_QUANTIZED", bytes, pnts.report)) return false;
+  // The volume's offset is usually Earth-centred: it joins the RTC centre in
+  // double precision, and the floats keep only the small part.
   pnts.positions.resize(n * 3);
   for (std::uint64_t i = 0; i < n * 3; ++i) {
     const unsigned q = bytes.data[2 * i] | unsigned(bytes.data[2 * i + 1]) << 8;
-    const int axis = static_cast<int>(i % 3);
-    pnts.positions[i] = static_cast<float>(offset[axis] + q * scale[axis] / 65535.0);
+    pnts.positions[i] = static_cast<float>(q * scale[i % 3] / 65535.0);
   }
+  for (int axis = 0; axis < 3; ++axis) pnts.rtcCenter[axis] += offset[axis];
   return true;
 }
 
@@ -222,8 +258,15 @@ PntsContent readPnts(ByteSpan bytes) {
     report.error("pnts has no valid POINTS_LENGTH");
     return pnts;
   }
+  // Draco-compressed points keep their data in a compressed buffer that the
+  // feature table's offsets do not describe.
+  if (jsonMember(jsonMember(&table, "extensions"), "3DTILES_draco_point_compression") != nullptr) {
+    report.error("pnts holds Draco-compressed points (3DTILES_draco_point_compression), which are not read");
+    return pnts;
+  }
   pnts.pointCount = static_cast<std::uint32_t>(*count);
   const ByteSpan body = sections.featureBinary;
+  pnts.hasRtcCenter = readVec3(table, "RTC_CENTER", body, pnts.rtcCenter, report);
   if (!readPositions(table, body, pnts)) {
     if (report.ok()) report.error("pnts positions are unreadable");
     pnts.pointCount = 0;
@@ -239,7 +282,6 @@ PntsContent readPnts(ByteSpan bytes) {
       for (std::uint64_t i = 0; i < n * 3; ++i) pnts.normals[i] = normalBytes.f32(4 * i);
     }
   }
-  pnts.hasRtcCenter = readVec3(table, "RTC_CENTER", body, pnts.rtcCenter, report);
   return pnts;
 }
 

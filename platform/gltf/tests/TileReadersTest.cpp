@@ -30,6 +30,16 @@ std::string AllErrors(const GLTF::ReadReport& report) {
 
 const Bytes kGlb = testdata::WrapGlb2("{\"asset\":{\"version\":\"2.0\"}}", {1, 2, 3, 4, 5, 6, 7, 8});
 
+// A b3dm as early 3D Tiles writers made it: `numbers` zero fields after the
+// length, then the glb.
+Bytes LegacyB3dm(int numbers) {
+  Bytes b = {'b', '3', 'd', 'm', 1, 0, 0, 0, 0, 0, 0, 0};
+  b.insert(b.end(), std::size_t(numbers) * 4, 0);
+  b.insert(b.end(), kGlb.begin(), kGlb.end());
+  Put32(b, 8, uint32_t(b.size()));
+  return b;
+}
+
 struct HostileCase {
   const char* name;
   std::function<Bytes()> make;
@@ -52,6 +62,9 @@ const HostileCase kHostileB3dm[] = {
     {"batch table binary overstated", [] { Bytes b = testdata::WrapB3dm(kGlb); Put32(b, 24, uint32_t(b.size())); return b; },
      "batch table binary"},
     {"no glb", [] { return testdata::WrapB3dm({}, "{\"BATCH_LENGTH\":0}"); }, "holds no glb"},
+    // Early writers: magic, version, length, then two (or three) numbers and the glb.
+    {"legacy 20-byte header", [] { return LegacyB3dm(2); }, "legacy 20-byte header"},
+    {"legacy 24-byte header", [] { return LegacyB3dm(3); }, "legacy 24-byte header"},
 };
 
 TEST(TileReaders, HostileB3dmIsRefusedWithAReason) {
@@ -173,10 +186,27 @@ TEST(TileReaders, PntsAttributesInTheirForms) {
        R"({"POINTS_LENGTH":2,"POSITION":{"byteOffset":16},"NORMAL":{"byteOffset":40},"RTC_CENTER":[7,8,9]})",
        Concat({Bytes(16, 0), two, testdata::FloatBytes({0, 0, 1, 0, 1, 0})}), {1, 2, 3, 4, 5, 6}, {},
        {0, 0, 1, 0, 1, 0}, {7, 8, 9}},
+      // Quantized positions come relative to the volume's offset, which joins
+      // the RTC centre in double precision: an Earth-centred offset rounded to
+      // floats would move points by centimetres to decimetres.
       {"quantized positions",
        R"({"POINTS_LENGTH":1,"POSITION_QUANTIZED":{"byteOffset":0},"QUANTIZED_VOLUME_OFFSET":[10,20,30],)"
        R"("QUANTIZED_VOLUME_SCALE":[65535,655.35,1]})",
-       Bytes{0, 0, 100, 0, 0xFF, 0xFF}, {10, 21, 31}, {}, {}, {}},
+       Bytes{0, 0, 100, 0, 0xFF, 0xFF}, {0, 1, 1}, {}, {}, {10, 20, 30}},
+      {"quantized positions far from the Earth's centre, with an RTC centre",
+       R"({"POINTS_LENGTH":2,"POSITION_QUANTIZED":{"byteOffset":0},"RTC_CENTER":[1,2,3],)"
+       R"("QUANTIZED_VOLUME_OFFSET":[1215000.123,-4736000.456,4081600.789],"QUANTIZED_VOLUME_SCALE":[10,20,40]})",
+       Bytes{0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0xFF, 0xFF, 0, 0}, {10, 0, 20.000305f, 0, 20, 0}, {}, {},
+       {1215001.123, -4735998.456, 4081603.789}},
+      {"one constant colour for all, as numbers",
+       R"({"POINTS_LENGTH":2,"POSITION":{"byteOffset":0},"CONSTANT_RGBA":[255,128,0,77]})", two,
+       {1, 2, 3, 4, 5, 6}, {255, 128, 0, 77, 255, 128, 0, 77}, {}, {}},
+      {"one constant colour for all, in the body",
+       R"({"POINTS_LENGTH":2,"POSITION":{"byteOffset":0},"CONSTANT_RGBA":{"byteOffset":24}})",
+       Concat({two, {9, 8, 7, 6}}), {1, 2, 3, 4, 5, 6}, {9, 8, 7, 6, 9, 8, 7, 6}, {}, {}},
+      {"per-point colours win over the constant one",
+       R"({"POINTS_LENGTH":2,"POSITION":{"byteOffset":0},"RGBA":{"byteOffset":24},"CONSTANT_RGBA":[1,1,1,1]})",
+       Concat({two, {1, 2, 3, 4, 5, 6, 7, 8}}), {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}},
       {"colour past the body is left out", R"({"POINTS_LENGTH":2,"POSITION":{"byteOffset":0},"RGB":{"byteOffset":28}})",
        Concat({two, {1, 2, 3, 4, 5, 6}}), {1, 2, 3, 4, 5, 6}, {}, {}, {}},
   };
@@ -190,7 +220,7 @@ TEST(TileReaders, PntsAttributesInTheirForms) {
     for (size_t i = 0; i < c.positions.size(); ++i) EXPECT_NEAR(pnts.positions[i], c.positions[i], 1e-4) << i;
     EXPECT_EQ(pnts.colors, c.colors);
     EXPECT_EQ(pnts.normals, c.normals);
-    EXPECT_EQ(pnts.rtcCenter, c.rtc);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(pnts.rtcCenter[axis], c.rtc[axis], 1e-6) << axis;
   }
 }
 
@@ -207,6 +237,14 @@ const HostileCase kHostilePnts[] = {
     {"quantized without volume",
      [] { return testdata::WrapPnts(R"({"POINTS_LENGTH":1,"POSITION_QUANTIZED":{"byteOffset":0}})", Bytes(8, 0)); },
      "QUANTIZED_VOLUME"},
+    {"Draco-compressed points",
+     [] {
+       return testdata::WrapPnts(R"({"POINTS_LENGTH":1,"POSITION":{"byteOffset":0},"extensions":)"
+                                 R"({"3DTILES_draco_point_compression":{"properties":{"POSITION":0},)"
+                                 R"("byteOffset":0,"byteLength":12}}})",
+                                 Bytes(12, 0));
+     },
+     "Draco-compressed points (3DTILES_draco_point_compression)"},
     {"body length overstated", [] {
        Bytes b = testdata::WrapPnts(R"({"POINTS_LENGTH":1,"POSITION":{"byteOffset":0}})", Bytes(16, 0));
        Put32(b, 16, 1u << 30);

@@ -40,6 +40,8 @@ struct GLTFImageInfo
     // The image's bytes; their kind is told by their own signature.
     NerqUnicodeString bufferViewId;  // 1.0
     std::int32_t bufferView = -1;    // 2.0
+    // An image named by "uri" instead (a data URI, or a file beside the b3dm).
+    std::vector<unsigned char> bytes;
 };
 
 struct GLTFTextureInfo
@@ -52,6 +54,10 @@ struct GLTFMaterialInfo
 {
     NerqUnicodeString textureId;     // 1.0: the texture the material shows; empty: none
     std::int32_t texture = -1;       // 2.0; -1: none
+    // 2.0: the base colour factor (red, green, blue, alpha in 0..1), which
+    // colours an untextured primitive and tints a textured one.
+    float baseColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool blend = false;              // 2.0: "alphaMode" is "BLEND"
 };
 
 // One primitive of a mesh, with everything it names; what it does not name
@@ -81,6 +87,7 @@ struct GLTFContent
 {
     NerqUnicodeString tilePath;      // the output folder joined with the b3dm's file name
     NerqUnicodeString patchName;     // the output file name of the tile being built
+    NerqUnicodeString sourceFolder;  // the b3dm's folder, where images named by "uri" are looked for
     NerqPoint3D rtcCenter;           // RTC_CENTER of the feature table (or CESIUM_RTC), else zero
     KxMatrix4d tileMatrix;           // the tile transforms, the content's own tile first, the root's last
     bool ownContent = true;          // false for a child tile's content

@@ -53,6 +53,7 @@ public:
     NerqUnicodeString mExtension;          // "s3m" or "s3mb", without the dot
     NerqPoint3D mPosition;                 // insert position: longitude or easting, latitude or northing, height
     std::int32_t mUpAxis = 1;              // 0 X up, 1 Y up, 2 Z up
+    std::int32_t mTilesetUpAxis = 1;       // the tileset's "asset.gltfUpAxis"; each glTF file starts from it
     bool mRefineAdd = false;
     KxMatrix4d mRootTransform;
     bool mNEU = false;
@@ -82,8 +83,9 @@ public:
     // glTF reading and model building, one b3dm's asset at a time
     // (GLTFReader.cpp, ModelNodeBuilder.cpp, LocalFrameTransform.cpp). What
     // cannot be used goes into the report. The readers return false, adding
-    // nothing, when the JSON does not parse; ReadGLTFV1 takes CESIUM_RTC in
-    // place of the feature table's centre.
+    // nothing, when the JSON does not parse or the asset needs an extension
+    // they do not read; CESIUM_RTC takes the place of the feature table's
+    // centre.
     bool ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                   GLTF::ReadReport& report);
     bool ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent content, KxModelNode& node,
@@ -92,6 +94,14 @@ public:
     void BuildModelNode(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node, GLTF::ReadReport& report);
     void BuildModelNodeV1(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                           GLTF::ReadReport& report);
+    // The tile transforms of `tiles` (own tile first, root last) without the
+    // root tile's own: the frame of the tileset's root, which content keeps
+    // without NEU. Not finite when the root's transform cannot be inverted.
+    KxMatrix4d BelowRoot(const KxMatrix4d& tiles) const { return tiles * mRootTransform.Invert(); }
+    // A glTF vertex through the node matrix, the turn of mUpAxis to Z up, the
+    // RTC centre and then `tiles`, the tile transforms that lead to the frame
+    // wanted.
+    KxMatrix4d PlaceContent(const KxMatrix4d& nodeMatrix, const NerqPoint3D& rtc, const KxMatrix4d& tiles) const;
     // Positions (and normals) through the node matrix, the Y-up turn when
     // mUpAxis is 1, the RTC centre and the tile transforms into Earth-centred
     // WGS84, then into the local east-north-up frame of mPosition on the

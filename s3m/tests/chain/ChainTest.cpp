@@ -6,6 +6,7 @@
 #include <s3m/S3MBTool.h>
 
 #include <gltf/TileReaders.h>
+#include <testdata/LinkCheck.h>
 #include <testdata/OsgbTileSet.h>
 #include <testdata/TempFolder.h>
 #include <tiles3d/ExportDrivers.h>
@@ -160,16 +161,26 @@ protected:
     }
 
     // The first export's tileset to S3MB (in the first export's frame, at the
-    // tile set's position) and on to 3D Tiles again in "again".
+    // tile set's position) and on to 3D Tiles again in "again"; a viewer
+    // following the links of each output reaches every file written.
     void ConvertOnward(const ConversionResult& first)
     {
         ASSERT_TRUE(first.ok);
+        ExpectLinksReachEverything(fs::path(first.profilePath).parent_path().string(), first.profilePath);
         S3MBTool tool;
         const ConversionResult s3mb = tool.ConvertTilesetToS3M(U(first.profilePath), U(temp.path + "/s3mb/"),
                                                                NerqPoint3D(116.3, 39.9, 50.0), false, false);
         ASSERT_TRUE(s3mb.ok) << (s3mb.failures.empty() ? "" : s3mb.failures.front());
+        ExpectLinksReachEverything(temp.path + "/s3mb", s3mb.profilePath);
         const ConversionResult second = ConvertS3MBTo3DTiles(U(s3mb.profilePath), U(temp.path + "/again/"));
         ASSERT_TRUE(second.ok) << (second.failures.empty() ? "" : second.failures.front());
+        ExpectLinksReachEverything(temp.path + "/again", "tileset.json");
+    }
+
+    static void ExpectLinksReachEverything(const std::string& folder, const std::string& start)
+    {
+        const testdata::LinkReport links = testdata::CheckLinks(folder, start);
+        EXPECT_TRUE(links.Clean()) << folder << "\n" << links.Describe();
     }
 };
 

@@ -47,6 +47,8 @@ public:
     // An image stored in a view, a texture showing it and a material
     // showing the texture; returns the material.
     int AddTexturedMaterial(const Bytes& imageBytes, const std::string& mimeType);
+    // The same for an image named by uri (a data URI or a file's path).
+    int AddUriTexturedMaterial(const std::string& uri);
     // Raw JSON of one more accessor / view (for broken cases); returns its number.
     int AddRawAccessor(const std::string& json);
     int AddRawView(const std::string& json);
@@ -77,8 +79,8 @@ private:
         std::string raw;
     };
     struct Image {
-        int view = -1;
-        std::string mimeType;
+        int view = -1;  // -1: named by uri
+        std::string mimeType, uri;
     };
     std::vector<Accessor> m_accessors;
     std::vector<View> m_views;

@@ -26,15 +26,17 @@ B3DMContent readB3DM(ByteSpan bytes);
 
 struct PntsContent {
   std::uint32_t pointCount = 0;
-  // x, y, z per point, relative to the RTC centre; quantized positions
-  // come out decoded.
+  // x, y, z per point, relative to rtcCenter; quantized positions come out
+  // decoded, relative to the quantized volume's offset, which rtcCenter then
+  // includes.
   std::vector<float> positions;
-  // R, G, B, A per point, when the file has colours (RGBA, RGB or RGB565).
+  // R, G, B, A per point, when the file has colours (RGBA, RGB, RGB565 or
+  // one CONSTANT_RGBA for all).
   std::vector<unsigned char> colors;
   // x, y, z per point, when the file has "NORMAL".
   std::vector<float> normals;
-  bool hasRtcCenter = false;
-  std::array<double, 3> rtcCenter{{0.0, 0.0, 0.0}};
+  bool hasRtcCenter = false;  // "RTC_CENTER" was given
+  std::array<double, 3> rtcCenter{{0.0, 0.0, 0.0}};  // "RTC_CENTER" plus the quantized volume's offset
   ReadReport report;
 };
 
