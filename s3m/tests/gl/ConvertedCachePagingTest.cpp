@@ -1,5 +1,5 @@
 // A cache converted from OSGB to S3MB, drawn by the viewer's engine from close by: it stays drawn
-// long after its first tiles are in. The levels'
+// long after its first tiles are in, and it pages down to its finest level there. The levels'
 // textures have colours of their own, so that a picture tells which level is drawn.
 #include <s3m/S3MBTool.h>
 
@@ -106,6 +106,11 @@ TEST_F(ConvertedCachePaging, StaysDrawnLongAfterItsFirstTilesAreIn)
 {
     const QImage picture = DrawFor(3000);
     EXPECT_GT(LevelShare(picture, 0) + LevelShare(picture, 1), 0.95);
+}
+
+TEST_F(ConvertedCachePaging, ShowsItsFinestLevelFromCloseBy)
+{
+    EXPECT_GT(LevelShare(DrawFor(4000), 1), 0.95);
 }
 
 } // namespace
