@@ -34,6 +34,12 @@ EarthController::EarthController(QWidget* parent) : QWidget(parent, Qt::WindowFl
     mSceneControl->Initialize(static_cast<std::uintptr_t>(winId()));
 }
 
+EarthController::~EarthController()
+{
+    if (mSceneControl)
+        mSceneControl->ReleaseGraphics();
+}
+
 Scene* EarthController::GetScene() const
 {
     if (!mSceneControl)

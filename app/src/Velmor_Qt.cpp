@@ -7,6 +7,7 @@
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QIcon>
@@ -87,6 +88,15 @@ void Velmor_Qt::Render()
 {
     if (mEarthController && mEarthController->GetSceneControl())
         mEarthController->GetSceneControl()->Render();
+}
+
+void Velmor_Qt::closeEvent(QCloseEvent* event)
+{
+    if (mRenderTimer)
+        mRenderTimer->stop();
+    if (mEarthController && mEarthController->GetSceneControl())
+        mEarthController->GetSceneControl()->ReleaseGraphics();
+    QMainWindow::closeEvent(event);
 }
 
 void Velmor_Qt::resizeEvent(QResizeEvent*)

@@ -52,7 +52,7 @@ public:
         // .osgb; the files are written next to it and removed afterwards.
         mWriteOptions = new osgDB::Options(options.jpegFiles ? "WriteImageHint=IncludeFile" : "WriteImageHint=IncludeData");
         mWriteOptions->getDatabasePathList().push_back(folderPath);
-        mMeshTexture = MakeTexture(MakePatternImage(options.textureSize, 3, folderIndex));
+        mMeshTexture = MakeTexture(MeshImage(options.textureSize, folderIndex, 0));
         mRoofTexture = MakeTexture(MakePatternImage(options.textureSize, options.jpegFiles ? 3 : 4, folderIndex + 7));
         if (options.jpegFiles && !WriteJpeg(*mRoofTexture->getImage(), tileName + "_roof.jpg"))
             mError = "cannot write the roof texture of " + tileName;
@@ -72,7 +72,9 @@ public:
         root->setName(name);
         const int children = std::max(1, std::min(4, mOptions.childrenPerTile));
         std::vector<std::pair<std::string, Area>> finer;
-        if (level < mOptions.depth) {
+        if (mOptions.levelColours && !mOptions.jpegFiles)
+            mMeshTexture = MakeTexture(MeshImage(mOptions.textureSize, 0, level));
+        if (level < mOptions.depth || mOptions.unwrittenFinerFiles) {
             const int triangles = std::max(2, mOptions.trianglesPerFile / children);
             for (int q = 0; q < children; ++q) {
                 const Area part = area.Quadrant(q);
@@ -87,7 +89,10 @@ public:
                 lod->setCenter(osg::Vec3(part.CenterX(), part.CenterY(), 0.0f));
                 lod->setRadius(static_cast<float>(part.size * 0.75));
                 root->addChild(lod);
-                finer.emplace_back(childName, part);
+                if (level < mOptions.depth)
+                    finer.emplace_back(childName, part);
+                else
+                    unwrittenFiles.push_back(JoinPath(mFolderPath, childName + ".osgb"));
             }
         } else if (mOptions.leavesLinkUnwrittenFiles) {
             osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
@@ -102,7 +107,7 @@ public:
         }
         if (mOptions.jpegFiles) {
             const int side = mOptions.textureSize << (files.size() % 3);
-            mMeshTexture = MakeTexture(MakePatternImage(side, 3, mFolderIndex + int(files.size())));
+            mMeshTexture = MakeTexture(MeshImage(side, mFolderIndex + int(files.size()), level));
             if (!WriteJpeg(*mMeshTexture->getImage(), name + ".jpg")) {
                 mError = "cannot write the texture of " + path;
                 return false;
@@ -125,10 +130,16 @@ public:
     const std::string& Error() const { return mError; }
 
     std::vector<std::string> files;
+    std::vector<std::string> unwrittenFiles;
     std::string largeTile;
     osg::BoundingBoxd box;
 
 private:
+    osg::ref_ptr<osg::Image> MeshImage(int side, int seed, int level) const
+    {
+        return mOptions.levelColours ? MakePlainImage(side, LevelColour(level)) : MakePatternImage(side, 3, seed);
+    }
+
     static osg::ref_ptr<osg::Texture2D> MakeTexture(osg::ref_ptr<osg::Image> image)
     {
         osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
@@ -330,6 +341,12 @@ bool WriteProfile(const OsgbTileSetOptions& options, const std::vector<std::stri
 
 } // namespace
 
+unsigned LevelColour(int level)
+{
+    static const unsigned colours[] = {0xdc2828, 0x28c83c, 0x2846dc, 0xd232d2};
+    return colours[level % 4];
+}
+
 std::string TileFolderName(int k, int n)
 {
     const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(double(n)))));
@@ -385,6 +402,8 @@ bool WriteOsgbTileSet(const OsgbTileSetOptions& options, OsgbTileSet& result, st
         boxes.push_back(writer.box);
         result.rootFiles.push_back(writer.files.front());
         result.files.insert(result.files.end(), writer.files.begin(), writer.files.end());
+        result.unwrittenFiles.insert(result.unwrittenFiles.end(), writer.unwrittenFiles.begin(),
+                                     writer.unwrittenFiles.end());
         if (!writer.largeTile.empty())
             result.largeTile = writer.largeTile;
     }

@@ -32,6 +32,23 @@ osg::ref_ptr<osg::Image> MakePatternImage(int size, int channels, int seed)
     return image;
 }
 
+osg::ref_ptr<osg::Image> MakePlainImage(int size, unsigned rgb)
+{
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(size, size, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    image->setInternalTextureFormat(GL_RGB);
+    for (int y = 0; y < size; ++y) {
+        unsigned char* row = image->data(0, y);
+        for (int x = 0; x < size; ++x) {
+            row[3 * x] = static_cast<unsigned char>(rgb >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(rgb >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(rgb);
+        }
+    }
+    image->setWriteHint(osg::Image::STORE_INLINE);
+    return image;
+}
+
 bool MakeFolder(const std::string& path)
 {
     std::error_code ec;

@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +131,54 @@ TEST(OsgbTileSet, LeavesCanPageToFilesNeverWritten)
         EXPECT_GT(content.geometries, 0) << file;
         for (const std::string& child : content.children)
             EXPECT_EQ(fs::exists(fs::path(file).parent_path() / child), file == set.rootFiles[0]) << child;
+    }
+}
+
+// Paged levels naming finer files the producer never wrote, and textures that tell the
+// levels apart: the root file's meshes in level 0's colour, the finest files' in level 1's,
+// and the files the finest ones name are listed as unwritten and do not exist.
+TEST(OsgbTileSet, FinestFilesCanNameUnwrittenFilesAndLevelsCanBeColoured)
+{
+    TempFolder temp;
+    testdata::OsgbTileSetOptions options;
+    options.folder = temp.path;
+    options.depth = 1;
+    options.childrenPerTile = 4;
+    options.largeTile = false;
+    options.unwrittenFinerFiles = true;
+    options.levelColours = true;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ASSERT_EQ(set.files.size(), 5u);
+    EXPECT_EQ(set.unwrittenFiles.size(), 16u);
+
+    struct TerrainColours : osg::NodeVisitor {
+        TerrainColours() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Geometry& geometry) override
+        {
+            if (geometry.getName() != "terrain")
+                return;
+            auto* texture = dynamic_cast<osg::Texture2D*>(
+                geometry.getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+            const unsigned char* p = texture->getImage()->data();
+            colours.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
+        }
+        std::set<unsigned> colours;
+    };
+    for (size_t i = 0; i < set.files.size(); ++i) {
+        const int level = i == 0 ? 0 : 1;
+        osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(set.files[i]);
+        ASSERT_TRUE(node.valid()) << set.files[i];
+        TerrainColours colours;
+        node->accept(colours);
+        EXPECT_EQ(colours.colours, std::set<unsigned>{testdata::LevelColour(level)}) << set.files[i];
+        for (const std::string& child : ReadContent(set.files[i]).children) {
+            const std::string childPath = fs::path(set.files[i]).parent_path().string() + "/" + child;
+            const bool unwritten = std::count(set.unwrittenFiles.begin(), set.unwrittenFiles.end(), childPath) == 1;
+            EXPECT_EQ(unwritten, level == 1) << childPath;
+            EXPECT_EQ(fs::exists(childPath), !unwritten) << childPath;
+        }
     }
 }
 

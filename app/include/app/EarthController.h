@@ -16,6 +16,8 @@ class EarthController : public QWidget
 
 public:
     explicit EarthController(QWidget* parent = nullptr);
+    // Releases the engine's graphics while the native window they belong to still exists.
+    ~EarthController() override;
 
     SceneControl* GetSceneControl() const { return mSceneControl; }
     // The control's scene; null when there is no control.

@@ -43,6 +43,8 @@ signals:
     void SgnLayer3DPtr(Layer3DPtr pLayer3DPtr);
 
 protected:
+    // Drawing stops as the window closes, and the scene's graphics go before the window does.
+    void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 TEST(SceneState, NameRoundTripsThroughUtf8)
@@ -51,6 +52,20 @@ TEST(SceneState, StereoSettingsAreKept)
     EXPECT_DOUBLE_EQ(scene.GetCameraAngle(), 30.5);
     scene.Refresh();
     EXPECT_EQ(scene.GetRefreshCount(), 1);
+}
+
+TEST(SceneState, TheCameraAngleIsAFieldOfViewWithinSaneBounds)
+{
+    const struct
+    {
+        double set, kept;
+    } cases[] = {{60.0, 60.0}, {0.0, 10.0}, {-30.0, 10.0}, {179.0, 120.0}, {std::nan(""), 120.0}, {10.0, 10.0}};
+    Scene scene;
+    EXPECT_DOUBLE_EQ(scene.GetCameraAngle(), 45.0);
+    for (const auto& c : cases) {
+        scene.SetCameraAngle(c.set);
+        EXPECT_DOUBLE_EQ(scene.GetCameraAngle(), c.kept) << c.set;
+    }
 }
 
 TEST(SceneState, EveryDecorationSwitchIsKeptApart)

@@ -25,10 +25,20 @@ struct OsgbTileSetOptions
     // cycling from textureSize over 2× to 4× textureSize from file to file; the
     // roof texture is a JPEG file too. Off: textures as raw pixels.
     bool jpegFiles = false;
+    // As photogrammetry exports often are: the files of the finest level carry paged
+    // levels too, naming finer files that are never written.
+    bool unwrittenFinerFiles = false;
+    // Every terrain texture is one plain colour, LevelColour of the level it is drawn
+    // at (0: the meshes of the root files), so that a picture tells the levels apart.
+    bool levelColours = false;
     // As some producers leave them: every finest file still pages, beyond a
     // range no viewer reaches, to a finer file that was never written.
     bool leavesLinkUnwrittenFiles = false;
 };
+
+// The plain colour (0xRRGGBB) of the terrain textures of a level when levelColours is on:
+// red, green, blue and magenta, then again.
+unsigned LevelColour(int level);
 
 // A set like the ones users bring: 12 folders of 21 paged files each (252
 // tiles), JPEG textures of 512 to 2048 pixels a side, meshes of some thousands
@@ -40,6 +50,7 @@ struct OsgbTileSet
     std::string profilePath;
     std::vector<std::string> rootFiles;   // absolute path of the root file of each folder
     std::vector<std::string> files;       // every .osgb written, absolute, root files first per folder
+    std::vector<std::string> unwrittenFiles; // finer files named but not written, absolute
     std::string largeTile;                // the file holding the 32-bit indexed mesh, or empty
 };
 

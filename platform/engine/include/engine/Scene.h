@@ -40,11 +40,12 @@ public:
     void SetParallaxMode(int mode) { mParallaxMode = mode; }
     int GetMultiViewportMode() const { return mMultiViewportMode; }
     void SetMultiViewportMode(int mode) { mMultiViewportMode = mode; }
-    // Eye separation in metres and camera angle in degrees.
+    // Eye separation in metres.
     double GetCameraSeparation() const { return mCameraSeparation; }
     void SetCameraSeparation(double separation) { mCameraSeparation = separation; }
-    double GetCameraAngle() const { return mCameraAngle; }
-    void SetCameraAngle(double angle) { mCameraAngle = angle; }
+    // The view's vertical field of view in degrees, 45 at first; kept within 10 to 120.
+    double GetCameraAngle() const;
+    void SetCameraAngle(double angle);
 
     // Engine side: what the renderer draws and advances.
     const std::shared_ptr<SceneContext>& GetContext() const { return mContext; }
@@ -65,5 +66,4 @@ private:
     int mParallaxMode = 0;
     int mMultiViewportMode = 0;
     double mCameraSeparation = 0.065;
-    double mCameraAngle = 45.0;
 };

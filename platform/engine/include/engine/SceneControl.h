@@ -49,6 +49,10 @@ public:
     bool Initialize(std::uintptr_t windowHandle);
     // True when frames are really drawn.
     bool IsDrawing() const;
+    // Stops drawing: the scene's graphics resources and the graphics context are released now,
+    // while the window they belong to still exists. Render then keeps state only, as without a
+    // display, until the next Initialize.
+    void ReleaseGraphics();
     // Draws one frame (or, without a display, advances the scene and counts the frame).
     void Render();
     // Frames made so far by Render.

@@ -28,30 +28,85 @@ osg::Vec4 Rgba(const float rgb[3], float alpha = 1.0f)
     return osg::Vec4(rgb[0], rgb[1], rgb[2], alpha);
 }
 
-// The globe's surface: patches of the geographic tiling, all showing one picture of the Earth.
+// A sphere of patches of the geographic tiling, height metres above the globe's radius, all
+// textured by one picture of the Earth.
 class GlobeSurface : public TiledSurface
 {
 public:
-    GlobeSurface() : TiledSurface(Tiling(TilingKind::Geographic, 22), kGlobePatchBudget) {}
+    explicit GlobeSurface(double height) : TiledSurface(Tiling(TilingKind::Geographic, 22), kGlobePatchBudget), mHeight(height) {}
 
 protected:
     osg::Node* Patch(const TileKey& key) override
     {
         if (osg::Node* patch = mPatches.Use(key, Frame()))
             return patch;
-        osg::Node* patch = BuildSurfacePatch(GetTiling(), key, PatchTexture::World);
+        osg::Node* patch = BuildSurfacePatch(GetTiling(), key, PatchTexture::World, mHeight);
         const std::size_t vertexBytes = (3 + 3 + 2) * sizeof(float) + 6 * sizeof(unsigned short);
         mPatches.Put(key, patch, (kPatchSegments + 1) * (kPatchSegments + 1) * vertexBytes, Frame());
         return patch;
     }
     bool MayRefine(const TileKey&) override { return true; }
+
+private:
+    double mHeight;
 };
+
+// The picture of the Earth as it is, and with water laid over its oceans; the scene's ocean
+// switch chooses.
+struct GlobePictures : osg::Referenced
+{
+    osg::ref_ptr<osg::Texture2D> land;
+    osg::ref_ptr<osg::Texture2D> sea;
+};
+
+osg::Texture2D* EarthTexture(osg::Image* image)
+{
+    osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
+    texture->setResizeNonPowerOfTwoHint(false);
+    texture->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
+    texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
+    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR_MIPMAP_LINEAR);
+    texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+    return texture.release();
+}
+
+// Water in the picture: dark, clearly blue pixels (its oceans, seas and lakes); land, ice and
+// clouds are not.
+bool IsWater(int red, int green, int blue)
+{
+    return blue > red + 24 && blue > green + 8 && blue < 200;
+}
+
+// The picture with the ocean's colour blended into its water, brighter and bluer than the deep
+// navy of the photograph.
+osg::Image* SeaPicture(const osg::Image& earth)
+{
+    osg::ref_ptr<osg::Image> sea = new osg::Image(earth, osg::CopyOp::DEEP_COPY_ALL);
+    const unsigned channels = osg::Image::computeNumComponents(sea->getPixelFormat());
+    if (sea->getDataType() != GL_UNSIGNED_BYTE || (channels != 3 && channels != 4))
+        return sea.release();
+    const float water[3] = {kOceanColor[0] * 255, kOceanColor[1] * 255, kOceanColor[2] * 255};
+    for (int row = 0; row < sea->t(); ++row) {
+        unsigned char* p = sea->data(0, row);
+        for (int column = 0; column < sea->s(); ++column, p += channels)
+            if (IsWater(p[0], p[1], p[2]))
+                for (unsigned c = 0; c < 3; ++c)
+                    p[c] = static_cast<unsigned char>(0.4f * p[c] + 0.6f * water[c]);
+    }
+    sea->dirty();
+    return sea.release();
+}
 
 } // namespace
 
+osg::Node* CreateSphereSurface(double height)
+{
+    return new GlobeSurface(height);
+}
+
 osg::Node* CreateGlobeSurface(const std::string& earthImage)
 {
-    osg::ref_ptr<GlobeSurface> globe = new GlobeSurface;
+    osg::ref_ptr<osg::Node> globe = CreateSphereSurface(0.0);
     globe->setName("globe");
     osg::StateSet* state = globe->getOrCreateStateSet();
     state->setRenderBinDetails(kGlobeBin, "RenderBin");
@@ -65,13 +120,11 @@ osg::Node* CreateGlobeSurface(const std::string& earthImage)
     material->setShininess(osg::Material::FRONT_AND_BACK, 16.0f);
     state->setAttributeAndModes(material, osg::StateAttribute::ON);
     if (image) {
-        osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
-        texture->setResizeNonPowerOfTwoHint(false);
-        texture->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
-        texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
-        texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR_MIPMAP_LINEAR);
-        texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
-        state->setTextureAttributeAndModes(0, texture, osg::StateAttribute::ON);
+        osg::ref_ptr<GlobePictures> pictures = new GlobePictures;
+        pictures->land = EarthTexture(image.get());
+        pictures->sea = EarthTexture(SeaPicture(*image));
+        globe->setUserData(pictures);
+        state->setTextureAttributeAndModes(0, pictures->land, osg::StateAttribute::ON);
     }
     // Push the sphere back a little so that lines and models standing on it stay in front.
     state->setAttributeAndModes(new osg::PolygonOffset(2.0f, 2.0f), osg::StateAttribute::ON);
@@ -112,9 +165,13 @@ void ApplySceneOptions(SceneContext& context)
 {
     context.grid->setNodeMask(context.option->GetIsLatLonGridVisible() ? ~0u : 0u);
     osg::StateSet* state = context.globe->getOrCreateStateSet();
-    // The picture of the Earth shows its own oceans; the colours are for the plain sphere.
-    if (state->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+    if (GlobePictures* pictures = dynamic_cast<GlobePictures*>(context.globe->getUserData())) {
+        osg::Texture2D* shown = context.option->GetIsOceanVisible() ? pictures->sea.get() : pictures->land.get();
+        if (state->getTextureAttribute(0, osg::StateAttribute::TEXTURE) != shown)
+            state->setTextureAttributeAndModes(0, shown, osg::StateAttribute::ON);
         return;
+    }
+    // The plain sphere without the picture: the ocean's colour, or the land's.
     osg::Material* material = dynamic_cast<osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL));
     if (material) {
         const float* rgb = context.option->GetIsOceanVisible() ? kOceanColor : kLandColor;

@@ -14,8 +14,12 @@ const char* const kEarthImagePath = "/usr/share/xplanet/images/earth.jpg";
 // The sphere draped with an equirectangular image of the Earth (longitude -180 at its left edge,
 // north at its top); the plain ocean colour when the image cannot be read.
 osg::Node* CreateGlobeSurface(const std::string& earthImage = kEarthImagePath);
+// The bare sphere of the globe's surface, height metres above the globe's radius, drawn in patches
+// as fine as the eye needs.
+osg::Node* CreateSphereSurface(double height);
 osg::Node* CreateLatLonGrid();
-// Follows the scene options: the grid's visibility and the ocean colour.
+// Follows the scene options: the grid's visibility, and the ocean: water laid over the oceans of
+// the picture of the Earth (or, without the picture, the sphere in the ocean's colour).
 void ApplySceneOptions(SceneContext& context);
 
 // Colours the tests and the renderer agree on.

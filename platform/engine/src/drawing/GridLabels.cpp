@@ -15,6 +15,8 @@
 namespace {
 
 const double kStep = 15.0;   // degrees, as the grid's lines
+// After the models and what is transparent.
+const int kLabelBin = 20;
 
 QString Degrees(double value, const char* positive, const char* negative)
 {
@@ -22,6 +24,33 @@ QString Degrees(double value, const char* positive, const char* negative)
         return QString::fromUtf8("0°");
     return QString::fromUtf8(value > 0 ? positive : negative) + QString::number(std::abs(value)) + QString::fromUtf8("°");
 }
+
+// Labels of crossings seen more slanted than this from the eye are not drawn: towards the rim the
+// crossings crowd together and their labels would pile up there.
+const double kMostSlant = 0.3;   // cosine of the angle between the up direction and the eye
+
+// A label shows only while its crossing lies on the side of the globe that faces the eye: one
+// beyond the rim would otherwise show through the globe, or beside it in space.
+class FacingTheEye : public osg::Drawable::CullCallback
+{
+public:
+    explicit FacingTheEye(const osg::Vec3d& crossing) : mCrossing(crossing), mUp(crossing)
+    {
+        mUp.normalize();
+    }
+
+    bool cull(osg::NodeVisitor* visitor, osg::Drawable*, osg::RenderInfo*) const override
+    {
+        // The labels stand in world coordinates, so the eye point is the world's.
+        osg::Vec3d towardsEye = visitor->getEyePoint() - mCrossing;
+        towardsEye.normalize();
+        return towardsEye * mUp < kMostSlant;
+    }
+
+private:
+    osg::Vec3d mCrossing;
+    osg::Vec3d mUp;
+};
 
 } // namespace
 
@@ -36,13 +65,20 @@ osg::Node* CreateGridLabels()
             text->setCharacterSizeMode(osgText::Text::SCREEN_COORDS);
             text->setAutoRotateToScreen(true);
             text->setAlignment(osgText::Text::LEFT_BOTTOM);
-            text->setPosition(engine::GeoToWorld(lon, lat, 0.0));
+            const osg::Vec3d crossing = engine::GeoToWorld(lon, lat, 0.0);
+            text->setPosition(crossing);
+            text->setCullCallback(new FacingTheEye(crossing));
             QString label = Degrees(lon, "东经", "西经") + " " + Degrees(lat, "北纬", "南纬");
             text->setText(label.toStdString(), osgText::String::ENCODING_UTF8);
             labels->addDrawable(text);
         }
     }
-    labels->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    osg::StateSet* state = labels->getOrCreateStateSet();
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    // Upright on the screen, a label would sink into the globe where it curves towards the eye:
+    // labels are drawn over everything, after it, since only those facing the eye are drawn.
+    state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+    state->setRenderBinDetails(kLabelBin, "RenderBin");
     return labels.release();
 }
 

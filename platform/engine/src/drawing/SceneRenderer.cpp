@@ -52,8 +52,17 @@ SceneRenderer::SceneRenderer()
 
 SceneRenderer::~SceneRenderer()
 {
-    if (mViewer)
-        mViewer->setDone(true);
+    if (!mViewer)
+        return;
+    mViewer->setDone(true);
+    // The tile readers stop before anything goes; the context is closed while the scene is still
+    // attached to it, so that what the scene put into it is released with it.
+    if (osgDB::DatabasePager* pager = mViewer->getDatabasePager())
+        pager->cancel();
+    osgViewer::Viewer::Contexts contexts;
+    mViewer->getContexts(contexts);
+    for (osg::GraphicsContext* context : contexts)
+        context->close();
 }
 
 bool SceneRenderer::DisplayAvailable()
@@ -141,7 +150,7 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
         mViewer->setSceneData(frame);
     osg::Camera* camera = mViewer->getCamera();
     camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
-    camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight));
+    camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight, context.fieldOfView));
     OverlayFigures figures;
     figures.width = mWidth;
     figures.height = mHeight;
@@ -185,7 +194,7 @@ osg::Group* SceneRenderer::Frame(SceneContext& context, int splitMode)
             const ViewRect& r = rects[i];
             view->setViewport(r.x, mHeight - r.y - r.height, r.width, r.height);
             view->setViewMatrix(engine::CameraViewMatrix(cameras[i]));
-            view->setProjectionMatrix(engine::CameraProjection(cameras[i], double(r.width) / r.height));
+            view->setProjectionMatrix(engine::CameraProjection(cameras[i], double(r.width) / r.height, context.fieldOfView));
         }
     }
     // Split views are drawn without shadows.

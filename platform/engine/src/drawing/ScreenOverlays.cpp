@@ -130,6 +130,7 @@ ScreenOverlays::ScreenOverlays() : mCamera(new osg::Camera)
     mScale = Holding({mScaleBar.get(), mScaleText.get()});
 
     mFrameRate = MakeScreenText(13.0f, kWhite);
+    mFrameRate->setAlignment(osgText::Text::CENTER_TOP);
     osg::ref_ptr<osg::Geode> frameRate = new osg::Geode;
     frameRate->addDrawable(mFrameRate);
 
@@ -156,7 +157,8 @@ void ScreenOverlays::Update(const SceneContext& context, const OverlayFigures& f
     // North on the screen turns against the camera's heading.
     mCompass->setMatrix(osg::Matrixd::translate(width - 32.0f, height - 32.0f, 0.0f));
     mNeedle->setMatrix(osg::Matrixd::rotate(context.camera.heading * kDegree, osg::Vec3d(0, 0, 1)));
-    mFrameRate->setPosition(osg::Vec3(6.0f, height - 18.0f, 0.0f));
+    // At the top in the middle: the viewer's tool strip covers the top left corner.
+    mFrameRate->setPosition(osg::Vec3(width / 2.0f, height - 6.0f, 0.0f));
     SetText(*mFrameRate, QString::fromUtf8("帧率 %1").arg(figures.framesPerSecond, 0, 'f', 1));
 }
 
@@ -182,7 +184,7 @@ void ScreenOverlays::UpdateProgress(const OverlayFigures& figures)
 
 void ScreenOverlays::UpdateScale(const SceneContext& context, const OverlayFigures& figures)
 {
-    double metresPerPixel = 2.0 * context.camera.range * std::tan(engine::kFieldOfViewY * kDegree / 2) / figures.height;
+    double metresPerPixel = 2.0 * context.camera.range * std::tan(context.fieldOfView * kDegree / 2) / figures.height;
     double metres = RoundLength(metresPerPixel, 100.0);
     float pixels = float(metres / metresPerPixel), x = 10.0f, y = kBarHeight + 8.0f;
     SetPoints(*mScaleBar, {osg::Vec3(x, y + 6, 0), osg::Vec3(x, y, 0), osg::Vec3(x + pixels, y, 0), osg::Vec3(x + pixels, y + 6, 0)});

@@ -66,7 +66,6 @@ osg::Node* CreateAtmosphere()
     state->setAttributeAndModes(new osg::CullFace(osg::CullFace::FRONT), osg::StateAttribute::ON);
     state->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE), osg::StateAttribute::ON);
     state->setAttributeAndModes(new osg::Depth(osg::Depth::LESS, 0.0, 1.0, false), osg::StateAttribute::ON);
-    state->setRenderBinDetails(5, "RenderBin");
     return geode.release();
 }
 

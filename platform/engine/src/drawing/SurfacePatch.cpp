@@ -20,7 +20,7 @@ osg::BoundingSphere TileBound(const Tiling& tiling, const TileKey& key)
     return osg::BoundingSphere(centre, radius);
 }
 
-osg::Node* BuildSurfacePatch(const Tiling& tiling, const TileKey& key, PatchTexture texture)
+osg::Node* BuildSurfacePatch(const Tiling& tiling, const TileKey& key, PatchTexture texture, double height)
 {
     TileExtent extent = tiling.Extent(key);
     osg::Vec3d origin = TileBound(tiling, key).center();
@@ -33,7 +33,7 @@ osg::Node* BuildSurfacePatch(const Tiling& tiling, const TileKey& key, PatchText
         for (int i = 0; i <= kPatchSegments; ++i) {
             double u = double(i) / kPatchSegments;
             double lon = extent.west + (extent.east - extent.west) * u;
-            osg::Vec3d p = engine::GeoToWorld(lon, lat, 0.0);
+            osg::Vec3d p = engine::GeoToWorld(lon, lat, height);
             vertices->push_back(p - origin);
             osg::Vec3d n = p;
             n.normalize();

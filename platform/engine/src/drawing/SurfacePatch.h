@@ -16,7 +16,8 @@ enum class PatchTexture
 // Cells along each side of a patch.
 const int kPatchSegments = 16;
 
-// The patch, placed by a transform so that its vertices stay exact in single precision.
-osg::Node* BuildSurfacePatch(const Tiling& tiling, const TileKey& key, PatchTexture texture);
+// The patch, placed by a transform so that its vertices stay exact in single precision; height
+// in metres above the sphere.
+osg::Node* BuildSurfacePatch(const Tiling& tiling, const TileKey& key, PatchTexture texture, double height = 0.0);
 // A sphere around the tile's part of the globe.
 osg::BoundingSphere TileBound(const Tiling& tiling, const TileKey& key);

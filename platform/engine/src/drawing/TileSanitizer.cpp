@@ -1,6 +1,7 @@
 #include "drawing/TileSanitizer.h"
 
 #include "drawing/FeatureDisplay.h"
+#include "drawing/MissingTile.h"
 
 #include <osg/Geometry>
 #include <osg/Material>
@@ -97,6 +98,10 @@ private:
     osgDB::Options* mOptions;
 };
 
+// A finer file that cannot be read, or holds nothing to draw, is asked for once: a stand-in that
+// draws the level above it takes its place (a paged level asks for a child it did not get again in
+// every frame), so that a paged level naming a file its producer never wrote keeps its own content
+// at every distance.
 class TileReadCallback : public osgDB::ReadFileCallback
 {
 public:
@@ -105,17 +110,19 @@ public:
         osgDB::ReaderWriter::ReadResult result = IsServedTile(file)
                                                      ? ReadServedTile(file, options)
                                                      : osgDB::Registry::instance()->readNodeImplementation(file, options);
-        if (!result.validNode()) {
-            // A paged level asks for a child it did not get again in every frame: an empty group
-            // stands in for a file that cannot be read, so that it is asked for once.
-            qDebug().noquote() << "tile not read:" << QString::fromStdString(file)
-                               << QString::fromStdString(result.message());
-            return osgDB::ReaderWriter::ReadResult(new osg::Group);
+        std::string problem = result.message();
+        if (result.validNode()) {
+            // Finer tiles are read with the options of the tile that links to them.
+            TileSanitizer sanitizer(const_cast<osgDB::Options*>(options ? options : TileReadOptions()));
+            result.getNode()->accept(sanitizer);
+            if (!HoldsNothingToDraw(*result.getNode()))
+                return result;
+            problem = "it holds nothing to draw";
+        } else if (problem.empty()) {
+            problem = "it is missing or cannot be read";
         }
-        // Finer tiles are read with the options of the tile that links to them.
-        TileSanitizer sanitizer(const_cast<osgDB::Options*>(options ? options : TileReadOptions()));
-        result.getNode()->accept(sanitizer);
-        return result;
+        qDebug().noquote() << "tile not read:" << QString::fromStdString(file) << QString::fromStdString(problem);
+        return osgDB::ReaderWriter::ReadResult(CreateCoarserLevelStandIn());
     }
 };
 

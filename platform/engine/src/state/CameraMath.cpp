@@ -46,17 +46,17 @@ osg::Matrixd CameraViewMatrix(const CameraState& camera)
     return osg::Matrixd::lookAt(CameraEye(camera), target, screenUp);
 }
 
-osg::Matrixd CameraProjection(const CameraState& camera, double aspect)
+osg::Matrixd CameraProjection(const CameraState& camera, double aspect, double fieldOfView)
 {
     osg::Vec3d eye = CameraEye(camera);
     double eyeHeight = std::max(1.0, eye.length() - kGlobeRadius);
     double horizon = std::sqrt(std::max(0.0, eye.length2() - kGlobeRadius * kGlobeRadius));
     double zNear = std::max(0.5, std::min(eyeHeight, camera.range) * 0.02);
     double zFar = horizon + camera.range + 1.0e5;
-    return osg::Matrixd::perspective(kFieldOfViewY, aspect > 0 ? aspect : 1.0, zNear, zFar);
+    return osg::Matrixd::perspective(fieldOfView, aspect > 0 ? aspect : 1.0, zNear, zFar);
 }
 
-CameraState CameraFraming(const Rectangle2D& bounds)
+CameraState CameraFraming(const Rectangle2D& bounds, double fieldOfView)
 {
     CameraState camera;
     // Eastwards from the left edge, so that a rectangle across the antimeridian is framed there.
@@ -65,7 +65,7 @@ CameraState CameraFraming(const Rectangle2D& bounds)
     double width = std::abs(bounds.GetWidth()) * kMetresPerDegree * std::cos(camera.latitude * kDegree);
     double height = std::abs(bounds.GetHeight()) * kMetresPerDegree;
     double extent = std::max(width, height);
-    camera.range = 1.2 * extent / (2.0 * std::tan(kFieldOfViewY * kDegree / 2));
+    camera.range = 1.2 * extent / (2.0 * std::tan(fieldOfView * kDegree / 2));
     camera.heading = 0.0;
     camera.tilt = 0.0;
     ClampCamera(camera);

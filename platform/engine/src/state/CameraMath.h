@@ -10,15 +10,19 @@
 
 namespace engine {
 
-const double kFieldOfViewY = 45.0;   // degrees
+// The view's vertical field of view (the scene's camera angle), degrees: 45 unless set, kept
+// within these bounds.
+const double kFieldOfViewY = 45.0;
+const double kMinFieldOfView = 10.0;
+const double kMaxFieldOfView = 120.0;
 const double kMinRange = 10.0;
 const double kMaxRange = 3.0e7;
 
 osg::Vec3d CameraEye(const CameraState& camera);
 osg::Matrixd CameraViewMatrix(const CameraState& camera);
-osg::Matrixd CameraProjection(const CameraState& camera, double aspect);
+osg::Matrixd CameraProjection(const CameraState& camera, double aspect, double fieldOfView);
 // Looking straight down on the rectangle's centre from where the whole rectangle shows.
-CameraState CameraFraming(const Rectangle2D& bounds);
+CameraState CameraFraming(const Rectangle2D& bounds, double fieldOfView);
 // The state a fraction t (0 to 1) of the way between two states, rising between far-apart ones.
 CameraState CameraBetween(const CameraState& from, const CameraState& to, double t);
 // Keeps the state inside its ranges (latitude, range, tilt; longitude wrapped).

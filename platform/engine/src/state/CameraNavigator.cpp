@@ -88,7 +88,7 @@ void CameraNavigator::Move(SceneContext& context, const NerqPoint& point)
     CameraState& camera = TakeCamera(context);
     if (mMode == Pan) {
         // The ground under the cursor follows it: metres per pixel at the target.
-        double metres = 2.0 * camera.range * std::tan(engine::kFieldOfViewY * kDegree / 2) / mHeight;
+        double metres = 2.0 * camera.range * std::tan(context.fieldOfView * kDegree / 2) / mHeight;
         double heading = camera.heading * kDegree;
         double east = -dx * std::cos(heading) - dy * std::sin(heading);
         double north = dy * std::cos(heading) - dx * std::sin(heading);
@@ -112,7 +112,7 @@ void CameraNavigator::Wheel(SceneContext& context, short delta, const NerqPoint&
     // distance to that point by the step: it comes ever closer to a roof but never passes it.
     osg::Vec3d under;
     if (scale < 1.0 &&
-        PointUnderCursor(context, engine::RayThroughPixel(camera, point.x, point.y, mWidth, mHeight), under)) {
+        PointUnderCursor(context, engine::RayThroughPixel(camera, context.fieldOfView, point.x, point.y, mWidth, mHeight), under)) {
         osg::Vec3d target = engine::GeoToWorld(camera.longitude, camera.latitude, camera.height);
         engine::WorldToGeo(under + (target - under) * scale, camera.longitude, camera.latitude, camera.height);
     }

@@ -13,7 +13,7 @@ void FlyingOperator::FlyToBounds(const Rectangle2DPtr& bounds, int milliseconds)
         return;
     CameraFlight& flight = mContext->flight;
     flight.from = mContext->camera;
-    flight.to = engine::CameraFraming(*bounds);
+    flight.to = engine::CameraFraming(*bounds, mContext->fieldOfView);
     flight.duration = milliseconds > 0 ? milliseconds / 1000.0 : 0.0;
     flight.elapsed = 0.0;
     flight.active = flight.duration > 0.0;

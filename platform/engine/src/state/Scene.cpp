@@ -14,6 +14,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 Scene::Scene()
     : mContext(std::make_shared<SceneContext>()),
       mLayer3Ds(boost::make_shared<Layer3Ds>(mContext)),
@@ -36,6 +39,18 @@ void Scene::SetName(const NerqUnicodeString& name)
 NerqUnicodeString Scene::GetName() const
 {
     return engine::ToUnicode(mContext->name);
+}
+
+double Scene::GetCameraAngle() const
+{
+    return mContext->fieldOfView;
+}
+
+void Scene::SetCameraAngle(double angle)
+{
+    // Not a number keeps the angle.
+    if (!std::isnan(angle))
+        mContext->fieldOfView = std::max(engine::kMinFieldOfView, std::min(engine::kMaxFieldOfView, angle));
 }
 
 void Scene::Refresh()

@@ -1,6 +1,7 @@
 #include "state/SceneContext.h"
 
 #include "drawing/Globe.h"
+#include "drawing/GroundPass.h"
 #include "drawing/SkyDecorations.h"
 
 #include <engine/SceneOption.h>
@@ -19,10 +20,14 @@ SceneContext::SceneContext()
     grid = CreateLatLonGrid();
     atmosphere = CreateAtmosphere();
     stars = CreateStarField();
+    DrawWithGround(*grid, kGridOrder);
+    DrawWithGround(*terrain, kTerrainOrder);
+    DrawWithGround(*atmosphere, kAtmosphereOrder);
     root->addChild(stars);
     root->addChild(globe);
     root->addChild(grid);
     root->addChild(terrain);
+    root->addChild(CreateGroundDepth());
     root->addChild(layers);
     root->addChild(gridLabels);
     root->addChild(atmosphere);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "network/SceneLoading.h"
+#include "state/CameraMath.h"
 
 #include <engine/CameraState.h>
 #include <engine/EngineTypes.h>
@@ -47,6 +48,7 @@ struct SceneContext
     osg::ref_ptr<osg::Group> terrain;   // the terrain layer
 
     CameraState camera;                 // of the view that mouse input steers
+    double fieldOfView = engine::kFieldOfViewY; // of every view, vertical, degrees
     CameraFlight flight;
     std::vector<CameraState> views;     // of each split view (the steered one's kept in camera)
     int activeView = 0;

@@ -42,6 +42,11 @@ bool SceneControl::IsDrawing() const
     return mRenderer != nullptr;
 }
 
+void SceneControl::ReleaseGraphics()
+{
+    mRenderer.reset();
+}
+
 void SceneControl::Advance()
 {
     double now = osg::Timer::instance()->time_s();
@@ -103,8 +108,9 @@ bool SceneControl::OnLButtonUp(unsigned int, const NerqPoint& point)
     mNavigator->Release();
     if (click) {
         ViewRect view = ActiveView(*mScene->GetContext(), mScene->GetMultiViewportMode(), mWidth, mHeight);
-        SelectFeatureAt(*mScene->GetLayer3Ds(), engine::RayThroughPixel(mScene->GetContext()->camera, local.x, local.y,
-                                                                         view.width, view.height));
+        const SceneContext& context = *mScene->GetContext();
+        SelectFeatureAt(*mScene->GetLayer3Ds(), engine::RayThroughPixel(context.camera, context.fieldOfView, local.x,
+                                                                         local.y, view.width, view.height));
     }
     return true;
 }

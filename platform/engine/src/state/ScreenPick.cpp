@@ -11,12 +11,12 @@
 
 namespace engine {
 
-ScreenRay RayThroughPixel(const CameraState& camera, int x, int y, int width, int height)
+ScreenRay RayThroughPixel(const CameraState& camera, double fieldOfView, int x, int y, int width, int height)
 {
     width = std::max(1, width);
     height = std::max(1, height);
     osg::Matrixd toWorld = osg::Matrixd::inverse(CameraViewMatrix(camera) *
-                                                 CameraProjection(camera, double(width) / height));
+                                                 CameraProjection(camera, double(width) / height, fieldOfView));
     double nx = 2.0 * (x + 0.5) / width - 1.0;
     double ny = 1.0 - 2.0 * (y + 0.5) / height;
     return ScreenRay{osg::Vec3d(nx, ny, -1.0) * toWorld, osg::Vec3d(nx, ny, 1.0) * toWorld};

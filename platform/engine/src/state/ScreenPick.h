@@ -26,7 +26,7 @@ struct PickHit
 };
 
 // The ray through pixel (x, y) (from the top left) of a viewport of the given size.
-ScreenRay RayThroughPixel(const CameraState& camera, int x, int y, int width, int height);
+ScreenRay RayThroughPixel(const CameraState& camera, double fieldOfView, int x, int y, int width, int height);
 // The first drawn geometry below the node that the ray meets.
 bool IntersectNode(osg::Node& node, const ScreenRay& ray, PickHit& hit);
 // Where the ray first meets the globe's sphere.

@@ -84,6 +84,21 @@ struct LoadedFiles : osg::NodeVisitor
     int count = 0;
 };
 
+// Draws until the picture passes the check (tiles are read in the background), at most 15 s.
+inline QImage DrawFramesUntil(SceneControl& control, const std::function<bool(const QImage&)>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage picture;
+    do {
+        picture = control.ReadPixels();
+        if (done(picture))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (clock.elapsed() < 15000);
+    return picture;
+}
+
 class DrawingTest : public ::testing::Test
 {
 protected:
@@ -100,20 +115,7 @@ protected:
     QRect Whole() const { return QRect(0, 0, kWidth, kHeight); }
     QRect Middle(int half) const { return QRect(kWidth / 2 - half, kHeight / 2 - half, 2 * half, 2 * half); }
 
-    // Draws until the picture passes the check (tiles are read in the background), at most 15 s.
-    QImage DrawUntil(const std::function<bool(const QImage&)>& done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QImage picture;
-        do {
-            picture = control.ReadPixels();
-            if (done(picture))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (clock.elapsed() < 15000);
-        return picture;
-    }
+    QImage DrawUntil(const std::function<bool(const QImage&)>& done) { return DrawFramesUntil(control, done); }
 
     QImage DrawUntilCentreChanges(const QColor& from)
     {

@@ -4,6 +4,7 @@
 #include <engine/FlyingOperator.h>
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
+#include <engine/SceneOption.h>
 
 #include <testdata/RequireDisplay.h>
 
@@ -73,6 +74,35 @@ TEST_P(EarthImageTest, ShowsWhatCoversTheEarthThere)
         for (int x = 60; x < 100; ++x, ++total)
             matching += IsCover(picture.pixelColor(x, y), place.cover);
     EXPECT_GT(matching, total * 7 / 10) << place.name << ": " << matching << " of " << total;
+}
+
+// The ocean switch lays water over the picture's oceans and leaves its land as it is.
+TEST_P(EarthImageTest, TheOceanSwitchChangesTheWaterOnly)
+{
+    const Place place = GetParam();
+    CameraState camera;
+    camera.longitude = place.longitude;
+    camera.latitude = place.latitude;
+    camera.range = 2.0e6;
+    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+    SceneOptionPtr option = control.GetScene()->GetSceneOption();
+    option->SetIsOceanVisible(false);
+    const QImage picture = control.ReadPixels();
+    option->SetIsOceanVisible(true);
+    const QImage sea = control.ReadPixels();
+    int changed = 0, bluer = 0, total = 0;
+    for (int y = 45; y < 75; ++y)
+        for (int x = 60; x < 100; ++x, ++total) {
+            const QColor before = picture.pixelColor(x, y), after = sea.pixelColor(x, y);
+            changed += std::abs(after.red() - before.red()) + std::abs(after.green() - before.green()) +
+                           std::abs(after.blue() - before.blue()) > 30;
+            bluer += after.blue() > before.blue() + 20;
+        }
+    if (place.cover == Cover::Ocean) {
+        EXPECT_GT(bluer, total * 9 / 10) << place.name << ": " << bluer << " of " << total;
+    } else {
+        EXPECT_LT(changed, total / 20) << place.name << ": " << changed << " of " << total;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, EarthImageTest,

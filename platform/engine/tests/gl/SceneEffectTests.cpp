@@ -1,10 +1,17 @@
 // Scene-wide effects in drawn frames, each switched on and off: the atmosphere's halo, the stars
 // and the stereo modes.
 #include "DrawingTest.h"
+#include "EngineTestSupport.h"
 
 #include <engine/FlyingOperator.h>
+#include <engine/Layer3D.h>
+#include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
 #include <engine/SceneOption.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -18,6 +25,27 @@ bool IsHaze(const QColor& c)
 bool IsLit(const QColor& c)
 {
     return c.red() + c.green() + c.blue() > 150;
+}
+
+// A draped square of one degree, looked at straight down from 200 km, spans as many rows as the
+// camera angle (the vertical field of view) leaves room for.
+TEST_F(SceneEffectTest, TheCameraAngleIsTheViewsFieldOfView)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteImageCache(folder.path(), "red", 10.0, 11.0, 11.0, 10.0, 0xff0000));
+    ASSERT_TRUE(control.GetScene()->GetLayer3Ds()->Add_LocalLayer((folder.path() + "/red.sci3d").toStdString(),
+                                                                    "red", "red")->IsValid());
+    const double range = 2.0e5, side = kGlobeRadius * M_PI / 180.0;
+    LookAt(control, 10.5, 10.5, range);
+    for (double angle : {45.0, 60.0, 90.0}) {
+        control.GetScene()->SetCameraAngle(angle);
+        const QImage picture = control.ReadPixels();
+        int rows = 0;
+        for (int y = 0; y < kHeight; ++y)
+            rows += IsRed(picture.pixelColor(kWidth / 2, y));
+        const double expected = kHeight * side / (2 * range * std::tan(angle * M_PI / 360.0));
+        EXPECT_NEAR(rows, expected, 3.0) << angle << "°";
+    }
 }
 
 TEST_F(SceneEffectTest, TheAtmosphereIsAHaloAlongTheGlobesRim)
@@ -98,6 +126,34 @@ TEST_F(SceneEffectTest, GridLabelsShowOnTheGlobeWhileTheGridShows)
     EXPECT_EQ(ChangedShare(noGrid, control.ReadPixels(), Whole()), 0.0) << "labels go with the grid";
 }
 
+// Labels stand upright to the right of their crossing. Those of crossings beyond the globe's rim,
+// were they drawn, would pile up over its eastern edge and into space beside it (19071 pixels of
+// space east of the globe here); those facing the eye reach out there only from near the rim
+// (5378).
+TEST(GridLabels, OnlyCrossingsOnTheSideFacingTheEyeAreLabelled)
+{
+    const int width = 640, height = 480;
+    SceneControl control;
+    control.OnSize(width, height);
+    REQUIRE_DISPLAY(control.Initialize(0));
+    CameraState camera;
+    camera.longitude = 7.5;
+    camera.range = 2.0e7;
+    control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+    SceneOptionPtr option = control.GetScene()->GetSceneOption();
+    option->SetIsAtmosphereVisible(false);
+    option->SetIsLatLonGridTextVisible(false);
+    const QImage bare = control.ReadPixels();
+    option->SetIsLatLonGridTextVisible(true);
+    const QImage labelled = control.ReadPixels();
+    int inSpace = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x)
+            inSpace += IsSpace(bare.pixelColor(x, y)) && !IsSpace(labelled.pixelColor(x, y));
+    EXPECT_GT(inSpace, 1000) << "labels near the rim facing the eye";
+    EXPECT_LT(inSpace, 9000);
+}
+
 TEST_F(SceneEffectTest, SplitViewsEachShowTheSceneWithTheirOwnCamera)
 {
     ScenePtr scene = control.GetScene();
@@ -146,7 +202,7 @@ TEST_F(SceneEffectTest, OverlaysShowWhereTheyBelongWhenSwitchedOn)
         {"progress bar", &SceneOption::SetIsProcessBarVisible, QRect(kWidth - 120, kHeight - 38, 112, 10)},
         {"compass", &SceneOption::SetIsControlPlaneVisible, QRect(kWidth - 56, 8, 48, 48)},
         {"scale bar", &SceneOption::SetIsScaleVisible, QRect(8, kHeight - 50, 110, 22)},
-        {"frame rate", &SceneOption::SetIsFPSVisible, QRect(0, 0, 70, 20)},
+        {"frame rate", &SceneOption::SetIsFPSVisible, QRect(kWidth / 2 - 35, 0, 70, 22)},
     };
     for (const Case& c : cases) {
         ((*option).*c.set)(false);

@@ -1,0 +1,159 @@
+// A photogrammetry set whose finest files name finer files the producer never wrote, standing at
+// height 0 with its ground from some metres below to above: close views keep the finest level
+// there is, and the files that are not there are asked for once.
+#include "DrawingTest.h"
+#include "EngineTestSupport.h"
+
+#include <engine/FlyingOperator.h>
+#include <engine/Layer3D.h>
+#include <engine/Layer3Ds.h>
+#include <engine/Scene.h>
+
+#include <testdata/OsgbTileSet.h>
+
+#include <osgDB/WriteFile>
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const double kDegree = 0.017453292519943295;
+// Open ocean, away from the grid's lines.
+const double kLongitude = -147.3;
+const double kLatitude = 3.7;
+// A place of the set (metres east and north of its position) whose ground lies 4.4 m below the
+// position, under no roof.
+const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
+
+// Of the colour (0xRRGGBB) of a level's texture, lit or not: its strongest channel stands out.
+bool OfColour(const QColor& c, unsigned rgb)
+{
+    const int drawn[3] = {c.red(), c.green(), c.blue()};
+    const int given[3] = {int(rgb >> 16 & 0xff), int(rgb >> 8 & 0xff), int(rgb & 0xff)};
+    const int strongest = int(std::max_element(given, given + 3) - given);
+    for (int i = 0; i < 3; ++i)
+        if (i != strongest && drawn[strongest] < 40 + 1.4 * drawn[i])
+            return false;
+    return true;
+}
+
+// The debug lines about tiles not read, while it lives.
+class NotReadLog
+{
+public:
+    NotReadLog() { mPrevious = qInstallMessageHandler(&NotReadLog::Handle); }
+    ~NotReadLog() { qInstallMessageHandler(mPrevious); }
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (message.startsWith("tile not read:"))
+            Lines().append(message);
+    }
+    QtMessageHandler mPrevious;
+};
+
+class UnwrittenLevelsTest : public ::testing::Test
+{
+protected:
+    static const int kWidth = 640;
+    static const int kHeight = 480;
+
+    void SetUp() override
+    {
+        control.OnSize(kWidth, kHeight);
+        REQUIRE_DISPLAY(control.Initialize(0));
+        testdata::OsgbTileSetOptions options;
+        options.folder = folder.path().toStdString();
+        options.depth = 1;
+        options.tileSize = 600.0;
+        options.trianglesPerFile = 512;
+        options.largeTile = false;
+        options.position[0] = kLongitude;
+        options.position[1] = kLatitude;
+        options.position[2] = 0.0;
+        options.unwrittenFinerFiles = true;
+        options.levelColours = true;
+        std::string error;
+        ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+        layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(set.profilePath, "oblique", "oblique");
+        ASSERT_TRUE(layer->IsValid());
+    }
+
+    // Looks at the place from range metres, tilted from looking straight down.
+    void View(double range, double tilt)
+    {
+        CameraState camera;
+        camera.longitude = kLongitude + kEast / (kGlobeRadius * std::cos(kLatitude * kDegree)) / kDegree;
+        camera.latitude = kLatitude + kNorth / kGlobeRadius / kDegree;
+        camera.height = kGround;
+        camera.range = range;
+        camera.tilt = tilt;
+        control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+    }
+
+    // Draws until the middle of the view shows the finest written level, at most 15 s.
+    double FinestLevelShare()
+    {
+        const QRect middle(kWidth / 2 - 20, kHeight / 2 - 20, 40, 40);
+        auto finest = [](const QColor& c) { return OfColour(c, testdata::LevelColour(1)); };
+        QImage picture = DrawFramesUntil(control, [&](const QImage& p) { return Share(p, middle, finest) > 0.95; });
+        // Tiles asked for late would still come: some more frames.
+        for (int i = 0; i < 10; ++i) {
+            picture = control.ReadPixels();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Share(picture, middle, finest);
+    }
+
+    QTemporaryDir folder;
+    testdata::OsgbTileSet set;
+    SceneControl control;
+    Layer3DPtr layer;
+};
+
+TEST_F(UnwrittenLevelsTest, CloseViewsKeepTheFinestWrittenLevel)
+{
+    const struct
+    {
+        double range, tilt;
+    } views[] = {{160.0, 0.0}, {40.0, 0.0}, {100.0, 60.0}, {160.0, 0.0}};
+    NotReadLog log;
+    NotReadLog::Lines().clear();
+    for (const auto& view : views) {
+        View(view.range, view.tilt);
+        EXPECT_GT(FinestLevelShare(), 0.95) << "from " << view.range << " m, tilted " << view.tilt << "°";
+    }
+    // Each file that is not there is asked for and logged once, whatever the views.
+    int logged = 0;
+    for (const std::string& file : set.unwrittenFiles) {
+        const int lines = NotReadLog::Lines().filter(QString::fromStdString(file)).size();
+        EXPECT_LE(lines, 1) << file;
+        logged += lines;
+    }
+    EXPECT_GT(logged, 0);
+    EXPECT_EQ(logged, NotReadLog::Lines().size());
+}
+
+TEST_F(UnwrittenLevelsTest, AFinerFileThatHoldsNothingLeavesItsParentDrawn)
+{
+    // The producer wrote the finer files, empty.
+    for (const std::string& file : set.unwrittenFiles) {
+        osg::ref_ptr<osg::Group> empty = new osg::Group;
+        ASSERT_TRUE(osgDB::writeNodeFile(*empty, file)) << file;
+    }
+    View(40.0, 0.0);
+    EXPECT_GT(FinestLevelShare(), 0.95);
+}
+
+} // namespace
