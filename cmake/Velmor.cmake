@@ -43,11 +43,13 @@ set(VELMOR_TESTS_ELSEWHERE "" CACHE STRING "Folders whose test programs, drawing
 option(VELMOR_DRAWING_TESTS "Build and register the drawing tests (label gl)" ON)
 
 # velmor_add_test_program(<name> SOURCES <files>... [DEPS <libs>...] [AREA <label>]
-#                         [LABELS <labels>...] [ENV <VAR=value>...])
+#                         [LABELS <labels>...] [ENV <VAR=value>...] [SERIAL_CASES <regex>])
 #   A GoogleTest executable whose cases are registered in CTest with the labels
-#   AREA and LABELS and the environment ENV.
+#   AREA and LABELS and the environment ENV. Cases whose names match SERIAL_CASES
+#   run while no other test runs (they read the shared X screen, where another
+#   test's window could lie over theirs).
 function(velmor_add_test_program name)
-  cmake_parse_arguments(ARG "" "AREA" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "AREA;SERIAL_CASES" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(NOT TARGET Qt5::Core)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
@@ -86,6 +88,14 @@ function(velmor_add_test_program name)
       "      ENVIRONMENT [==[${env}]==]\n"
       "      TIMEOUT 600)\n"
       "endif()\n")
+  if(ARG_SERIAL_CASES)
+    file(APPEND ${properties_file}
+        "foreach(test_case IN LISTS ${name}_CASES)\n"
+        "  if(test_case MATCHES [==[${ARG_SERIAL_CASES}]==])\n"
+        "    set_tests_properties(\${test_case} PROPERTIES RUN_SERIAL TRUE)\n"
+        "  endif()\n"
+        "endforeach()\n")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
