@@ -212,7 +212,7 @@ TEST(OsgbToS3MB, LinksNameTheTilesWritten)
     testdata::OsgbTileSetOptions options = SmallSet(temp.path + "/in", 2);
     options.depth = 2;
     options.childrenPerTile = 2;
-    options.leavesLinkUnwrittenFiles = true;
+    options.unwrittenFinerFiles = true;
     const testdata::OsgbTileSet set = WriteSet(options);
     const std::string damaged = set.files.back();
     for (const bool withDamage : {false, true}) {

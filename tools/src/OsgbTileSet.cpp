@@ -94,14 +94,6 @@ public:
                 else
                     unwrittenFiles.push_back(JoinPath(mFolderPath, childName + ".osgb"));
             }
-        } else if (mOptions.leavesLinkUnwrittenFiles) {
-            osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
-            lod->addChild(MakeTransform(area, large ? kLargeMeshCells : CellsFor(mOptions.trianglesPerFile)));
-            lod->setRangeMode(osg::LOD::PIXEL_SIZE_ON_SCREEN);
-            lod->setRange(0, 0.0f, 1e30f);
-            lod->setFileName(1, ChildName(name, level, 0) + ".osgb");
-            lod->setRange(1, 1e30f, 1e30f);
-            root->addChild(lod);
         } else {
             root->addChild(MakeTransform(area, large ? kLargeMeshCells : CellsFor(mOptions.trianglesPerFile)));
         }

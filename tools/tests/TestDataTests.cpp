@@ -112,28 +112,6 @@ TEST(OsgbTileSet, WritesTheObliqueLayoutWithItsPagedChain)
               (std::vector<std::string>{"Tile_+000_+000_L17_0.osgb", "Tile_+000_+000_L17_1.osgb"}));
 }
 
-TEST(OsgbTileSet, LeavesCanPageToFilesNeverWritten)
-{
-    TempFolder temp;
-    testdata::OsgbTileSetOptions options;
-    options.folder = temp.path;
-    options.depth = 1;
-    options.childrenPerTile = 2;
-    options.largeTile = false;
-    options.leavesLinkUnwrittenFiles = true;
-    testdata::OsgbTileSet set;
-    std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
-    ASSERT_EQ(set.files.size(), 3u);
-    for (const std::string& file : set.files) {
-        const FileContent content = ReadContent(file);
-        ASSERT_EQ(content.children.size(), file == set.rootFiles[0] ? 2u : 1u) << file;
-        EXPECT_GT(content.geometries, 0) << file;
-        for (const std::string& child : content.children)
-            EXPECT_EQ(fs::exists(fs::path(file).parent_path() / child), file == set.rootFiles[0]) << child;
-    }
-}
-
 // Paged levels naming finer files the producer never wrote, and textures that tell the
 // levels apart: the root file's meshes in level 0's colour, the finest files' in level 1's,
 // and the files the finest ones name are listed as unwritten and do not exist.

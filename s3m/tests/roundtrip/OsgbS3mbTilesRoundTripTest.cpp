@@ -158,7 +158,7 @@ TEST(OsgbS3mbTilesRoundTrip, EveryTileIsReachedAndLandsWherePROJPutsItsSource)
     options.largeTile = false;
     options.textureSize = 4;
     options.jpegFiles = true;
-    options.leavesLinkUnwrittenFiles = true;
+    options.unwrittenFinerFiles = true;
     options.tileSize = 60.0;
     options.position[0] = 438000.0;
     options.position[1] = 4420000.0;

@@ -31,9 +31,6 @@ struct OsgbTileSetOptions
     // Every terrain texture is one plain colour, LevelColour of the level it is drawn
     // at (0: the meshes of the root files), so that a picture tells the levels apart.
     bool levelColours = false;
-    // As some producers leave them: every finest file still pages, beyond a
-    // range no viewer reaches, to a finer file that was never written.
-    bool leavesLinkUnwrittenFiles = false;
 };
 
 // The plain colour (0xRRGGBB) of the terrain textures of a level when levelColours is on:
