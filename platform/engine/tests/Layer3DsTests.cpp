@@ -79,8 +79,11 @@ TEST_F(Layer3DsTest, RefusedFilesGiveAHandleThatWrapsNothing)
     const QByteArray bounds = "\"bounds\": {\"left\": 116, \"top\": 40, \"right\": 117, \"bottom\": 39}";
     ASSERT_TRUE(WriteFile(folder.path() + "/up.sci3d", "{" + bounds + ", \"image\": \"../photo.png\"}"));
     ASSERT_TRUE(WriteFile(folder.path() + "/rooted.sci3d", "{" + bounds + ", \"image\": \"/etc/photo.png\"}"));
+    // Its image is a PNG or JPEG file: another name would load another reader plugin.
+    ASSERT_TRUE(WriteFile(folder.path() + "/scene.iv", "#Inventor V2.1 ascii\n"));
+    ASSERT_TRUE(WriteFile(folder.path() + "/inventor.sci3d", "{" + bounds + ", \"image\": \"scene.iv\"}"));
     for (const char* file : {"missing.scp", "broken.scp", "projected.scp", "nobounds.sci3d", "flipped.sci3d",
-                             "hills.sct", "photo.png", "up.sci3d", "rooted.sci3d"}) {
+                             "hills.sct", "photo.png", "up.sci3d", "rooted.sci3d", "inventor.sci3d"}) {
         Layer3DPtr layer = layers->Add_LocalLayer(Path(file), "x", "x");
         ASSERT_TRUE(layer) << file;
         EXPECT_FALSE(layer->IsValid()) << file;

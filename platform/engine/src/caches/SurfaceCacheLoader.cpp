@@ -13,6 +13,7 @@
 #include <osg/Material>
 #include <osg/MatrixTransform>
 #include <osg/Texture2D>
+#include <osgDB/FileNameUtils>
 #include <osgDB/ReadFile>
 #include <osgUtil/SmoothingVisitor>
 
@@ -89,6 +90,13 @@ bool ReadSurfaceProfile(const std::string& bytes, bool terrain, SurfaceProfile& 
     // cache, fetch) a file the cache does not own.
     if (!profile.image.empty() && !engine::IsConfinedPath(profile.image)) {
         error = "the cache names a file outside its folder";
+        return false;
+    }
+    // The image's extension picks the reader plugin that is loaded: only the two image kinds a
+    // cache holds, so that a profile cannot make the program load any other plugin.
+    const std::string imageKind = osgDB::getLowerCaseFileExtension(profile.image);
+    if (!profile.image.empty() && imageKind != "png" && imageKind != "jpg" && imageKind != "jpeg") {
+        error = "the cache image is not a PNG or JPEG file";
         return false;
     }
     if (!terrain)
