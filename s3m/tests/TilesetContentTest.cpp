@@ -2,6 +2,7 @@
 // every vertex and point lands where its source puts it (worked out here by
 // hand and by PROJ, not by the converter's code), colours and alpha survive,
 // and content that is not converted fails by name with its reason.
+#include "ContentFixtures.h"
 #include "GLTFRoadSupport.h"
 #include "OutputChecks.h"
 #include "TilesetFixtures.h"
@@ -33,15 +34,7 @@ using tilesetfixture::Tile;
 using tilesetfixture::Tileset;
 using tilesetfixture::WriteFile;
 
-using Ecef = std::array<double, 3>;
-
-// An Earth-centred place (in Kansas) well away from any float32-exact number.
-constexpr Ecef kPlace = {-1264345.6789, -4650000.4321, 4179000.1234};
-
-Ecef Add(const Ecef& a, const Ecef& b)
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
+using namespace contentfixture;
 
 class TilesetContentTest : public ::testing::Test
 {
@@ -96,44 +89,6 @@ protected:
     }
 };
 
-// A glTF 2.0 b3dm of one triangle (corners as given, in glTF's own axes);
-// `members` are extra top-level JSON members and `featureJson` the b3dm's
-// feature table.
-Bytes TriangleAsset(const std::vector<float>& corners, const std::string& members = std::string(),
-                    const std::string& featureJson = std::string())
-{
-    testdata::GltfAssetBuilder asset;
-    const int positions = asset.AddFloats(corners, "VEC3");
-    return testdata::WrapB3dm(
-        asset.Glb2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}") +
-                   (members.empty() ? "" : "," + members)),
-        featureJson);
-}
-
-std::string Numbers(const Ecef& c)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "%.6f,%.6f,%.6f", c[0], c[1], c[2]);
-    return text;
-}
-
-std::string RtcJson(const Ecef& c)
-{
-    return "[" + Numbers(c) + "]";
-}
-
-// A tile's "transform" member moving it to c.
-std::string MovedTo(const Ecef& c)
-{
-    return "\"transform\":[1,0,0,0,0,1,0,0,0,0,1,0," + Numbers(c) + ",1]";
-}
-
-// A Y-up glTF point (x, y, z) is (x, -z, y) in the tile's Z-up frame.
-Ecef FromYUp(const Ecef& rtc, float x, float y, float z)
-{
-    return Add(rtc, {x, -z, y});
-}
-
 TEST_F(TilesetContentTest, RtcCentresAndUpAxesPlaceModels)
 {
     const std::vector<float> corners = {1, 2, 3, 4, 0, 0, 0, 5, 0};
@@ -148,9 +103,7 @@ TEST_F(TilesetContentTest, RtcCentresAndUpAxesPlaceModels)
     } cases[] = {
         {"RTC_CENTER of the feature table", TriangleAsset(corners, "", "{\"RTC_CENTER\":" + rtc + "}"), "", "",
          {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
-        {"CESIUM_RTC of glTF 2.0, required",
-         TriangleAsset(corners, "\"extensionsUsed\":[\"CESIUM_RTC\"],\"extensionsRequired\":[\"CESIUM_RTC\"],"
-                                "\"extensions\":{\"CESIUM_RTC\":{\"center\":" + rtc + "}}"),
+        {"CESIUM_RTC of glTF 2.0, required", TriangleAsset(corners, CesiumRtc(kPlace)),
          "", "", {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
         {"gltfUpAxis Z", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"Z\"}", root,
          {Add(kPlace, {1, 2, 3}), Add(kPlace, {4, 0, 0}), Add(kPlace, {0, 5, 0})}},
@@ -200,22 +153,7 @@ std::vector<KxPass> WrittenPasses(const std::string& path)
 // white.
 TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
 {
-    testdata::GltfAssetBuilder asset;
-    const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
-    auto primitive = [&](const std::string& material) {
-        return "{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}" + material + "}";
-    };
-    const std::string json = asset.Json2(
-        "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,0.2,0,0.5]},\"alphaMode\":\"BLEND\"},"
-        "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0,0.4,1,1],\"metallicFactor\":0}},"
-        "{\"extensions\":{\"KHR_materials_pbrSpecularGlossiness\":{\"diffuseFactor\":[0.2,0.6,0.8,1]}}}],"
-        "\"extensionsUsed\":[\"KHR_materials_pbrSpecularGlossiness\"],"
-        "\"extensionsRequired\":[\"KHR_materials_pbrSpecularGlossiness\"],"
-        "\"meshes\":[{\"primitives\":[" + primitive(",\"material\":0") + "," + primitive(",\"material\":1") + "," +
-        primitive("") + "," + primitive(",\"material\":2") +
-        "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]");
-    WriteFile(In("m.b3dm"),
-              testdata::WrapB3dm(testdata::WrapGlb2(json, asset.body), "{\"RTC_CENTER\":" + RtcJson(kPlace) + "}"));
+    WriteFile(In("m.b3dm"), ColouredPrimitivesB3dm(kPlace));
     const ConversionResult r = Convert(Tileset(Tile("m.b3dm")));
     ASSERT_TRUE(r.ok) << Lines(r);
     std::vector<KxPass> passes = WrittenPasses(Out("m.s3mb"));
@@ -239,25 +177,6 @@ TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
     }
 }
 
-// A pnts of the given feature table and body.
-Bytes Points(const std::string& members, const Bytes& body)
-{
-    return testdata::WrapPnts("{" + members + "}", body);
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-unsigned Packed(unsigned r, unsigned g, unsigned b, unsigned a)
-{
-    return r | g << 8 | b << 16 | a << 24;
-}
-
 // Points in their forms: constant and per-point colours with alpha, and
 // quantized positions whose volume lies far from the Earth's centre.
 TEST_F(TilesetContentTest, PointsKeepColoursAlphaAndPrecision)
@@ -271,23 +190,14 @@ TEST_F(TilesetContentTest, PointsKeepColoursAlphaAndPrecision)
         std::vector<unsigned> colors;
     } cases[] = {
         {"CONSTANT_RGBA",
-         Points("\"POINTS_LENGTH\":2,\"POSITION\":{\"byteOffset\":0},\"CONSTANT_RGBA\":[200,100,50,128],"
-                "\"RTC_CENTER\":" + RtcJson(kPlace),
-                testdata::FloatBytes({1, 2, 3, -4, 5, -6})),
+         ConstantRgbaPnts(kPlace),
          {Add(kPlace, {1, 2, 3}), Add(kPlace, {-4, 5, -6})},
          {Packed(200, 100, 50, 128), Packed(200, 100, 50, 128)}},
         {"RGBA with alpha per point",
-         Points("\"POINTS_LENGTH\":2,\"POSITION\":{\"byteOffset\":0},\"RGBA\":{\"byteOffset\":24},"
-                "\"RTC_CENTER\":" + RtcJson(kPlace),
-                Concat({testdata::FloatBytes({1, 2, 3, -4, 5, -6}), {10, 20, 30, 0, 40, 50, 60, 200}})),
+         RgbaPnts(kPlace),
          {Add(kPlace, {1, 2, 3}), Add(kPlace, {-4, 5, -6})},
          {Packed(10, 20, 30, 0), Packed(40, 50, 60, 200)}},
-        // 40 m of volume in 65535 steps: q = 65535 is the far corner, 32768
-        // just past the middle.
-        {"quantized far from the Earth's centre",
-         Points("\"POINTS_LENGTH\":2,\"POSITION_QUANTIZED\":{\"byteOffset\":0},\"QUANTIZED_VOLUME_OFFSET\":" +
-                    RtcJson(offset) + ",\"QUANTIZED_VOLUME_SCALE\":[40,40,40]",
-                Bytes{0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0x80, 0xFF, 0xFF, 0, 0}),
+        {"quantized far from the Earth's centre", QuantizedPnts(offset),
          {Add(offset, {40, 0, 40 * 32768 / 65535.0}), Add(offset, {40 * 32768 / 65535.0, 40, 0})},
          {0xFFFFFFFFu, 0xFFFFFFFFu}},
     };

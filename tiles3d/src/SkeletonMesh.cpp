@@ -238,14 +238,27 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
     if (withColours) {
         // Name order puts COLOR_0 first.
         SourceAttribute* colours = &sources.front();
-        colours->floats.reserve(3 * count);
+        colours->floats.reserve(4 * count);
+        bool translucent = false;
         for (size_t i = 0; i < count; ++i) {
             std::array<double, 4> c = DecodePackedColor(vertices.m_VertexColor[i]);
             // Black vertex colours on an untextured material draw white. The
             // material keeps its own colour: the vertex colours multiply it.
             if (!textured && c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0)
                 c = {1.0, 1.0, 1.0, 1.0};
-            colours->floats.insert(colours->floats.end(), {float(c[0]), float(c[1]), float(c[2])});
+            translucent = translucent || c[3] < 1.0;
+            colours->floats.insert(colours->floats.end(), {float(c[0]), float(c[1]), float(c[2]), float(c[3])});
+        }
+        // Alpha is written, and blended, only where some vertex has it
+        // (points of a cloud carry their own); otherwise RGB is enough.
+        if (translucent) {
+            colours->components = 4;
+            if (material)
+                material->transparent = true;
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                std::copy_n(&colours->floats[4 * i], 3, &colours->floats[3 * i]);
+            colours->floats.resize(3 * count);
         }
     }
 
@@ -295,7 +308,8 @@ bool BuildSkeletonMesh(B3DMThread& worker, COLLADA2GLTF::Writer* writer, const K
         }
         const auto type = source.components == 1   ? GLTF::Accessor::Type::SCALAR
                           : source.components == 2 ? GLTF::Accessor::Type::VEC2
-                                                   : GLTF::Accessor::Type::VEC3;
+                          : source.components == 3 ? GLTF::Accessor::Type::VEC3
+                                                   : GLTF::Accessor::Type::VEC4;
         attributes[source.name] =
             MakeAccessor(asset, type, WebGL::FLOAT, built.data(), vertexCount, WebGL::ARRAY_BUFFER);
     }

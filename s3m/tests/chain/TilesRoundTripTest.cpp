@@ -3,7 +3,9 @@
 // vertex comes back within 1 cm of where it was. Positions on both sides are
 // worked out here into Earth-centred coordinates by following every link from
 // tileset.json (tile transforms, RTC centres, glTF node matrices, Y up), so no
-// converter checks itself.
+// converter checks itself. Colours are followed likewise: a vertex shows its
+// material's base colour times its COLOR_0 (alpha only where the material
+// blends), a point its pnts colour.
 #include <s3m/S3MBTool.h>
 
 #include <gltf/TileReaders.h>
@@ -14,8 +16,10 @@
 #include <tiles3d/ExportGlobals.h>
 
 #include "ColumnMatrix.h"
+#include "ContentFixtures.h"
 #include "ProjEcef.h"
 #include "TileBytes.h"
+#include "TilesetFixtures.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -82,15 +86,40 @@ std::string FileBytes(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+using Colour = std::array<double, 4>; // RGBA, 0 to 1
+const Colour kWhite = {1, 1, 1, 1};
+
 struct Followed
 {
     std::vector<Point> positions; // Earth-centred
+    std::vector<Colour> colours;  // one per position
     std::set<fs::path> contents;  // every tile file reached
 };
 
-// The b3dm's glTF positions through its nodes, Y up turned to Z up, the RTC
-// centre and the tile's transforms. Read leniently: inputs come from other tools.
-void ReadModelContent(const fs::path& file, const Matrix& tile, bool yUp, Followed& out)
+// The base colour of a glTF 2.0 material, in the metallic-roughness or the
+// specular-glossiness form; white when there is none.
+Colour MaterialColour(const rapidjson::Value& gltf, const rapidjson::Value& primitive)
+{
+    Colour colour = kWhite;
+    if (!primitive.HasMember("material"))
+        return colour;
+    const rapidjson::Value& material = gltf["materials"][primitive["material"].GetInt()];
+    const rapidjson::Value* factor = nullptr;
+    if (material.HasMember("pbrMetallicRoughness") && material["pbrMetallicRoughness"].HasMember("baseColorFactor"))
+        factor = &material["pbrMetallicRoughness"]["baseColorFactor"];
+    else if (material.HasMember("extensions") &&
+             material["extensions"].HasMember("KHR_materials_pbrSpecularGlossiness") &&
+             material["extensions"]["KHR_materials_pbrSpecularGlossiness"].HasMember("diffuseFactor"))
+        factor = &material["extensions"]["KHR_materials_pbrSpecularGlossiness"]["diffuseFactor"];
+    if (factor != nullptr)
+        for (int k = 0; k < 4; ++k)
+            colour[k] = (*factor)[k].GetDouble();
+    return colour;
+}
+
+// The b3dm's glTF positions through its nodes, Y or X up turned to Z up, the
+// RTC centre (of the feature table or CESIUM_RTC) and the tile's transforms. Read leniently: inputs come from other tools.
+void ReadModelContent(const fs::path& file, const Matrix& tile, char upAxis, Followed& out)
 {
     const std::string bytes = FileBytes(file);
     ASSERT_GE(bytes.size(), 28u) << file;
@@ -113,16 +142,41 @@ void ReadModelContent(const fs::path& file, const Matrix& tile, bool yUp, Follow
     if (bin + 8 <= bytes.size())
         parts.bin = bytes.substr(bin + 8, U32At(bytes, bin));
     const rapidjson::Value& gltf = parts.gltf;
-    const Matrix upTurn = yUp ? Matrix{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1} : kIdentity;
+    if (gltf.HasMember("extensions") && gltf["extensions"].HasMember("CESIUM_RTC"))
+        for (int k = 0; k < 3; ++k)
+            rtc[k] += gltf["extensions"]["CESIUM_RTC"]["center"][k].GetDouble();
+    const Matrix upTurn = upAxis == 'Y'   ? Matrix{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}
+                          : upAxis == 'X' ? Matrix{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}
+                                          : kIdentity;
     const Matrix outer = Multiply(tile, Multiply(Translation(rtc[0], rtc[1], rtc[2]), upTurn));
     std::function<void(int, const Matrix&)> visit = [&](int index, const Matrix& above) {
         const rapidjson::Value& node = gltf["nodes"][index];
         const Matrix m = Multiply(above, NodeMatrix(node));
         if (node.HasMember("mesh"))
             for (const auto& primitive : gltf["meshes"][node["mesh"].GetInt()]["primitives"].GetArray()) {
-                const std::vector<float> p = AccessorFloats(parts, primitive["attributes"]["POSITION"].GetInt());
-                for (std::size_t i = 0; i + 2 < p.size(); i += 3)
+                const rapidjson::Value& attributes = primitive["attributes"];
+                const std::vector<float> p = AccessorFloats(parts, attributes["POSITION"].GetInt());
+                std::vector<float> vertexColours;
+                std::size_t width = 0;
+                if (attributes.HasMember("COLOR_0")) {
+                    const int accessor = attributes["COLOR_0"].GetInt();
+                    width = std::string(gltf["accessors"][accessor]["type"].GetString()) == "VEC4" ? 4 : 3;
+                    vertexColours = AccessorFloats(parts, accessor);
+                }
+                const Colour base = MaterialColour(gltf, primitive);
+                // Alpha shows only where the material blends; opaque drawing ignores it.
+                const bool blended = primitive.HasMember("material") &&
+                                     gltf["materials"][primitive["material"].GetInt()].HasMember("alphaMode") &&
+                                     std::string(gltf["materials"][primitive["material"].GetInt()]["alphaMode"]
+                                                     .GetString()) == "BLEND";
+                for (std::size_t i = 0; i + 2 < p.size(); i += 3) {
                     out.positions.push_back(Apply(m, {p[i], p[i + 1], p[i + 2]}));
+                    Colour c = base;
+                    for (std::size_t k = 0; k < width && (i / 3 + 1) * width <= vertexColours.size(); ++k)
+                        c[k] *= vertexColours[i / 3 * width + k];
+                    c[3] = blended ? c[3] : 1.0;
+                    out.colours.push_back(c);
+                }
             }
         if (node.HasMember("children"))
             for (const auto& child : node["children"].GetArray())
@@ -139,16 +193,22 @@ void ReadPointContent(const fs::path& file, const Matrix& tile, Followed& out)
     const GLTF::PntsContent pnts =
         GLTF::readPnts(GLTF::ByteSpan(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     ASSERT_GT(pnts.pointCount, 0u) << file;
-    for (std::uint32_t i = 0; i < pnts.pointCount; ++i)
+    for (std::uint32_t i = 0; i < pnts.pointCount; ++i) {
         out.positions.push_back(Apply(tile, {pnts.positions[3 * i] + pnts.rtcCenter[0],
                                              pnts.positions[3 * i + 1] + pnts.rtcCenter[1],
                                              pnts.positions[3 * i + 2] + pnts.rtcCenter[2]}));
+        Colour c = kWhite;
+        if (pnts.colors.size() >= 4 * (i + 1))
+            for (int k = 0; k < 4; ++k)
+                c[k] = pnts.colors[4 * i + k] / 255.0;
+        out.colours.push_back(c);
+    }
 }
 
 void FollowTileset(const fs::path& path, const Matrix& above, Followed& out, int depth = 0);
 
-void FollowTile(const rapidjson::Value& tile, const fs::path& folder, const Matrix& above, bool yUp, Followed& out,
-                int depth)
+void FollowTile(const rapidjson::Value& tile, const fs::path& folder, const Matrix& above, char upAxis,
+                Followed& out, int depth)
 {
     const Matrix m = tile.HasMember("transform") ? Multiply(above, Numbers16(tile["transform"])) : above;
     if (tile.HasMember("content")) {
@@ -163,12 +223,12 @@ void FollowTile(const rapidjson::Value& tile, const fs::path& folder, const Matr
             if (extension == ".pnts")
                 ReadPointContent(file, m, out);
             else
-                ReadModelContent(file, m, yUp, out);
+                ReadModelContent(file, m, upAxis, out);
         }
     }
     if (tile.HasMember("children"))
         for (const auto& child : tile["children"].GetArray())
-            FollowTile(child, folder, m, yUp, out, depth);
+            FollowTile(child, folder, m, upAxis, out, depth);
 }
 
 void FollowTileset(const fs::path& path, const Matrix& above, Followed& out, int depth)
@@ -177,8 +237,8 @@ void FollowTileset(const fs::path& path, const Matrix& above, Followed& out, int
     rapidjson::Document doc;
     doc.Parse(FileBytes(path).c_str());
     ASSERT_FALSE(doc.HasParseError()) << path;
-    const bool yUp = !(doc["asset"].HasMember("gltfUpAxis") && std::string(doc["asset"]["gltfUpAxis"].GetString()) == "Z");
-    FollowTile(doc["root"], path.parent_path(), above, yUp, out, depth);
+    const char upAxis = doc["asset"].HasMember("gltfUpAxis") ? doc["asset"]["gltfUpAxis"].GetString()[0] : 'Y';
+    FollowTile(doc["root"], path.parent_path(), above, upAxis, out, depth);
 }
 
 Followed Follow(const fs::path& tileset)
@@ -188,8 +248,9 @@ Followed Follow(const fs::path& tileset)
     return out;
 }
 
-// How many of `points` have none of `reference` within 1 cm.
-std::size_t FarFromAll(const std::vector<Point>& points, const std::vector<Point>& reference)
+// How many of `points` have none of `reference` within 1 cm (and, when
+// `colours` is set, none of that colour within 1/255 in every channel).
+std::size_t FarFromAll(const Followed& points, const Followed& reference, bool colours = false)
 {
     using Cell = std::array<long long, 3>;
     struct CellHash
@@ -203,11 +264,18 @@ std::size_t FarFromAll(const std::vector<Point>& points, const std::vector<Point
         return Cell{static_cast<long long>(std::floor(p[0] * 100)), static_cast<long long>(std::floor(p[1] * 100)),
                     static_cast<long long>(std::floor(p[2] * 100))};
     };
-    std::unordered_map<Cell, std::vector<Point>, CellHash> grid;
-    for (const Point& p : reference)
-        grid[cellOf(p)].push_back(p);
+    std::unordered_map<Cell, std::vector<std::size_t>, CellHash> grid;
+    for (std::size_t i = 0; i < reference.positions.size(); ++i)
+        grid[cellOf(reference.positions[i])].push_back(i);
+    auto sameColour = [&](std::size_t i, std::size_t j) {
+        for (int k = 0; k < 4 && colours; ++k)
+            if (std::abs(points.colours[i][k] - reference.colours[j][k]) > 1.0001 / 255)
+                return false;
+        return true;
+    };
     std::size_t far = 0;
-    for (const Point& p : points) {
+    for (std::size_t i = 0; i < points.positions.size(); ++i) {
+        const Point& p = points.positions[i];
         const Cell c = cellOf(p);
         bool near = false;
         for (long long dx = -1; dx <= 1 && !near; ++dx)
@@ -215,9 +283,10 @@ std::size_t FarFromAll(const std::vector<Point>& points, const std::vector<Point
                 for (long long dz = -1; dz <= 1 && !near; ++dz) {
                     const auto found = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
                     if (found != grid.end())
-                        for (const Point& q : found->second) {
+                        for (std::size_t j : found->second) {
+                            const Point& q = reference.positions[j];
                             const double x = p[0] - q[0], y = p[1] - q[1], z = p[2] - q[2];
-                            near = near || x * x + y * y + z * z <= 1e-4;
+                            near = near || (x * x + y * y + z * z <= 1e-4 && sameColour(i, j));
                         }
                 }
         far += near ? 0 : 1;
@@ -357,7 +426,7 @@ protected:
         ASSERT_TRUE(back.ok) << (back.failures.empty() ? "" : back.failures.front());
         const testdata::LinkReport links = testdata::CheckLinks(work + "/again", "tileset.json");
         EXPECT_TRUE(links.Clean()) << links.Describe();
-        EXPECT_GT(links.ReachedWithExtension(".b3dm"), 0u);
+        EXPECT_GT(links.ReachedWithExtension(".b3dm") + links.ReachedWithExtension(".pnts"), 0u);
         before = Follow(tileset);
         after = Follow(work + "/again/tileset.json");
     }
@@ -375,8 +444,8 @@ TEST_F(TilesRoundTrip, SeveralRootsInOneFolderComeBackInPlace)
         if (HasFatalFailure())
             return;
         ASSERT_EQ(before.positions.size(), 3u * 36u);
-        EXPECT_EQ(FarFromAll(before.positions, after.positions), 0u) << "vertices lost or moved";
-        EXPECT_EQ(FarFromAll(after.positions, before.positions), 0u) << "vertices added or moved";
+        EXPECT_EQ(FarFromAll(before, after), 0u) << "vertices lost or moved";
+        EXPECT_EQ(FarFromAll(after, before), 0u) << "vertices added or moved";
         for (const fs::path& file : after.contents) {
             std::string report;
             EXPECT_TRUE(ValidateWithKhronos(file.string(), &report)) << file << "\n" << report;
@@ -394,8 +463,64 @@ TEST_F(TilesRoundTrip, RequestVolumeSampleComesBackWhole)
         return;
     EXPECT_EQ(before.contents.size(), 6u);
     EXPECT_GT(before.positions.size(), 125000u);
-    EXPECT_EQ(FarFromAll(before.positions, after.positions), 0u) << "vertices lost or moved";
-    EXPECT_EQ(FarFromAll(after.positions, before.positions), 0u) << "vertices added or moved";
+    EXPECT_EQ(FarFromAll(before, after), 0u) << "vertices lost or moved";
+    EXPECT_EQ(FarFromAll(after, before), 0u) << "vertices added or moved";
+}
+
+// Content as other tools write it comes back in place with its colours:
+// untextured primitives with their material colours and alpha, points with
+// constant and per-point colours and alpha, quantized points, CESIUM_RTC,
+// the X and Z up axes, and points beside models.
+TEST_F(TilesRoundTrip, ContentComesBackInPlaceWithItsColours)
+{
+    using namespace contentfixture;
+    using tilesetfixture::Children;
+    using tilesetfixture::Tile;
+    using tilesetfixture::Tileset;
+    const std::vector<float> corners = {1, 2, 3, 4, 0, 0, 0, 5, 0};
+    const std::string atPlace = MovedTo(kPlace);
+    auto upAxis = [](const char* axis) { return std::string("\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"") + axis + "\"}"; };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, Bytes>> files;
+        std::string root, tilesetMembers;
+    } cases[] = {
+        {"untextured coloured primitives", {{"m.b3dm", ColouredPrimitivesB3dm(kPlace)}}, Tile("m.b3dm"), ""},
+        {"CONSTANT_RGBA points", {{"p.pnts", ConstantRgbaPnts(kPlace)}}, Tile("p.pnts"), ""},
+        {"RGBA points with alpha per point", {{"p.pnts", RgbaPnts(kPlace)}}, Tile("p.pnts"), ""},
+        {"quantized points far from the Earth's centre", {{"p.pnts", QuantizedPnts(Add(kPlace, {-20, -20, -20}))}},
+         Tile("p.pnts"), ""},
+        {"CESIUM_RTC of glTF 2.0", {{"m.b3dm", TriangleAsset(corners, CesiumRtc(kPlace))}}, Tile("m.b3dm"), ""},
+        {"gltfUpAxis X", {{"m.b3dm", TriangleAsset(corners)}}, Tile("m.b3dm", atPlace), upAxis("X")},
+        {"gltfUpAxis Z", {{"m.b3dm", TriangleAsset(corners)}}, Tile("m.b3dm", atPlace), upAxis("Z")},
+        {"points and models with their own RTC centres",
+         {{"m.b3dm", TriangleAsset(corners, "", "{\"RTC_CENTER\":" + RtcJson(kPlace) + "}")},
+          {"p.pnts", RgbaPnts(Add(kPlace, {600, -800, 0}))}},
+         Tile("m.b3dm", Children({Tile("p.pnts")})), ""},
+    };
+    const NerqPoint3D insert = gltfroad::GeodeticByProj(kPlace.data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp.path);
+        for (const auto& file : c.files)
+            WriteFile(temp.path + "/source/" + file.first, file.second);
+        std::string tileset = Tileset(c.root);
+        if (!c.tilesetMembers.empty())
+            tileset = "{" + c.tilesetMembers + "," + tileset.substr(tileset.find("\"geometricError\""));
+        WriteFile(temp.path + "/source/tileset.json", tileset);
+        RoundTrip(temp.path + "/source/tileset.json", insert, temp.path, false, false);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(before.contents.size(), c.files.size());
+        EXPECT_EQ(FarFromAll(before, after, true), 0u) << "vertices or colours lost or moved";
+        EXPECT_EQ(FarFromAll(after, before, true), 0u) << "vertices or colours added or moved";
+        for (const fs::path& file : after.contents) {
+            std::string report;
+            EXPECT_TRUE(file.extension() != ".b3dm" || ValidateWithKhronos(file.string(), &report)) << file << "\n"
+                                                                                                   << report;
+        }
+    }
 }
 
 } // namespace tilesroundtrip
