@@ -180,3 +180,9 @@ void EarthController::resizeEvent(QResizeEvent* event)
         mSceneControl->OnSize(event->size().width(), event->size().height());
     QWidget::resizeEvent(event);
 }
+
+void EarthController::paintEvent(QPaintEvent*)
+{
+    if (mSceneControl)
+        mSceneControl->RequestFrame();
+}

@@ -53,6 +53,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The window was exposed (shown, or uncovered by another window): the engine draws it anew.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Created with the view and never deleted: the engine's control lives to the end of the process.
