@@ -14,6 +14,7 @@
 #include "S3mbCache.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,11 +69,17 @@ protected:
         });
     }
 
-    // Ticks of the timer and frames drawn over a while.
-    std::pair<long long, long long> TicksAndFramesOver(int milliseconds)
+    void NextTick()
+    {
+        const long long ticks = mControl->GetFrameCount();
+        WaitUntil([&] { return mControl->GetFrameCount() > ticks; });
+    }
+
+    // Frames drawn over the next ten ticks of the timer (or as many as come in ten seconds).
+    std::pair<long long, long long> TicksAndFramesOverTenTicks()
     {
         const long long ticks = mControl->GetFrameCount(), drawn = mControl->GetDrawnFrameCount();
-        QTest::qWait(milliseconds);
+        WaitUntil([&] { return mControl->GetFrameCount() >= ticks + 10; });
         return {mControl->GetFrameCount() - ticks, mControl->GetDrawnFrameCount() - drawn};
     }
 
@@ -91,7 +98,7 @@ TEST_F(OnDemandDrawingTest, AStillSceneStopsDrawingAndAChangeIsDrawnInTheNextTic
 
     mLayer->SetIsVisible(false);
     long long drawn = mControl->GetDrawnFrameCount();
-    QTest::qWait(60);
+    NextTick();
     EXPECT_GT(mControl->GetDrawnFrameCount(), drawn);
     EXPECT_LT(ModelShare(), 0.02) << "a hidden layer still shows";
 
@@ -103,7 +110,7 @@ TEST_F(OnDemandDrawingTest, AStillSceneStopsDrawingAndAChangeIsDrawnInTheNextTic
     away.longitude += 5.0;
     SceneOf(*mWindow)->GetFlyingOperator()->SetCamera(away);
     drawn = mControl->GetDrawnFrameCount();
-    QTest::qWait(60);
+    NextTick();
     EXPECT_GT(mControl->GetDrawnFrameCount(), drawn);
     EXPECT_LT(ModelShare(), 0.02) << "the moved camera is not drawn";
 }
@@ -111,8 +118,8 @@ TEST_F(OnDemandDrawingTest, AStillSceneStopsDrawingAndAChangeIsDrawnInTheNextTic
 TEST_F(OnDemandDrawingTest, AVisibleLayerAlwaysRenderedIsDrawnInEveryTick)
 {
     mLayer->SetIsAlwaysRender(true);
-    const auto [ticks, drawn] = TicksAndFramesOver(500);
-    EXPECT_GT(ticks, 5);
+    const auto [ticks, drawn] = TicksAndFramesOverTenTicks();
+    EXPECT_GE(ticks, 10);
     EXPECT_EQ(drawn, ticks);
     EXPECT_GT(ModelShare(), 0.2);
 
@@ -122,6 +129,31 @@ TEST_F(OnDemandDrawingTest, AVisibleLayerAlwaysRenderedIsDrawnInEveryTick)
     mLayer->SetIsVisible(true);
     mLayer->SetIsAlwaysRender(false);
     EXPECT_TRUE(DrawingStops());
+    EXPECT_GT(ModelShare(), 0.2);
+}
+
+TEST_F(OnDemandDrawingTest, AViewUncoveredByAnotherWindowIsDrawnAgain)
+{
+    ASSERT_TRUE(DrawingStops());
+    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::red);
+    cover.setPalette(palette);
+    cover.setAutoFillBackground(true);
+    QWidget* view = ViewOf(*mWindow);
+    cover.setGeometry(QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
+    auto redShare = [&] {
+        const QImage picture = ViewPicture();
+        int red = 0;
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width(); x += 4)
+                red += picture.pixel(x, y) == QColor(Qt::red).rgb();
+        return double(red) / ((picture.width() / 4) * (picture.height() / 4));
+    };
+    cover.show();
+    ASSERT_TRUE(WaitUntil([&] { return redShare() > 0.5; }));
+    cover.hide();
+    EXPECT_TRUE(WaitUntil([&] { return redShare() < 0.01; })) << "the uncovered view keeps the other window's picture";
     EXPECT_GT(ModelShare(), 0.2);
 }
 
