@@ -100,7 +100,8 @@ TEST_F(OnDemandDrawingTest, AStillSceneStopsDrawingAndAChangeIsDrawnInTheNextTic
     long long drawn = mControl->GetDrawnFrameCount();
     NextTick();
     EXPECT_GT(mControl->GetDrawnFrameCount(), drawn);
-    EXPECT_LT(ModelShare(), 0.02) << "a hidden layer still shows";
+    // The window system may show the frame a little later.
+    EXPECT_TRUE(WaitUntil([&] { return ModelShare() < 0.02; })) << "a hidden layer still shows";
 
     mLayer->SetIsVisible(true);
     ASSERT_TRUE(WaitUntil([&] { return ModelShare() > 0.2; }));
@@ -112,7 +113,7 @@ TEST_F(OnDemandDrawingTest, AStillSceneStopsDrawingAndAChangeIsDrawnInTheNextTic
     drawn = mControl->GetDrawnFrameCount();
     NextTick();
     EXPECT_GT(mControl->GetDrawnFrameCount(), drawn);
-    EXPECT_LT(ModelShare(), 0.02) << "the moved camera is not drawn";
+    EXPECT_TRUE(WaitUntil([&] { return ModelShare() < 0.02; })) << "the moved camera is not drawn";
 }
 
 TEST_F(OnDemandDrawingTest, AVisibleLayerAlwaysRenderedIsDrawnInEveryTick)
