@@ -5,6 +5,7 @@
 #include <engine/SceneControl.h>
 
 #include <QMouseEvent>
+#include <QWindow>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -32,6 +33,8 @@ EarthController::EarthController(QWidget* parent) : QWidget(parent, Qt::WindowFl
     setAttribute(Qt::WA_NoSystemBackground);
     mSceneControl = new SceneControl;
     mSceneControl->Initialize(static_cast<std::uintptr_t>(winId()));
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
 }
 
 EarthController::~EarthController()
@@ -179,4 +182,11 @@ void EarthController::resizeEvent(QResizeEvent* event)
     if (mSceneControl)
         mSceneControl->OnSize(event->size().width(), event->size().height());
     QWidget::resizeEvent(event);
+}
+
+bool EarthController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && mSceneControl)
+        mSceneControl->RequestFrame();
+    return QWidget::eventFilter(watched, event);
 }

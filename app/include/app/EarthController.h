@@ -53,6 +53,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Exposes of the native window (shown, or uncovered by another window) ask the engine for a
+    // frame, also while the widget's updates are off.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Created with the view and never deleted: the engine's control lives to the end of the process.

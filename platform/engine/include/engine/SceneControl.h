@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class SceneRenderer;
 struct StereoSettings;
@@ -53,10 +54,17 @@ public:
     // while the window they belong to still exists. Render then keeps state only, as without a
     // display, until the next Initialize.
     void ReleaseGraphics();
-    // Draws one frame (or, without a display, advances the scene and counts the frame).
+    // Advances the scene by one frame and draws it when something asks for it: a change of the
+    // view or of the scene's state, tiles still loading, or a visible layer that is always
+    // rendered. Without a display it advances the scene and counts the frame only.
     void Render();
-    // Frames made so far by Render.
+    // Asks for the next frame to be drawn although nothing in the scene changed (the window was
+    // exposed).
+    void RequestFrame() { mFrameAsked = true; }
+    // Frames made so far by Render (drawn or not).
     long long GetFrameCount() const { return mFrameCount; }
+    // Frames really drawn so far, by Render and ReadPixels.
+    long long GetDrawnFrameCount() const { return mDrawnFrameCount; }
     // Whether the engine would draw on its own; the viewer drives frames from a timer instead.
     void SetIsAlwaysUpdate(bool always) { mAlwaysUpdate = always; }
     bool GetIsAlwaysUpdate() const { return mAlwaysUpdate; }
@@ -95,6 +103,8 @@ private:
     // Moves flights on by the time since the last frame and counts the frame.
     void Advance();
     StereoSettings Stereo() const;
+    // Whether this frame is to be drawn; see Render.
+    bool FrameWanted();
     // The point in the coordinates of the split view it falls in; a press makes that view the one
     // steered. The navigator is given that view's size.
     NerqPoint InView(const NerqPoint& point, bool activate);
@@ -107,5 +117,9 @@ private:
     int mWidth = 800;
     int mHeight = 600;
     long long mFrameCount = 0;
+    long long mDrawnFrameCount = 0;
+    std::vector<double> mLastSignature;
+    bool mFrameAsked = true;   // set by input, size changes and new graphics
+    int mFramesToSettle = 0;
     double mLastFrameTime = -1.0;
 };

@@ -10,6 +10,7 @@
 #include "state/SceneContext.h"
 #include "state/SplitViews.h"
 #include "drawing/X11Window.h"
+#include "network/TileFetcher.h"
 
 #include <osg/GL>
 #include <osg/Image>
@@ -155,9 +156,7 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
     figures.width = mWidth;
     figures.height = mHeight;
     figures.framesPerSecond = FramesPerSecond();
-    if (osgDB::DatabasePager* pager = mViewer->getDatabasePager())
-        figures.pendingTiles = pager->getFileRequestListSize() + pager->getDataToCompileListSize() +
-                               pager->getDataToMergeListSize();
+    figures.pendingTiles = PendingTiles();
     mOverlays->Update(context, figures);
     StereoSettings shown = stereo;
     if (mViews->getNumChildren() > 0)
@@ -217,6 +216,19 @@ double SceneRenderer::FramesPerSecond()
     }
     mLastDraw = now;
     return mFramesPerSecond;
+}
+
+unsigned SceneRenderer::PendingTiles() const
+{
+    const osgDB::DatabasePager* pager = mViewer ? mViewer->getDatabasePager() : nullptr;
+    if (!pager)
+        return 0;
+    return pager->getFileRequestListSize() + pager->getDataToCompileListSize() + pager->getDataToMergeListSize();
+}
+
+bool SceneRenderer::IsLoading() const
+{
+    return PendingTiles() > 0 || TileFetcher::UnderWayEverywhere() > 0;
 }
 
 QImage SceneRenderer::Capture(SceneContext& context, const StereoSettings& stereo, int splitMode)

@@ -34,11 +34,14 @@ public:
     void Draw(SceneContext& context, const StereoSettings& stereo = StereoSettings(), int splitMode = 0);
     // Draws a frame and returns its picture.
     QImage Capture(SceneContext& context, const StereoSettings& stereo = StereoSettings(), int splitMode = 0);
+    // True while tiles are asked for and not yet in the scene: frames must go on to take them in.
+    bool IsLoading() const;
 
 private:
     // What one frame shows: the scene and the overlays over it.
     osg::Group* Frame(SceneContext& context, int splitMode);
     double FramesPerSecond();
+    unsigned PendingTiles() const;
 
     osg::ref_ptr<osgViewer::Viewer> mViewer;
     osg::ref_ptr<osg::Group> mFrame;

@@ -8,6 +8,18 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> sTilesUnderWay{0};
+
+} // namespace
+
+int TileFetcher::UnderWayEverywhere()
+{
+    return sTilesUnderWay.load();
+}
 
 TileFetcher::TileFetcher(const std::string& layerName, const FetchLimits& limits)
     : mLayerName(layerName), mLimits(limits)
@@ -16,6 +28,7 @@ TileFetcher::TileFetcher(const std::string& layerName, const FetchLimits& limits
 
 TileFetcher::~TileFetcher()
 {
+    sTilesUnderWay -= int(mUnderWay.size());
     // Replies still under way are aborted without reporting back to a fetcher that is gone.
     for (QNetworkReply* reply : mManager.findChildren<QNetworkReply*>()) {
         reply->disconnect();
@@ -37,7 +50,7 @@ std::vector<FetchedTile> TileFetcher::Take()
     std::vector<FetchedTile> done;
     done.swap(mDone);
     for (const FetchedTile& tile : done)
-        mUnderWay.erase(tile.key);
+        sTilesUnderWay -= int(mUnderWay.erase(tile.key));
     return done;
 }
 
@@ -50,6 +63,7 @@ void TileFetcher::StartMore()
         mWaiting.pop_front();
         if (!mUnderWay.insert(tile.key).second)
             continue;
+        ++sTilesUnderWay;
         QNetworkRequest request{QUrl(tile.url)};
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(mLimits.timeoutMs);

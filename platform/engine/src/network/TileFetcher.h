@@ -50,6 +50,8 @@ public:
     std::vector<FetchedTile> Take();
     // Requests sent so far.
     int Sent() const { return mSent; }
+    // Tiles of all fetchers sent and not yet taken: while there are any, frames must go on.
+    static int UnderWayEverywhere();
 
 private:
     void StartMore();

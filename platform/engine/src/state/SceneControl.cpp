@@ -2,6 +2,7 @@
 
 #include "state/CameraNavigator.h"
 #include "state/FeatureSelection.h"
+#include "state/FrameSignature.h"
 #include "state/SceneContext.h"
 #include "state/SplitViews.h"
 #include "drawing/SceneRenderer.h"
@@ -12,6 +13,14 @@
 #include <osg/Timer>
 
 #include <boost/make_shared.hpp>
+
+namespace {
+
+// Frames drawn after the last reason to draw: a frame that takes tiles in may ask for finer ones
+// only when the next frame is culled.
+const int kSettleFrames = 3;
+
+} // namespace
 
 SceneControl::SceneControl()
     : mScene(boost::make_shared<Scene>()),
@@ -34,6 +43,7 @@ bool SceneControl::Initialize(std::uintptr_t windowHandle)
     // drawn here once, so that the frames the view asks for come at an even pace.
     renderer->Draw(*mScene->GetContext());
     mRenderer = std::move(renderer);
+    mFrameAsked = true;
     return true;
 }
 
@@ -59,8 +69,25 @@ void SceneControl::Advance()
 void SceneControl::Render()
 {
     Advance();
-    if (mRenderer)
-        mRenderer->Draw(*mScene->GetContext(), Stereo(), mScene->GetMultiViewportMode());
+    if (!mRenderer || !FrameWanted())
+        return;
+    mRenderer->Draw(*mScene->GetContext(), Stereo(), mScene->GetMultiViewportMode());
+    ++mDrawnFrameCount;
+}
+
+bool SceneControl::FrameWanted()
+{
+    std::vector<double> signature = FrameSignature(*mScene, mWidth, mHeight);
+    // Any change at all asks for frames (a number that is not a number never equals itself).
+    bool changed = signature != mLastSignature;
+    mLastSignature.swap(signature);
+    if (changed || mFrameAsked || mRenderer->IsLoading() || AnyLayerAlwaysRendered(*mScene))
+        mFramesToSettle = kSettleFrames;
+    mFrameAsked = false;
+    if (mFramesToSettle == 0)
+        return false;
+    --mFramesToSettle;
+    return true;
 }
 
 StereoSettings SceneControl::Stereo() const
@@ -77,6 +104,7 @@ QImage SceneControl::ReadPixels()
     if (!mRenderer)
         return QImage();
     Advance();
+    ++mDrawnFrameCount;
     return mRenderer->Capture(*mScene->GetContext(), Stereo(), mScene->GetMultiViewportMode());
 }
 
@@ -97,12 +125,14 @@ void SceneControl::CancelLoading()
 
 bool SceneControl::OnLButtonDown(unsigned int flags, const NerqPoint& point)
 {
+    mFrameAsked = true;
     mNavigator->Press(*mScene->GetContext(), CameraNavigator::Left, flags, InView(point, true));
     return true;
 }
 
 bool SceneControl::OnLButtonUp(unsigned int, const NerqPoint& point)
 {
+    mFrameAsked = true;
     NerqPoint local = InView(point, false);
     bool click = mNavigator->IsClick(local);
     mNavigator->Release();
@@ -117,6 +147,7 @@ bool SceneControl::OnLButtonUp(unsigned int, const NerqPoint& point)
 
 bool SceneControl::OnLButtonDblClk(unsigned int, const NerqPoint& point)
 {
+    mFrameAsked = true;
     InView(point, true);
     mNavigator->DoubleClick(*mScene->GetContext(), CameraNavigator::Left);
     return true;
@@ -124,18 +155,21 @@ bool SceneControl::OnLButtonDblClk(unsigned int, const NerqPoint& point)
 
 bool SceneControl::OnRButtonDown(unsigned int flags, const NerqPoint& point)
 {
+    mFrameAsked = true;
     mNavigator->Press(*mScene->GetContext(), CameraNavigator::Right, flags, InView(point, true));
     return true;
 }
 
 bool SceneControl::OnRButtonUp(unsigned int, const NerqPoint&)
 {
+    mFrameAsked = true;
     mNavigator->Release();
     return true;
 }
 
 bool SceneControl::OnRButtonDblClk(unsigned int, const NerqPoint& point)
 {
+    mFrameAsked = true;
     InView(point, true);
     mNavigator->DoubleClick(*mScene->GetContext(), CameraNavigator::Right);
     return true;
@@ -143,30 +177,35 @@ bool SceneControl::OnRButtonDblClk(unsigned int, const NerqPoint& point)
 
 bool SceneControl::OnMButtonDown(unsigned int flags, const NerqPoint& point)
 {
+    mFrameAsked = true;
     mNavigator->Press(*mScene->GetContext(), CameraNavigator::Middle, flags, InView(point, true));
     return true;
 }
 
 bool SceneControl::OnMButtonUp(unsigned int, const NerqPoint&)
 {
+    mFrameAsked = true;
     mNavigator->Release();
     return true;
 }
 
 bool SceneControl::OnMouseMove(unsigned int, const NerqPoint& point)
 {
+    mFrameAsked = true;
     mNavigator->Move(*mScene->GetContext(), InView(point, false));
     return true;
 }
 
 bool SceneControl::OnMouseWheel(unsigned int, short delta, const NerqPoint& point)
 {
+    mFrameAsked = true;
     mNavigator->Wheel(*mScene->GetContext(), delta, InView(point, true));
     return true;
 }
 
 bool SceneControl::OnMouseLeave(unsigned int, const NerqPoint&)
 {
+    mFrameAsked = true;
     // A drag that leaves the view ends there; the button's release may never reach us.
     mNavigator->Release();
     return true;
@@ -174,6 +213,7 @@ bool SceneControl::OnMouseLeave(unsigned int, const NerqPoint&)
 
 bool SceneControl::OnSize(int width, int height)
 {
+    mFrameAsked = true;
     if (width <= 0 || height <= 0)
         return false;
     mNavigator->SetViewport(width, height);
