@@ -44,6 +44,7 @@ time bash scripts/fuzz.sh 20
 
 # Only the cases where several threads share state: workers, logs, folders, projections,
 # parsers and the 3D Tiles export with its eight workers.
+tsan_suppressions=$PWD/scripts/tsan.supp
 threaded_tests='Thread|Concurren|EightWorkers|MkDirEx|KxLogFile|KxPrjCoordSys|ExportEndToEnd|OsgbToS3MB'
 threaded_targets="platform_toolkit_tests platform_stream_tests platform_projection_tests platform_model_tests platform_fileparser_tests platform_cache_tests tiles3d_tests s3m_tests"
 time {
@@ -51,5 +52,5 @@ time {
   cmake --build build-tsan -j "$jobs" --target $threaded_targets
 }
 # Test programs that this build leaves out show up as *_NOT_BUILT entries.
-time (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+time (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions \
    ctest -j "$jobs" --no-tests=error --timeout 900 -R "$threaded_tests" -E '_NOT_BUILT')
