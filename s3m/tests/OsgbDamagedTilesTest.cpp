@@ -15,22 +15,10 @@
 TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
 {
     testdata::TempFolder temp;
-    testdata::OsgbTileSetOptions options;
-    options.folder = temp.path + "/in";
-    options.folderCount = 2;
-    options.depth = 1;
-    options.childrenPerTile = 1;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
-    options.textureSize = 4;
     testdata::OsgbTileSet set;
     std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(temp.path + "/in", set, error)) << error;
     const std::filesystem::path folder = std::filesystem::path(set.rootFiles[0]).parent_path();
-    for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
-        const std::string name = "Damaged_" + std::to_string(int(damage)) + ".osgb";
-        ASSERT_TRUE(testdata::WriteDamagedOsgb((folder / name).string(), damage, error)) << error;
-    }
 
     S3MBTool tool;
     const std::string output = temp.path + "/out";

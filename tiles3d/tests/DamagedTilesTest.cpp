@@ -26,22 +26,9 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         new QApplication(argc, argv);
 
     TestFolder source;
-    testdata::OsgbTileSetOptions options;
-    options.folder = source.Path();
-    options.folderCount = 2;
-    options.depth = 1;
-    options.childrenPerTile = 1;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
-    options.textureSize = 4;
     testdata::OsgbTileSet set;
     std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
-    const std::filesystem::path folder = std::filesystem::path(set.rootFiles[0]).parent_path();
-    for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
-        const std::string file = "Damaged_" + std::to_string(int(damage)) + ".osgb";
-        ASSERT_TRUE(testdata::WriteDamagedOsgb((folder / file).string(), damage, error)) << error;
-    }
+    ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path(), set, error)) << error;
 
     using Road = std::function<ConversionResult(const NerqUnicodeString&, const NerqUnicodeString&)>;
     struct Case {

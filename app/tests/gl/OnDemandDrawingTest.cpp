@@ -53,9 +53,7 @@ protected:
     // What the screen shows of the view: the frames the timer drew, not one drawn for reading.
     QImage ViewPicture() const
     {
-        QWidget* view = ViewOf(*mWindow);
-        const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-        return view->screen()->grabWindow(0, origin.x(), origin.y(), view->width(), view->height()).toImage();
+        return viewertest::ScreenPicture(*ViewOf(*mWindow));
     }
     double ModelShare() const { return NotOceanShare(ViewPicture()); }
 

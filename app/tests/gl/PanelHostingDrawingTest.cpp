@@ -57,8 +57,7 @@ TEST(PanelHostingDrawingTest, TheStripAndEachPanelShowOverTheGlobe)
     SceneOf(window)->GetFlyingOperator()->SetCamera(near);
 
     auto screen = [&] {
-        const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-        return window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+        return ScreenPicture(window);
     };
     auto frames = [&](int count) {
         const long long start = control->GetFrameCount();

@@ -9,8 +9,11 @@
 
 #include <engine/SceneControl.h>
 
+#include <QImage>
 #include <QPoint>
+#include <QScreen>
 #include <QTest>
+#include <QWidget>
 
 namespace viewertest {
 
@@ -24,6 +27,13 @@ inline SceneControl* ShowOnDisplay(Velmor_Qt& window, int width, int height)
     if (!QTest::qWaitForWindowExposed(&window))
         return nullptr;
     return ViewOf(window)->GetSceneControl();
+}
+
+// The widget's picture as the screen shows it, with whatever lies over it.
+inline QImage ScreenPicture(const QWidget& widget)
+{
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    return widget.screen()->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height()).toImage();
 }
 
 } // namespace viewertest

@@ -40,8 +40,7 @@ TEST(ViewSwitches, TheFrameRateShowsOnTheScreen)
         option->SetIsFPSVisible(frameRate);
         const long long frames = control->GetFrameCount();
         WaitUntil([&] { return control->GetFrameCount() >= frames + 3; });
-        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-        return window->screen()->grabWindow(0, origin.x(), origin.y(), window->width(), window->height()).toImage();
+        return ScreenPicture(*window);
     };
     const QImage off = screen(false), on = screen(true);
     EXPECT_GT(ChangedShare(on, off, QRect(window->width() / 2 - 40, 0, 80, 24)), 0.05);

@@ -58,8 +58,7 @@ protected:
     // The window's picture as the screen shows it, tree and all.
     QImage ScreenPicture() const
     {
-        const QPoint origin = mWindow->mapToGlobal(QPoint(0, 0));
-        return mWindow->screen()->grabWindow(0, origin.x(), origin.y(), mWindow->width(), mWindow->height()).toImage();
+        return viewertest::ScreenPicture(*mWindow);
     }
 
     std::unique_ptr<Velmor_Qt> mWindow;

@@ -4,6 +4,8 @@
 // a scene that no walk of it can finish.
 #pragma once
 
+#include <testdata/OsgbTileSet.h>
+
 #include <string>
 
 namespace testdata {
@@ -35,5 +37,10 @@ const char* OsgbDamageReason(OsgbDamage damage);
 // Writes the damaged tile at `path` (a textured quad, as a tile of a real set
 // holds, with the damage); false with a message when it cannot.
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error);
+
+// A small good set of two folders in `folder`, with a tile of every damage kind,
+// "Damaged_<kind number>.osgb", added beside the first folder's root tile: one
+// damaged tile of each kind among good ones, as a converter meets them.
+bool WriteOsgbSetWithDamagedTiles(const std::string& folder, OsgbTileSet& set, std::string& error);
 
 } // namespace testdata
