@@ -1,5 +1,6 @@
 #include "OsgImagePassThrough.h"
 
+#include "OsgPropertyStandIn.h"
 #include "OsgbReadChecks.h"
 
 #include <fileparser/KxImageOperator.h>
@@ -138,19 +139,9 @@ bool PixelsFit(const osg::Image& image, std::uint64_t size)
 // bytes go once, straight into the texture. Every other record (raw pixels,
 // external files, text files) is read again from its start by the class's own
 // property, as on every other thread.
-class ImageFileProperty : public osgDB::BaseSerializer {
+class ImageFileProperty : public OsgPropertyStandIn {
 public:
-    explicit ImageFileProperty(osgDB::BaseSerializer* original)
-        : BaseSerializer(original->getUsage()), m_Original(original)
-    {
-        _firstVersion = (*original).*(&ImageFileProperty::_firstVersion);
-        _lastVersion = (*original).*(&ImageFileProperty::_lastVersion);
-    }
-
-    bool set(osg::Object& object, void* value) override { return m_Original->set(object, value); }
-    bool get(const osg::Object& object, void* value) override { return m_Original->get(object, value); }
-    bool write(osgDB::OutputStream& os, const osg::Object& object) override { return m_Original->write(os, object); }
-    const std::string& getName() const override { return m_Original->getName(); }
+    explicit ImageFileProperty(osgDB::BaseSerializer* original) : OsgPropertyStandIn(original) {}
 
     bool read(osgDB::InputStream& is, osg::Object& object) override
     {
@@ -252,8 +243,6 @@ private:
     }
 
     void SetImage(osg::Object& object, osg::Image* image) { m_Original->set(object, &image); }
-
-    osg::ref_ptr<osgDB::BaseSerializer> m_Original;
 };
 
 // The texture classes whose image is one "Image" property.

@@ -1,5 +1,7 @@
 #include "OsgbReadChecks.h"
 
+#include "OsgPropertyStandIn.h"
+
 #include <osg/Geometry>
 #include <osgDB/ObjectWrapper>
 #include <osgDB/Registry>
@@ -172,21 +174,13 @@ void Guard(osgDB::InputStream& is)
 // Stands in for one property of a class: on threads that check, nothing more
 // is read once the read has failed, and a list's element count must fit in the
 // bytes left before the library reserves it.
-class CheckedProperty : public osgDB::BaseSerializer {
+class CheckedProperty : public OsgPropertyStandIn {
 public:
     CheckedProperty(osgDB::BaseSerializer* original, osgDB::BaseSerializer::Type type, unsigned elementBytes)
-        : BaseSerializer(original->getUsage()), m_Original(original), m_nElementBytes(elementBytes),
+        : OsgPropertyStandIn(original), m_nElementBytes(elementBytes),
           m_bEnum(type == RW_ENUM && original->getIntLookup() && original->getIntLookup()->size() > 0)
     {
-        _firstVersion = (*original).*(&CheckedProperty::_firstVersion);
-        _lastVersion = (*original).*(&CheckedProperty::_lastVersion);
     }
-
-    bool set(osg::Object& object, void* value) override { return m_Original->set(object, value); }
-    bool get(const osg::Object& object, void* value) override { return m_Original->get(object, value); }
-    bool write(osgDB::OutputStream& os, const osg::Object& object) override { return m_Original->write(os, object); }
-    const std::string& getName() const override { return m_Original->getName(); }
-    osgDB::IntLookup* getIntLookup() override { return m_Original->getIntLookup(); }
 
     bool read(osgDB::InputStream& is, osg::Object& object) override
     {
@@ -228,8 +222,6 @@ public:
 
 protected:
     virtual bool ReadChecked(osgDB::InputStream& is, osg::Object& object) { return m_Original->read(is, object); }
-
-    osg::ref_ptr<osgDB::BaseSerializer> m_Original;
 
 private:
     // A file may name an object still being read, the group itself or one of
