@@ -24,6 +24,22 @@ bool JsonText(const rapidjson::Value* value, NerqUnicodeString& out)
     return true;
 }
 
+bool JsonColour(const rapidjson::Value* value, std::size_t fewest, float (&out)[4])
+{
+    const std::size_t size = GLTF::jsonArraySize(value);
+    if (size < fewest || size > 4)
+        return false;
+    float read[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (std::size_t c = 0; c < size; ++c) {
+        const auto number = GLTF::jsonNumber(jsonElement(value, c));
+        if (!number)
+            return false;
+        read[c] = static_cast<float>(std::clamp(*number, 0.0, 1.0));
+    }
+    std::copy(read, read + 4, out);
+    return true;
+}
+
 bool JsonIndex(const rapidjson::Value* value, std::int32_t& out)
 {
     const auto index = GLTF::jsonInteger(value, 0, INT32_MAX);
@@ -353,20 +369,10 @@ void ReadMaterials(const rapidjson::Value& document, GLTFTables& tables, GLTF::R
         const rapidjson::Value* pbr = glossy ? glossy : jsonMember(&material, "pbrMetallicRoughness");
         GLTFMaterialInfo info;
         JsonIndex(jsonMember(jsonMember(pbr, glossy ? "diffuseTexture" : "baseColorTexture"), "index"), info.texture);
-        if (const rapidjson::Value* factor = jsonMember(pbr, glossy ? "diffuseFactor" : "baseColorFactor")) {
-            float read[4];
-            bool valid = GLTF::jsonArraySize(factor) == 4;
-            for (int c = 0; valid && c < 4; ++c) {
-                const auto value = GLTF::jsonNumber(jsonElement(factor, c));
-                valid = value.has_value();
-                read[c] = valid ? static_cast<float>(std::clamp(*value, 0.0, 1.0)) : 0.0f;
-            }
-            if (valid)
-                std::copy(read, read + 4, info.baseColor);
-            else
-                report.warning("material " + std::to_string(i) + " has a \"baseColorFactor\" that is not four "
-                               "numbers; white is used");
-        }
+        if (const rapidjson::Value* factor = jsonMember(pbr, glossy ? "diffuseFactor" : "baseColorFactor");
+            factor != nullptr && !JsonColour(factor, 4, info.baseColor))
+            report.warning("material " + std::to_string(i) + " has a \"baseColorFactor\" that is not four "
+                           "numbers; white is used");
         const auto mode = GLTF::jsonString(jsonMember(&material, "alphaMode"));
         info.blend = mode && *mode == "BLEND";
         tables.materials[i] = info;

@@ -56,9 +56,13 @@ void ReadMaterialsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF:
 bool ReadCesiumRTC(const rapidjson::Value& document, NerqPoint3D& rtcCenter, GLTF::ReadReport& report);
 
 // Shared by both versions: a text as a NerqUnicodeString (UTF-8), an
-// optional non-negative 32-bit index, and a byte count or offset.
+// optional non-negative 32-bit index, a colour, and a byte count or offset.
 bool JsonText(const rapidjson::Value* value, NerqUnicodeString& out);
 bool JsonIndex(const rapidjson::Value* value, std::int32_t& out);
+// A colour of `fewest` to four numbers (red, green, blue, alpha), each
+// clamped to [0, 1]; a missing alpha is 1. False, leaving out as it was, when
+// it is anything else.
+bool JsonColour(const rapidjson::Value* value, std::size_t fewest, float (&out)[4]);
 bool JsonByteCount(const rapidjson::Value* value, std::int64_t& out);
 // A primitive's "mode" into mode (left at 4 when absent); false when it is
 // not one of glTF's seven modes.

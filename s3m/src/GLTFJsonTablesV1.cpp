@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 using GLTF::jsonElement;
 using GLTF::jsonMember;
@@ -185,18 +186,29 @@ void ReadTexturesV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::
     });
 }
 
-void ReadMaterialsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport&)
+void ReadMaterialsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF::ReadReport& report)
 {
     ForEachMember(document, "materials", [&](const NerqUnicodeString& id, const rapidjson::Value& material) {
         const rapidjson::Value* values = jsonMember(&material, "values");
-        // The first of these that names a texture (rather than giving a colour).
-        for (const char* key : {"ambient", "diffuse", "emission", "specular"}) {
-            GLTFMaterialInfo info;
-            if (JsonText(jsonMember(values, key), info.textureId)) {
-                tables.materialsV1[id] = info;
-                return;
-            }
+        GLTFMaterialInfo info;
+        // The texture is the first of these that names one; each of them
+        // may instead give a colour of three or four numbers.
+        const std::pair<const char*, float(*)[4]> colours[] = {
+            {"ambient", &info.ambient}, {"diffuse", &info.baseColor}, {"emission", &info.emission},
+            {"specular", &info.specular}};
+        bool coloured = false;
+        for (const auto& [key, colour] : colours) {
+            const rapidjson::Value* value = jsonMember(values, key);
+            if (value == nullptr || (value->IsString() && (!info.textureId.IsEmpty() || JsonText(value, info.textureId))))
+                continue;
+            if (JsonColour(value, 3, *colour))
+                coloured = true;
+            else
+                report.warning("material \"" + id.ToStd() + "\" has a \"" + key +
+                               "\" that is neither a texture nor a colour; left out");
         }
+        if (coloured || !info.textureId.IsEmpty())
+            tables.materialsV1[id] = info;
     });
 }
 

@@ -76,6 +76,40 @@ bool CheckExtensions(const rapidjson::Value& document, int version, GLTF::ReadRe
     return true;
 }
 
+// Geometry is read from the glb's own body only. A buffer named by "uri"
+// (a .bin file beside the tile, or a data URI) is not read: content that
+// names one is refused by the buffer's name rather than converted with its
+// primitives missing. glTF 1.0 calls the body "binary_glTF", whatever uri
+// its writer gave it.
+bool CheckBuffersInBody(const rapidjson::Value& document, int version, GLTF::ReadReport& report)
+{
+    const rapidjson::Value* buffers = GLTF::jsonMember(&document, "buffers");
+    const auto refuse = [&](const std::string& label, const rapidjson::Value& buffer) {
+        const auto uri = GLTF::jsonString(GLTF::jsonMember(&buffer, "uri"));
+        if (!uri)
+            return false;
+        const bool data = uri->compare(0, 5, "data:") == 0;
+        report.error("buffer " + label + " is " +
+                     (data ? std::string("a data URI") : "the external file \"" + *uri + "\"") +
+                     "; buffers outside the glb are not read");
+        return true;
+    };
+    if (version == 2) {
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(buffers); ++i)
+            if (const rapidjson::Value* buffer = GLTF::jsonElement(buffers, i); buffer && refuse(std::to_string(i), *buffer))
+                return false;
+        return true;
+    }
+    if (buffers == nullptr || !buffers->IsObject())
+        return true;
+    for (auto it = buffers->MemberBegin(); it != buffers->MemberEnd(); ++it) {
+        const std::string id(it->name.GetString(), it->name.GetStringLength());
+        if (id != "binary_glTF" && refuse("\"" + id + "\"", it->value))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool S3MBTool::ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
@@ -83,7 +117,8 @@ bool S3MBTool::ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFCont
 {
     ClearGLTFTables();
     rapidjson::Document document;
-    if (!ParseAsset(json, document, report) || !CheckExtensions(document, 2, report))
+    if (!ParseAsset(json, document, report) || !CheckExtensions(document, 2, report) ||
+        !CheckBuffersInBody(document, 2, report))
         return false;
     if (!mNEU && !IsFiniteMatrix(BelowRoot(content.tileMatrix))) {
         report.error("the root tile's transform cannot be inverted");
@@ -101,11 +136,11 @@ bool S3MBTool::ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFCont
     ReadImages(document, *this, content.sourceFolder, report);
     GLTFContent placed = content;
     ReadCesiumRTC(document, placed.rtcCenter, report);
-    BuildModelNode(body, placed, node, report);
-    if (!images.empty() && !textures.empty())
+    const bool built = BuildModelNode(body, placed, node, report);
+    if (built && !images.empty() && !textures.empty())
         mHasTextures = true;
     ClearGLTFTables();
-    return true;
+    return built;
 }
 
 bool S3MBTool::ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent content, KxModelNode& node,
@@ -113,7 +148,8 @@ bool S3MBTool::ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent 
 {
     ClearGLTFTablesV1();
     rapidjson::Document document;
-    if (!ParseAsset(json, document, report) || !CheckExtensions(document, 1, report))
+    if (!ParseAsset(json, document, report) || !CheckExtensions(document, 1, report) ||
+        !CheckBuffersInBody(document, 1, report))
         return false;
     mUpAxis = mTilesetUpAxis;
     ReadScenesV1(document, *this, mUpAxis, report);
@@ -124,7 +160,7 @@ bool S3MBTool::ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent 
     ReadTexturesV1(document, *this, report);
     ReadImagesV1(document, *this, content.sourceFolder, report);
     ReadCesiumRTC(document, content.rtcCenter, report);
-    BuildModelNodeV1(body, content, node, report);
+    const bool built = BuildModelNodeV1(body, content, node, report);
     ClearGLTFTablesV1();
-    return true;
+    return built;
 }

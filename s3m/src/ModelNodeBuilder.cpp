@@ -34,6 +34,11 @@ unsigned char ColorByte(float value)
     return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
+KxColorValue3D Colour(const float (&c)[4])
+{
+    return KxColorValue3D(c[0], c[1], c[2], c[3]);
+}
+
 NerqUnicodeString Numbered(const NerqUnicodeString& prefix, const char* kind, int number)
 {
     NerqUnicodeString name = prefix;
@@ -136,9 +141,12 @@ struct GeometryBuild
         if (texture)
             material->SetTextureName({texture->GetName()});
         if (coloured && source != nullptr) {
-            const float* c = source->baseColor;
-            material->FirstPass().m_Diffuse = KxColorValue3D(c[0], c[1], c[2], c[3]);
-            material->FirstPass().m_bTransparent = source->blend;
+            KxPass& pass = material->FirstPass();
+            pass.m_Diffuse = Colour(source->baseColor);
+            pass.m_Ambient = Colour(source->ambient);
+            pass.m_Specular = Colour(source->specular);
+            pass.m_Emissive = Colour(source->emission);
+            pass.m_bTransparent = source->blend;
         }
         indices->m_strPassName.push_back(material->GetName());
         auto* skeleton = new KxModelSkeleton(Numbered(prefix, "s", number));
@@ -154,7 +162,7 @@ struct GeometryBuild
 } // namespace
 
 template <class Road>
-void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node, bool toLocalFrame,
+bool BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node, bool toLocalFrame,
                 GLTF::ReadReport& report)
 {
     KxModelPagedLOD* level = node.GetPagedLOD(0);
@@ -165,14 +173,14 @@ void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
     // a node share one.
     NerqUnicodeString prefix = KxFile::GetTitle(content.tilePath);
     prefix += NerqUnicodeString().FromStd("_" + std::to_string(level->GetPagedPatchCount()) + "_");
-    KxModelPagedPatch* patch = level->CreatePagedPatch(0.0f);
-    patch->SetFileName(content.patchName);
 
     GeometryBuild<Road> build{tool, body, content, toLocalFrame, prefix, report, {}, 0};
     // Outside the local frame the content stays in the frame of the
     // tileset's root, as points do: the geode carries the node matrix, the
     // up turn, the RTC centre and the transforms of the tiles below the root.
     const KxMatrix4d belowRoot = toLocalFrame ? KxMatrix4d() : tool.BelowRoot(content.tileMatrix);
+    std::vector<std::unique_ptr<KxModelGeode>> geodes;
+    std::size_t primitives = 0;
     for (const auto& group : Road::Groups(tool)) {
         for (const GLTFMeshPlacement& placement : group.second) {
             const std::string meshLabel = "mesh " + Road::Label(Road::MeshOf(placement));
@@ -184,14 +192,26 @@ void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
             KxModelEMapPack pack;
             for (const GLTFPrimitiveInfo& primitive : mesh->second.primitives)
                 build.AddPrimitive(primitive, placement.matrix, meshLabel, pack);
-            auto* geode = new KxModelGeode;
-            geode->MakeFrom(pack);
-            geode->SetPosition(toLocalFrame ? KxMatrix4d()
-                                            : tool.PlaceContent(placement.matrix, content.rtcCenter, belowRoot));
+            primitives += mesh->second.primitives.size();
+            geodes.push_back(std::make_unique<KxModelGeode>());
+            geodes.back()->MakeFrom(pack);
+            geodes.back()->SetPosition(toLocalFrame ? KxMatrix4d()
+                                                    : tool.PlaceContent(placement.matrix, content.rtcCenter, belowRoot));
             pack.Clear();
-            patch->AddGeode(geode);
         }
     }
+    // A content that gives no geometry at all is not written as an empty
+    // tile: it fails, and says why.
+    if (build.skeletons == 0) {
+        report.error(primitives == 0 ? std::string("holds no primitive that its scene shows; nothing to convert")
+                                     : "none of its " + std::to_string(primitives) +
+                                           " primitives can be read; nothing to convert");
+        return false;
+    }
+    KxModelPagedPatch* patch = level->CreatePagedPatch(0.0f);
+    patch->SetFileName(content.patchName);
+    for (std::unique_ptr<KxModelGeode>& geode : geodes)
+        patch->AddGeode(geode.release());
 
     const KxBoundingSphere sphere(patch->ComputeBoudingBox());
     const std::uint32_t tileLevel = tool.mCurrentTile != nullptr ? tool.mCurrentTile->level : 0;
@@ -213,16 +233,17 @@ void BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
         patch->AddChild(link);
         node.GetDataPatches(-1).clear();
     }
+    return true;
 }
 
-void S3MBTool::BuildModelNode(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
+bool S3MBTool::BuildModelNode(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                               GLTF::ReadReport& report)
 {
-    BuildModel<GLTFRoad2>(*this, body, content, node, mNEU, report);
+    return BuildModel<GLTFRoad2>(*this, body, content, node, mNEU, report);
 }
 
-void S3MBTool::BuildModelNodeV1(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
+bool S3MBTool::BuildModelNodeV1(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                                 GLTF::ReadReport& report)
 {
-    BuildModel<GLTFRoad1>(*this, body, content, node, true, report);
+    return BuildModel<GLTFRoad1>(*this, body, content, node, true, report);
 }

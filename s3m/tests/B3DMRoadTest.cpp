@@ -2,6 +2,7 @@
 // of its forms, refusals with a reason, textures shared and decoded from
 // memory, child links, level-of-detail distances, names that do not change
 // from one run to the next, and no file left behind.
+#include "ContentFixtures.h"
 #include "GLTFRoadSupport.h"
 
 #include <fileparser/KxImageOperator.h>
@@ -72,6 +73,20 @@ TEST(B3DMRoad, RefusesWhatItCannotReadWithAReason)
          "needs the glTF extension KHR_texture_transform"},
         {"an unknown extension required", Triangle("", {}, Extensions("EXT_made_up", true)), 2,
          "needs the glTF extension EXT_made_up"},
+        {"geometry in a .bin file beside the tile", contentfixture::TriangleInOuterBuffer("tile.bin"), 2,
+         "buffer 0 is the external file \"tile.bin\"; buffers outside the glb are not read"},
+        {"geometry in a data URI", contentfixture::TriangleInOuterBuffer("data:application/octet-stream;base64,AAAA"), 2,
+         "buffer 0 is a data URI; buffers outside the glb are not read"},
+        {"glTF 1.0 geometry in a .bin file",
+         testdata::WrapB3dm(testdata::WrapGlb1(
+             "{\"extensionsUsed\":[\"KHR_binary_glTF\"],\"buffers\":{\"binary_glTF\":{\"byteLength\":0},"
+             "\"geometry\":{\"uri\":\"geometry.bin\",\"byteLength\":36}}}",
+             {})),
+         1, "buffer \"geometry\" is the external file \"geometry.bin\""},
+        {"every primitive left out",
+         testdata::WrapB3dm(testdata::GltfAssetBuilder().Glb2(
+             gltfroad::OneNode("{\"attributes\":{\"POSITION\":7}},{\"attributes\":{\"POSITION\":8}}"))),
+         2, "none of its 2 primitives can be read"},
         {"glTF 1.0 quantized attributes",
          testdata::WrapB3dm(testdata::WrapGlb1(
              "{\"extensionsUsed\":[\"KHR_binary_glTF\",\"WEB3D_quantized_attributes\"]}", {})),

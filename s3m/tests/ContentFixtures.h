@@ -54,15 +54,38 @@ inline Ecef FromYUp(const Ecef& rtc, float x, float y, float z)
 // A glTF 2.0 b3dm of one triangle (corners as given, in glTF's own axes);
 // `members` are extra top-level JSON members and `featureJson` the b3dm's
 // feature table.
-inline Bytes TriangleAsset(const std::vector<float>& corners, const std::string& members = std::string(),
-                           const std::string& featureJson = std::string())
+// The glTF JSON of that triangle, its body left to the caller.
+inline std::string TriangleJson(const std::vector<float>& corners)
 {
     testdata::GltfAssetBuilder asset;
     const int positions = asset.AddFloats(corners, "VEC3");
-    return testdata::WrapB3dm(
-        asset.Glb2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}") +
-                   (members.empty() ? "" : "," + members)),
-        featureJson);
+    return asset.Json2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}"));
+}
+
+// That triangle with its buffer named by `uri` (a file beside the tile, or
+// a data URI) and no body in the glb, as writers that keep the geometry
+// outside the tile make it.
+inline Bytes TriangleInOuterBuffer(const std::string& uri)
+{
+    std::string json = TriangleJson({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const std::string buffers = "\"buffers\":[{";
+    json.insert(json.find(buffers) + buffers.size(), "\"uri\":\"" + uri + "\",");
+    return testdata::WrapB3dm(testdata::WrapGlb2(json, {}));
+}
+
+// The glb of that triangle, for containers made otherwise.
+inline Bytes TriangleGlb(const std::vector<float>& corners, const std::string& members = std::string())
+{
+    testdata::GltfAssetBuilder asset;
+    const int positions = asset.AddFloats(corners, "VEC3");
+    return asset.Glb2(gltfroad::OneNode("{\"attributes\":{\"POSITION\":" + std::to_string(positions) + "}}") +
+                      (members.empty() ? "" : "," + members));
+}
+
+inline Bytes TriangleAsset(const std::vector<float>& corners, const std::string& members = std::string(),
+                           const std::string& featureJson = std::string())
+{
+    return testdata::WrapB3dm(TriangleGlb(corners, members), featureJson);
 }
 
 // CESIUM_RTC of glTF 2.0, required, moving the triangle to `centre`.
@@ -93,6 +116,34 @@ inline Bytes ColouredPrimitivesB3dm(const Ecef& rtc)
         primitive("") + "," + primitive(",\"material\":2") +
         "]}],\"nodes\":[{\"mesh\":0}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]");
     return testdata::WrapB3dm(testdata::WrapGlb2(json, asset.body), "{\"RTC_CENTER\":" + RtcJson(rtc) + "}");
+}
+
+// The glTF 1.0 form, as older tilesets colour axes and plain shapes: one
+// mesh of four untextured primitives on one triangle, placed by CESIUM_RTC
+// at `rtc`, with the diffuse colours red (1, 0, 0, 1), green (0, 1, 0, 1)
+// and blue (0, 0, 1, 1) given as four numbers, and a grey (0.5, 0.5, 0.5)
+// of three numbers beside ambient (0.1, 0.2, 0.3, 1), emission (0.4, 0, 0,
+// 1) and specular (0, 0.5, 0, 1) colours.
+inline Bytes ColouredPrimitivesB3dmV1(const Ecef& rtc)
+{
+    testdata::GltfAssetBuilder asset;
+    const int positions = asset.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    auto primitive = [&](const std::string& material) {
+        return "{\"attributes\":{\"POSITION\":\"accessor_" + std::to_string(positions) + "\"},\"material\":\"" +
+               material + "\"}";
+    };
+    const std::string json = asset.Json1(
+        "\"materials\":{\"red\":{\"values\":{\"diffuse\":[1,0,0,1]}},"
+        "\"green\":{\"values\":{\"diffuse\":[0,1,0,1],\"shininess\":20}},"
+        "\"blue\":{\"technique\":\"t\",\"values\":{\"diffuse\":[0,0,1,1]}},"
+        "\"grey\":{\"values\":{\"ambient\":[0.1,0.2,0.3,1],\"diffuse\":[0.5,0.5,0.5],"
+        "\"emission\":[0.4,0,0,1],\"specular\":[0,0.5,0,1]}}},"
+        "\"meshes\":{\"axes\":{\"primitives\":[" + primitive("red") + "," + primitive("green") + "," +
+        primitive("blue") + "," + primitive("grey") + "]}},"
+        "\"nodes\":{\"n\":{\"meshes\":[\"axes\"]}},\"scene\":\"s\",\"scenes\":{\"s\":{\"nodes\":[\"n\"]}},"
+        "\"extensionsUsed\":[\"KHR_binary_glTF\",\"CESIUM_RTC\"],"
+        "\"extensions\":{\"CESIUM_RTC\":{\"center\":" + RtcJson(rtc) + "}}");
+    return testdata::WrapB3dm(testdata::WrapGlb1(json, asset.body));
 }
 
 // A pnts of the given feature table and body.

@@ -13,7 +13,7 @@ struct TreeCase
 {
     const char* name;
     std::string members;                // nodes and scenes
-    std::vector<KxVector3d> placements; // where the vertex (1, 0, 0) lands, geode by geode
+    std::vector<KxVector3d> placements; // where the vertex (1, 0, 0) lands, geode by geode; none: refused
     const char* problem;                // part of an error or warning, or ""
 };
 
@@ -69,7 +69,9 @@ TEST(GLTFNodeTree, NodesPlaceTheirMeshes)
         tool.mTilesetUpAxis = 2;
         KxModelNode node;
         const B3DMReadResult result = gltfroad::Read(tool, node, TreeAsset(c.members));
-        ASSERT_TRUE(result.read) << gltfroad::Lines(result.report.errors);
+        // A file that shows no geometry at all is refused rather than read as
+        // an empty tile.
+        EXPECT_EQ(result.read, !c.placements.empty()) << gltfroad::Lines(result.report.errors);
         const std::vector<gltfroad::Placed> placed = gltfroad::Skeletons(node);
         ASSERT_EQ(placed.size(), c.placements.size());
         for (size_t i = 0; i < placed.size(); ++i) {

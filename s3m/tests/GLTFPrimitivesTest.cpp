@@ -33,7 +33,7 @@ struct ModeCase
     std::vector<std::uint32_t> indices;
     int indexType;                    // 5121, 5123 or 5125; 0: no indices
     KxPrimitiveType kind;
-    std::vector<float> xs;            // x of the skeleton's vertices, in order
+    std::vector<float> xs;            // x of the skeleton's vertices, in order; none: the file is refused
     std::vector<unsigned int> indexesAfter;  // for kinds that keep their indices
     const char* problem;
 };
@@ -67,7 +67,8 @@ TEST(GLTFPrimitives, ModesAndIndices)
         KxModelNode node;
         const B3DMReadResult result =
             gltfroad::Read(tool, node, testdata::WrapB3dm(asset.Glb2(gltfroad::OneNode(primitive + "}"))));
-        ASSERT_TRUE(result.read) << Problems(result);
+        // A file whose only primitive is left out is refused as a whole.
+        EXPECT_EQ(result.read, !c.xs.empty()) << Problems(result);
         const std::vector<gltfroad::Placed> placed = gltfroad::Skeletons(node);
         if (c.xs.empty()) {
             EXPECT_TRUE(placed.empty());

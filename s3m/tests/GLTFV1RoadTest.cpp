@@ -147,10 +147,12 @@ TEST(GLTFV1Road, ScenesNodesAndStrides)
         tool.mPosition = place;
         KxModelNode node;
         const B3DMReadResult result = gltfroad::Read(tool, node, SceneAsset(c.members, c.interleaved), 1);
-        ASSERT_TRUE(result.read) << gltfroad::Lines(result.report.errors);
+        // Content that shows no geometry is refused, adding nothing, rather
+        // than read as an empty tile.
+        EXPECT_EQ(result.read, c.geodes > 0) << gltfroad::Lines(result.report.errors);
         const std::vector<gltfroad::Placed> placed = gltfroad::Skeletons(node);
         EXPECT_EQ(placed.size(), c.geodes);
-        EXPECT_EQ(node.GetPagedLOD(0)->GetPagedPatchCount(), 1) << "a patch even without geometry";
+        EXPECT_EQ(node.GetPagedLOD(0)->GetPagedPatchCount(), c.geodes > 0 ? 1 : 0);
         for (const gltfroad::Placed& p : placed) {
             ASSERT_EQ(p.skeleton->GetVertexCount(), 3u);
             // Vertex 1 is (1,0,0) whether packed or interleaved with normals.

@@ -112,6 +112,15 @@ TEST_F(TilesetContentTest, RtcCentresAndUpAxesPlaceModels)
          {Add(kPlace, {-3, 2, 1}), Add(kPlace, {0, 0, 4}), Add(kPlace, {0, 5, 0})}},
         {"gltfUpAxis Y", TriangleAsset(corners), "\"asset\":{\"version\":\"1.0\",\"gltfUpAxis\":\"Y\"}", root,
          {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
+        // Early writers' headers, told apart by their own fields even with a
+        // batch table between the header and the glb.
+        {"legacy 20-byte header with a batch table",
+         testdata::WrapLegacyB3dm(20, TriangleGlb(corners, CesiumRtc(kPlace)), 1, "{\"name\":[\"wall\"]}"), "", "",
+         {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
+        {"legacy 24-byte header with a batch table",
+         testdata::WrapLegacyB3dm(24, TriangleGlb(corners, CesiumRtc(kPlace)), 1, "{\"height\":{\"byteOffset\":0}}",
+                                  testdata::FloatBytes({12.5f})),
+         "", "", {FromYUp(kPlace, 1, 2, 3), FromYUp(kPlace, 4, 0, 0), FromYUp(kPlace, 0, 5, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +132,17 @@ TEST_F(TilesetContentTest, RtcCentresAndUpAxesPlaceModels)
         const ConversionResult r = Convert(tileset);
         ASSERT_TRUE(r.ok) << Lines(r);
         ExpectPlaced(outputchecks::ReadModel(Out("m.s3mb")).positions, c.sources);
+        // The container's own reading agrees.
+        testdata::ContainerSummary summary;
+        std::string error;
+        ASSERT_TRUE(testdata::ReadContainerSummary(Out("m.s3mb"), summary, error)) << error;
+        ASSERT_EQ(summary.skeletons.size(), 1u);
+        const testdata::ContainerSummary::Skeleton& skeleton = summary.skeletons[0];
+        ASSERT_EQ(skeleton.dimension, 3);
+        std::vector<KxVector3d> stored;
+        for (std::size_t v = 0; v + 2 < skeleton.positions.size(); v += 3)
+            stored.emplace_back(skeleton.positions[v], skeleton.positions[v + 1], skeleton.positions[v + 2]);
+        ExpectPlaced(stored, c.sources);
     }
 }
 
@@ -148,32 +168,62 @@ std::vector<KxPass> WrittenPasses(const std::string& path)
     return passes;
 }
 
-// Untextured primitives keep their material's base colour and alpha (also
-// in the specular-glossiness form); a primitive without a material stays
-// white.
+// Untextured primitives keep their material's colours: glTF 2.0's base
+// colour and alpha (also in the specular-glossiness form), glTF 1.0's
+// diffuse colour (three or four numbers) and its ambient, emitted and
+// specular light; a primitive without a material stays white.
 TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
 {
-    WriteFile(In("m.b3dm"), ColouredPrimitivesB3dm(kPlace));
-    const ConversionResult r = Convert(Tileset(Tile("m.b3dm")));
-    ASSERT_TRUE(r.ok) << Lines(r);
-    std::vector<KxPass> passes = WrittenPasses(Out("m.s3mb"));
-    ASSERT_EQ(passes.size(), 4u);
+    using Colour = std::array<double, 4>;
     struct Want
     {
-        double r, g, b, a;
+        Colour diffuse;
         bool transparent;
+        Colour ambient = {1, 1, 1, 1}, emissive = {0, 0, 0, 1}, specular = {0, 0, 0, 1};
     };
-    // Skeletons come back in name order, which is primitive order here.
-    const Want wants[] = {
-        {1, 0.2, 0, 0.5, true}, {0, 0.4, 1, 1, false}, {1, 1, 1, 1, false}, {0.2, 0.6, 0.8, 1, false}};
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        const KxColorValue3D& got = passes[i].m_Diffuse;
-        EXPECT_NEAR(got.r, wants[i].r, 1 / 255.0);
-        EXPECT_NEAR(got.g, wants[i].g, 1 / 255.0);
-        EXPECT_NEAR(got.b, wants[i].b, 1 / 255.0);
-        EXPECT_NEAR(got.a, wants[i].a, 1 / 255.0);
-        EXPECT_EQ(passes[i].m_bTransparent, wants[i].transparent);
+    const struct
+    {
+        const char* name;
+        Bytes b3dm;
+        int version;
+        std::vector<Want> wants;  // skeletons come back in name order, which is primitive order here
+    } cases[] = {
+        {"glTF 2.0", ColouredPrimitivesB3dm(kPlace), 2,
+         {{{1, 0.2, 0, 0.5}, true}, {{0, 0.4, 1, 1}, false}, {{1, 1, 1, 1}, false}, {{0.2, 0.6, 0.8, 1}, false}}},
+        {"glTF 1.0", ColouredPrimitivesB3dmV1(kPlace), 1,
+         {{{1, 0, 0, 1}, false},
+          {{0, 1, 0, 1}, false},
+          {{0, 0, 1, 1}, false},
+          {{0.5, 0.5, 0.5, 1}, false, {0.1, 0.2, 0.3, 1}, {0.4, 0, 0, 1}, {0, 0.5, 0, 1}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(temp.path);
+        WriteFile(In("m.b3dm"), c.b3dm);
+        WriteFile(In("tileset.json"), Tileset(Tile("m.b3dm")));
+        S3MBTool tool;
+        const ConversionResult r =
+            c.version == 2 ? tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), insert, true, false)
+                           : tool.ConvertTilesetV1ToS3MB(U(In("tileset.json")), U(Out()), insert, true);
+        ASSERT_TRUE(r.ok) << Lines(r);
+        const std::vector<KxPass> passes = WrittenPasses(Out("m.s3mb"));
+        ASSERT_EQ(passes.size(), c.wants.size());
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Want& want = c.wants[i];
+            const std::pair<const KxColorValue3D&, const Colour&> colours[] = {
+                {passes[i].m_Diffuse, want.diffuse},
+                {passes[i].m_Ambient, want.ambient},
+                {passes[i].m_Emissive, want.emissive},
+                {passes[i].m_Specular, want.specular}};
+            for (const auto& [got, wanted] : colours) {
+                EXPECT_NEAR(got.r, wanted[0], 1 / 255.0);
+                EXPECT_NEAR(got.g, wanted[1], 1 / 255.0);
+                EXPECT_NEAR(got.b, wanted[2], 1 / 255.0);
+                EXPECT_NEAR(got.a, wanted[3], 1 / 255.0);
+            }
+            EXPECT_EQ(passes[i].m_bTransparent, want.transparent);
+        }
     }
 }
 
@@ -245,22 +295,21 @@ TEST_F(TilesetContentTest, ContentNotConvertedFailsByNameAndReason)
                      "\"3DTILES_draco_point_compression\":{\"properties\":{\"POSITION\":0},\"byteOffset\":0,"
                      "\"byteLength\":12}}",
                      Bytes(12, 0)));
-    // Magic, version, length, batch length, batch table length, then the glb.
-    Bytes legacy = {'b', '3', 'd', 'm', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes glb(triangle.begin() + 28 + (triangle[12] | triangle[13] << 8), triangle.end());
-    legacy.insert(legacy.end(), glb.begin(), glb.end());
-    legacy[8] = static_cast<unsigned char>(legacy.size());
-    legacy[9] = static_cast<unsigned char>(legacy.size() >> 8);
-    WriteFile(In("legacy.b3dm"), legacy);
+    // Geometry kept in a .bin file beside the tile, and a primitive whose
+    // positions name an accessor the asset does not have.
+    WriteFile(In("external.b3dm"), TriangleInOuterBuffer("external.bin"));
+    WriteFile(In("dropped.b3dm"), testdata::WrapB3dm(testdata::GltfAssetBuilder().Glb2(
+                                      gltfroad::OneNode("{\"attributes\":{\"POSITION\":3}}"))));
     WriteFile(In("trees.i3dm"), Bytes{'i', '3', 'd', 'm'});
     WriteFile(In("mixed.cmpt"), Bytes{'c', 'm', 'p', 't'});
     WriteFile(In("plain.glb"), glb);
     const ConversionResult r = Convert(Tileset(Tile(
-        "", Children({Tile("good.b3dm"), Tile("draco.b3dm"), Tile("draco.pnts"), Tile("legacy.b3dm"),
-                      Tile("trees.i3dm"), Tile("mixed.cmpt"), Tile("plain.glb")}))));
+        "", Children({Tile("good.b3dm"), Tile("draco.b3dm"), Tile("draco.pnts"), Tile("external.b3dm"),
+                      Tile("dropped.b3dm"), Tile("trees.i3dm"), Tile("mixed.cmpt"), Tile("plain.glb")}))));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.filesWritten, 1);
-    EXPECT_EQ(r.filesFailed, 6) << Lines(r);
+    EXPECT_EQ(r.filesFailed, 7) << Lines(r);
     const struct
     {
         const char* file;
@@ -268,7 +317,8 @@ TEST_F(TilesetContentTest, ContentNotConvertedFailsByNameAndReason)
     } wants[] = {
         {"draco.b3dm", "KHR_draco_mesh_compression"},
         {"draco.pnts", "Draco-compressed points"},
-        {"legacy.b3dm", "legacy 20-byte header"},
+        {"external.b3dm", "buffer 0 is the external file \"external.bin\""},
+        {"dropped.b3dm", "none of its 1 primitives can be read"},
         {"trees.i3dm", "instanced tiles are not converted"},
         {"mixed.cmpt", "composite tiles are not converted"},
         {"plain.glb", "glTF content outside a b3dm is not converted"},

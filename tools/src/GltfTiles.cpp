@@ -105,6 +105,28 @@ Bytes WrapB3dm(const Bytes& glb, const std::string& featureJson, const Bytes& fe
     return WrapTile("b3dm", glb, featureJson, featureBinary, batchJson, batchBinary);
 }
 
+Bytes WrapLegacyB3dm(int headerLength, const Bytes& glb, std::uint32_t batchLength, const std::string& batchJson,
+                     const Bytes& batchBinary)
+{
+    Bytes out;
+    AppendText(out, "b3dm");
+    Append32(out, 1);
+    Append32(out, static_cast<std::uint32_t>(headerLength + batchJson.size() + batchBinary.size() + glb.size()));
+    if (headerLength == 20) {
+        Append32(out, batchLength);
+        Append32(out, static_cast<std::uint32_t>(batchJson.size()));
+    } else {
+        Append32(out, static_cast<std::uint32_t>(batchJson.size()));
+        Append32(out, static_cast<std::uint32_t>(batchBinary.size()));
+        Append32(out, batchLength);
+    }
+    AppendText(out, batchJson);
+    if (headerLength != 20)
+        out.insert(out.end(), batchBinary.begin(), batchBinary.end());
+    out.insert(out.end(), glb.begin(), glb.end());
+    return out;
+}
+
 Bytes WrapPnts(const std::string& featureJson, const Bytes& featureBinary)
 {
     return WrapTile("pnts", Bytes(), featureJson, featureBinary, std::string(), Bytes());

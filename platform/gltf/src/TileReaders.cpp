@@ -20,6 +20,25 @@ struct TileSections {
   bool ok = false;
 };
 
+// Where the four table lengths stand in the header, and where the tables
+// start. Early b3dm writers used a 20-byte header (batch length, batch
+// table JSON length) or a 24-byte one (batch table JSON and binary lengths,
+// batch length). As common readers do, the forms are told apart by the
+// fields that would be the batch table lengths of the 28-byte header: a
+// value of 0x22000000 or more is the text of the batch table ('{', '"') or
+// the glb's magic, standing where the 28-byte form has a length.
+struct LegacyForm {
+  std::uint64_t headerLength = 28;
+  int lengthAt[4] = {12, 16, 20, 24};  // -1: the form has no such table
+};
+
+LegacyForm legacyB3dmForm(ByteSpan header) {
+  constexpr std::uint32_t kTextOrMagic = 0x22000000u;
+  if (header.u32(20) >= kTextOrMagic) return LegacyForm{20, {-1, -1, 16, -1}};
+  if (header.u32(24) >= kTextOrMagic) return LegacyForm{24, {-1, -1, 12, 16}};
+  return LegacyForm{};
+}
+
 TileSections readTileHeader(ByteSpan bytes, const char* magic, ReadReport& report) {
   TileSections sections;
   if (!bytes.contains(0, 28)) {
@@ -31,16 +50,6 @@ TileSections readTileHeader(ByteSpan bytes, const char* magic, ReadReport& repor
     return sections;
   }
   if (bytes.u32(4) != 1) report.warning(std::string(magic) + " version " + number(bytes.u32(4)) + " read as 1");
-  // Early b3dm writers used a 20-byte header (batch length, batch table
-  // length) or a 24-byte one (batch table lengths, batch length): their glb
-  // starts where the table lengths of the 28-byte header would be.
-  for (const std::uint64_t legacy : {20u, 24u}) {
-    if (std::strcmp(magic, "b3dm") == 0 && std::memcmp(bytes.data + legacy, "glTF", 4) == 0) {
-      report.error("b3dm has the legacy " + number(legacy) +
-                   "-byte header of early 3D Tiles writers, which is not read");
-      return sections;
-    }
-  }
   const std::uint64_t length = bytes.u32(8);
   if (length > bytes.size) {
     report.error(std::string(magic) + " length " + number(length) + " exceeds the " + number(bytes.size) +
@@ -50,14 +59,21 @@ TileSections readTileHeader(ByteSpan bytes, const char* magic, ReadReport& repor
   if (length < bytes.size)
     report.warning(std::string(magic) + " is followed by " + number(bytes.size - length) + " bytes, ignored");
   const ByteSpan whole = bytes.sub(0, length);
-  std::uint64_t at = 28;
+  const LegacyForm form = std::strcmp(magic, "b3dm") == 0 ? legacyB3dmForm(bytes) : LegacyForm{};
+  std::uint64_t at = form.headerLength;
+  std::string where = magic;
+  if (form.headerLength != 28) {
+    report.warning("b3dm has the legacy " + number(form.headerLength) +
+                   "-byte header of early 3D Tiles writers; read as such");
+    where = "b3dm with the legacy " + number(form.headerLength) + "-byte header";
+  }
   ByteSpan* parts[] = {&sections.featureJson, &sections.featureBinary, &sections.batchJson, &sections.batchBinary};
   const char* names[] = {"feature table JSON", "feature table binary", "batch table JSON", "batch table binary"};
   for (int i = 0; i < 4; ++i) {
-    const std::uint64_t partLength = whole.u32(12 + 4 * i);
+    const std::uint64_t partLength = form.lengthAt[i] < 0 ? 0 : bytes.u32(std::uint64_t(form.lengthAt[i]));
     if (!whole.contains(at, partLength)) {
       report.error(std::string(names[i]) + " of " + number(partLength) + " bytes reaches past the " +
-                   number(length) + "-byte " + magic);
+                   number(length) + "-byte " + where);
       return sections;
     }
     *parts[i] = whole.sub(at, partLength);

@@ -30,16 +30,6 @@ std::string AllErrors(const GLTF::ReadReport& report) {
 
 const Bytes kGlb = testdata::WrapGlb2("{\"asset\":{\"version\":\"2.0\"}}", {1, 2, 3, 4, 5, 6, 7, 8});
 
-// A b3dm as early 3D Tiles writers made it: `numbers` zero fields after the
-// length, then the glb.
-Bytes LegacyB3dm(int numbers) {
-  Bytes b = {'b', '3', 'd', 'm', 1, 0, 0, 0, 0, 0, 0, 0};
-  b.insert(b.end(), std::size_t(numbers) * 4, 0);
-  b.insert(b.end(), kGlb.begin(), kGlb.end());
-  Put32(b, 8, uint32_t(b.size()));
-  return b;
-}
-
 struct HostileCase {
   const char* name;
   std::function<Bytes()> make;
@@ -62,9 +52,12 @@ const HostileCase kHostileB3dm[] = {
     {"batch table binary overstated", [] { Bytes b = testdata::WrapB3dm(kGlb); Put32(b, 24, uint32_t(b.size())); return b; },
      "batch table binary"},
     {"no glb", [] { return testdata::WrapB3dm({}, "{\"BATCH_LENGTH\":0}"); }, "holds no glb"},
-    // Early writers: magic, version, length, then two (or three) numbers and the glb.
-    {"legacy 20-byte header", [] { return LegacyB3dm(2); }, "legacy 20-byte header"},
-    {"legacy 24-byte header", [] { return LegacyB3dm(3); }, "legacy 24-byte header"},
+    {"legacy 20-byte header whose batch table is overstated",
+     [] { Bytes b = testdata::WrapLegacyB3dm(20, kGlb, 1, "{\"id\":[7]}"); Put32(b, 16, 4000); return b; },
+     "batch table JSON of 4000 bytes reaches past the 94-byte b3dm with the legacy 20-byte header"},
+    {"legacy 24-byte header whose batch table binary is overstated",
+     [] { Bytes b = testdata::WrapLegacyB3dm(24, kGlb, 1, "{\"id\":[7]}", Bytes(8, 1)); Put32(b, 16, 4000); return b; },
+     "batch table binary of 4000 bytes reaches past"},
 };
 
 TEST(TileReaders, HostileB3dmIsRefusedWithAReason) {
@@ -75,6 +68,36 @@ TEST(TileReaders, HostileB3dmIsRefusedWithAReason) {
     EXPECT_TRUE(b3dm.glb.empty());
     EXPECT_NE(AllErrors(b3dm.report).find(c.reason), std::string::npos) << AllErrors(b3dm.report);
     GLTF::fuzzReadB3DM(bytes.data(), bytes.size());
+  }
+}
+
+// Early writers: magic, version, length, then two (or three) numbers, the
+// batch table and the glb. The header's own fields tell the form, whatever
+// follows it.
+TEST(TileReaders, LegacyB3dmHeadersAreReadFromTheirFields) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* warning;
+  } cases[] = {
+      {"20 bytes, glb right after", testdata::WrapLegacyB3dm(20, kGlb), "legacy 20-byte header"},
+      {"20 bytes with a batch table", testdata::WrapLegacyB3dm(20, kGlb, 2, "{\"id\":[7,8]}"), "legacy 20-byte header"},
+      {"24 bytes, glb right after", testdata::WrapLegacyB3dm(24, kGlb), "legacy 24-byte header"},
+      {"24 bytes with a batch table", testdata::WrapLegacyB3dm(24, kGlb, 2, "{\"id\":[7,8]}"),
+       "legacy 24-byte header"},
+      {"24 bytes with a batch table and its binary part",
+       testdata::WrapLegacyB3dm(24, kGlb, 2, "{\"id\":{\"byteOffset\":0}}", Bytes{7, 0, 0, 0, 8, 0, 0, 0}),
+       "legacy 24-byte header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GLTF::B3DMContent b3dm = GLTF::readB3DM(Span(c.bytes));
+    ASSERT_TRUE(b3dm.report.ok()) << AllErrors(b3dm.report);
+    ASSERT_EQ(b3dm.glb.size, kGlb.size());
+    EXPECT_EQ(Bytes(b3dm.glb.data, b3dm.glb.data + b3dm.glb.size), kGlb);
+    EXPECT_FALSE(b3dm.hasRtcCenter);
+    ASSERT_EQ(b3dm.report.warnings.size(), 1u);
+    EXPECT_NE(b3dm.report.warnings[0].find(c.warning), std::string::npos) << b3dm.report.warnings[0];
   }
 }
 

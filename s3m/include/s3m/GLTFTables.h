@@ -54,9 +54,15 @@ struct GLTFMaterialInfo
 {
     NerqUnicodeString textureId;     // 1.0: the texture the material shows; empty: none
     std::int32_t texture = -1;       // 2.0; -1: none
-    // 2.0: the base colour factor (red, green, blue, alpha in 0..1), which
-    // colours an untextured primitive and tints a textured one.
+    // The base colour factor (2.0) or the diffuse colour (1.0): red, green,
+    // blue, alpha in 0..1, which colours an untextured primitive and tints a
+    // textured one.
     float baseColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // 1.0 also gives the colours of ambient, specular and emitted light;
+    // 2.0 leaves them at these.
+    float ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float emission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     bool blend = false;              // 2.0: "alphaMode" is "BLEND"
 };
 

@@ -83,16 +83,18 @@ public:
     // glTF reading and model building, one b3dm's asset at a time
     // (GLTFReader.cpp, ModelNodeBuilder.cpp, LocalFrameTransform.cpp). What
     // cannot be used goes into the report. The readers return false, adding
-    // nothing, when the JSON does not parse or the asset needs an extension
-    // they do not read; CESIUM_RTC takes the place of the feature table's
-    // centre.
+    // nothing, when the JSON does not parse, the asset needs an extension
+    // they do not read or keeps data in a buffer outside the glb, or not one
+    // of its primitives can be built; CESIUM_RTC takes the place of the
+    // feature table's centre.
     bool ReadGLTF(GLTF::ByteSpan json, GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                   GLTF::ReadReport& report);
     bool ReadGLTFV1(GLTF::ByteSpan json, GLTF::ByteSpan body, GLTFContent content, KxModelNode& node,
                     GLTF::ReadReport& report);
-    // One patch in the node's first paged level from the tables of one asset.
-    void BuildModelNode(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node, GLTF::ReadReport& report);
-    void BuildModelNodeV1(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
+    // One patch in the node's first paged level from the tables of one
+    // asset; false, adding nothing, when not one primitive can be built.
+    bool BuildModelNode(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node, GLTF::ReadReport& report);
+    bool BuildModelNodeV1(GLTF::ByteSpan body, const GLTFContent& content, KxModelNode& node,
                           GLTF::ReadReport& report);
     // The tile transforms of `tiles` (own tile first, root last) without the
     // root tile's own: the frame of the tileset's root, which content keeps

@@ -22,6 +22,12 @@ Bytes WrapGlb1(const std::string& json, const Bytes& body);
 // glb starts at a multiple of 8.
 Bytes WrapB3dm(const Bytes& glb, const std::string& featureJson = std::string(), const Bytes& featureBinary = Bytes(),
                const std::string& batchJson = std::string(), const Bytes& batchBinary = Bytes());
+// b3dm with the header of early 3D Tiles writers, as they laid it out:
+// headerLength 20 (batch length, batch table JSON length; no binary part) or
+// 24 (batch table JSON and binary lengths, batch length), then the batch
+// table as given, unpadded, then the glb.
+Bytes WrapLegacyB3dm(int headerLength, const Bytes& glb, std::uint32_t batchLength = 0,
+                     const std::string& batchJson = std::string(), const Bytes& batchBinary = Bytes());
 // pnts of a feature table and its binary body.
 Bytes WrapPnts(const std::string& featureJson, const Bytes& featureBinary);
 
