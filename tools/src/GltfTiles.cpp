@@ -315,7 +315,10 @@ std::string GltfAssetBuilder::Json1(const std::string& members) const
                      Quoted(Id("texture", n)) + "}}";
     }
     std::string json = "{\"asset\":{\"version\":\"1.0\"}";
-    json += ",\"buffers\":{\"binary_glTF\":{\"byteLength\":" + std::to_string(body.size()) + "}}";
+    // glTF 1.0 requires a buffer's uri: KHR_binary_glTF gives the body an
+    // empty data URI.
+    json += ",\"buffers\":{\"binary_glTF\":{\"type\":\"arraybuffer\",\"uri\":\"data:,\",\"byteLength\":" +
+            std::to_string(body.size()) + "}}";
     json += ",\"bufferViews\":{" + views + "}";
     json += ",\"accessors\":{" + accessors + "}";
     if (!images.empty())
