@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -206,23 +207,37 @@ TEST_F(TilesetContentTest, UntexturedPrimitivesKeepTheirColours)
             c.version == 2 ? tool.ConvertTilesetToS3M(U(In("tileset.json")), U(Out()), insert, true, false)
                            : tool.ConvertTilesetV1ToS3MB(U(In("tileset.json")), U(Out()), insert, true);
         ASSERT_TRUE(r.ok) << Lines(r);
-        const std::vector<KxPass> passes = WrittenPasses(Out("m.s3mb"));
-        ASSERT_EQ(passes.size(), c.wants.size());
-        for (std::size_t i = 0; i < passes.size(); ++i) {
-            SCOPED_TRACE(i);
-            const Want& want = c.wants[i];
-            const std::pair<const KxColorValue3D&, const Colour&> colours[] = {
-                {passes[i].m_Diffuse, want.diffuse},
-                {passes[i].m_Ambient, want.ambient},
-                {passes[i].m_Emissive, want.emissive},
-                {passes[i].m_Specular, want.specular}};
-            for (const auto& [got, wanted] : colours) {
-                EXPECT_NEAR(got.r, wanted[0], 1 / 255.0);
-                EXPECT_NEAR(got.g, wanted[1], 1 / 255.0);
-                EXPECT_NEAR(got.b, wanted[2], 1 / 255.0);
-                EXPECT_NEAR(got.a, wanted[3], 1 / 255.0);
-            }
-            EXPECT_EQ(passes[i].m_bTransparent, want.transparent);
+        // Read back by the program's reader and by the container's own
+        // reading, skeleton by skeleton.
+        std::vector<Want> got;
+        for (const KxPass& pass : WrittenPasses(Out("m.s3mb"))) {
+            auto rgba = [](const KxColorValue3D& v) { return Colour{v.r, v.g, v.b, v.a}; };
+            got.push_back({rgba(pass.m_Diffuse), pass.m_bTransparent, rgba(pass.m_Ambient), rgba(pass.m_Emissive),
+                           rgba(pass.m_Specular)});
+        }
+        testdata::ContainerSummary summary;
+        std::string error;
+        ASSERT_TRUE(testdata::ReadContainerSummary(Out("m.s3mb"), summary, error)) << error;
+        for (const testdata::ContainerSummary::Skeleton& skeleton : summary.skeletons) {
+            const auto named = std::find(summary.materials.begin(), summary.materials.end(), skeleton.material);
+            ASSERT_NE(named, summary.materials.end()) << skeleton.material;
+            const testdata::ContainerSummary::Material& m =
+                summary.materialColours[std::size_t(named - summary.materials.begin())];
+            got.push_back({m.diffuse, m.transparent, m.ambient, m.emissive, m.specular});
+        }
+        ASSERT_EQ(got.size(), 2 * c.wants.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i < c.wants.size() ? "program's reader" : "container summary");
+            const Want& want = c.wants[i % c.wants.size()];
+            SCOPED_TRACE(i % c.wants.size());
+            const std::pair<const Colour&, const Colour&> colours[] = {{got[i].diffuse, want.diffuse},
+                                                                       {got[i].ambient, want.ambient},
+                                                                       {got[i].emissive, want.emissive},
+                                                                       {got[i].specular, want.specular}};
+            for (const auto& [read, wanted] : colours)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(read[k], wanted[k], 1 / 255.0) << "component " << k;
+            EXPECT_EQ(got[i].transparent, want.transparent);
         }
     }
 }

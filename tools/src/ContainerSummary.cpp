@@ -76,7 +76,13 @@ void ReadBody(Cursor& in, ContainerSummary& s)
     }
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
         s.materials.push_back(in.String());
-        in.Take(17 * 8 + 1);  // four colours, shininess, transparency
+        ContainerSummary::Material m;
+        for (auto* colour : {&m.ambient, &m.diffuse, &m.specular, &m.emissive})
+            for (double& value : *colour)
+                value = in.Read<double>();
+        in.Read<double>();  // shininess
+        m.transparent = in.Read<std::uint8_t>() != 0;
+        s.materialColours.push_back(m);
         for (std::uint32_t k = in.Read<std::uint32_t>(); k > 0; --k)
             in.String();
     }

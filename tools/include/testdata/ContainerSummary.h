@@ -27,12 +27,17 @@ struct ContainerSummary
         std::uint16_t dimension = 0;      // of the positions
         std::vector<float> positions;     // vertices × dimension values
     };
+    struct Material {
+        std::array<double, 4> ambient{}, diffuse{}, specular{}, emissive{};  // R, G, B, A
+        bool transparent = false;
+    };
     struct Patch { std::string file; float distance = 0; std::uint32_t geodes = 0; std::vector<std::uint32_t> children; };
     struct Level { std::uint32_t rangeMode = 0; std::vector<std::uint32_t> patches; };
 
     std::uint32_t version = 0;
     std::vector<Texture> textures;
     std::vector<std::string> materials;
+    std::vector<Material> materialColours;  // one per material, in the same order
     std::vector<Skeleton> skeletons;
     std::vector<std::vector<std::uint32_t>> geodes;  // skeleton indices of each geode
     std::vector<std::array<double, 16>> geodePositions;  // each geode's matrix, row by row
