@@ -182,9 +182,11 @@ private:
         const B3DMReadResult result =
             mVersion == 1 ? ReadB3DMV1(mTool, tile->name, mTilesetFolder, folder, node, name, own)
                           : ReadB3DM(mTool, tile->name, mTilesetFolder, folder, node, name, own);
+        // The reading stops at the error that refuses the file, the last one;
+        // those before it (a node left out) did not stop it.
         if (!result)
             mTool.mResult.AddFailure(result.report.errors.empty() ? tile->name.ToStd() + ": cannot be read"
-                                                                  : result.report.errors.front());
+                                                                  : result.report.errors.back());
         return result.read;
     }
 
