@@ -199,7 +199,8 @@ void ReadMaterialsV1(const rapidjson::Value& document, GLTFTables& tables, GLTF:
         bool coloured = false;
         for (const auto& [key, colour] : colours) {
             const rapidjson::Value* value = jsonMember(values, key);
-            if (value == nullptr || (value->IsString() && (!info.textureId.IsEmpty() || JsonText(value, info.textureId))))
+            const bool texture = value != nullptr && value->IsString();
+            if (value == nullptr || (texture && (!info.textureId.IsEmpty() || JsonText(value, info.textureId))))
                 continue;
             if (JsonColour(value, 3, *colour))
                 coloured = true;

@@ -95,9 +95,11 @@ bool CheckBuffersInBody(const rapidjson::Value& document, int version, GLTF::Rea
         return true;
     };
     if (version == 2) {
-        for (std::size_t i = 0; i < GLTF::jsonArraySize(buffers); ++i)
-            if (const rapidjson::Value* buffer = GLTF::jsonElement(buffers, i); buffer && refuse(std::to_string(i), *buffer))
+        for (std::size_t i = 0; i < GLTF::jsonArraySize(buffers); ++i) {
+            const rapidjson::Value* buffer = GLTF::jsonElement(buffers, i);
+            if (buffer != nullptr && refuse(std::to_string(i), *buffer))
                 return false;
+        }
         return true;
     }
     if (buffers == nullptr || !buffers->IsObject())

@@ -195,15 +195,15 @@ bool BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
             primitives += mesh->second.primitives.size();
             geodes.push_back(std::make_unique<KxModelGeode>());
             geodes.back()->MakeFrom(pack);
-            geodes.back()->SetPosition(toLocalFrame ? KxMatrix4d()
-                                                    : tool.PlaceContent(placement.matrix, content.rtcCenter, belowRoot));
+            geodes.back()->SetPosition(
+                toLocalFrame ? KxMatrix4d() : tool.PlaceContent(placement.matrix, content.rtcCenter, belowRoot));
             pack.Clear();
         }
     }
     // A content that gives no geometry at all is not written as an empty
     // tile: it fails, and says why.
     if (build.skeletons == 0) {
-        report.error(primitives == 0 ? std::string("holds no primitive that its scene shows; nothing to convert")
+        report.error(primitives == 0 ? std::string("its scene shows no primitive that can be read; nothing to convert")
                                      : "none of its " + std::to_string(primitives) +
                                            " primitives can be read; nothing to convert");
         return false;

@@ -75,7 +75,8 @@ TEST(B3DMRoad, RefusesWhatItCannotReadWithAReason)
          "needs the glTF extension EXT_made_up"},
         {"geometry in a .bin file beside the tile", contentfixture::TriangleInOuterBuffer("tile.bin"), 2,
          "buffer 0 is the external file \"tile.bin\"; buffers outside the glb are not read"},
-        {"geometry in a data URI", contentfixture::TriangleInOuterBuffer("data:application/octet-stream;base64,AAAA"), 2,
+        {"geometry in a data URI",
+         contentfixture::TriangleInOuterBuffer("data:application/octet-stream;base64,AAAA"), 2,
          "buffer 0 is a data URI; buffers outside the glb are not read"},
         {"glTF 1.0 geometry in a .bin file",
          testdata::WrapB3dm(testdata::WrapGlb1(

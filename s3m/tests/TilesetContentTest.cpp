@@ -320,16 +320,17 @@ TEST_F(TilesetContentTest, ContentNotConvertedFailsByNameAndReason)
     // error, and then nothing is left to show.
     testdata::GltfAssetBuilder cycle;
     const int corners = cycle.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
-    WriteFile(In("cycle.b3dm"),
-              testdata::WrapB3dm(cycle.Glb2("\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":" +
-                                            std::to_string(corners) +
-                                            "}}]}],\"nodes\":[{\"children\":[0]}],\"scene\":0,\"scenes\":[{\"nodes\":[0]}]")));
+    WriteFile(In("cycle.b3dm"), testdata::WrapB3dm(cycle.Glb2(
+                                    "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":" +
+                                    std::to_string(corners) + "}}]}],\"nodes\":[{\"children\":[0]}],\"scene\":0,"
+                                    "\"scenes\":[{\"nodes\":[0]}]")));
     WriteFile(In("trees.i3dm"), Bytes{'i', '3', 'd', 'm'});
     WriteFile(In("mixed.cmpt"), Bytes{'c', 'm', 'p', 't'});
     WriteFile(In("plain.glb"), glb);
     const ConversionResult r = Convert(Tileset(Tile(
         "", Children({Tile("good.b3dm"), Tile("draco.b3dm"), Tile("draco.pnts"), Tile("external.b3dm"),
-                      Tile("dropped.b3dm"), Tile("cycle.b3dm"), Tile("trees.i3dm"), Tile("mixed.cmpt"), Tile("plain.glb")}))));
+                      Tile("dropped.b3dm"), Tile("cycle.b3dm"), Tile("trees.i3dm"), Tile("mixed.cmpt"),
+                      Tile("plain.glb")}))));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.filesWritten, 1);
     EXPECT_EQ(r.filesFailed, 8) << Lines(r);
@@ -342,7 +343,7 @@ TEST_F(TilesetContentTest, ContentNotConvertedFailsByNameAndReason)
         {"draco.pnts", "Draco-compressed points"},
         {"external.b3dm", "buffer 0 is the external file \"external.bin\""},
         {"dropped.b3dm", "none of its 1 primitives can be read"},
-        {"cycle.b3dm", "holds no primitive that its scene shows"},
+        {"cycle.b3dm", "its scene shows no primitive that can be read"},
         {"trees.i3dm", "instanced tiles are not converted"},
         {"mixed.cmpt", "composite tiles are not converted"},
         {"plain.glb", "glTF content outside a b3dm is not converted"},
