@@ -2,7 +2,8 @@
 // (feature table, batch table, embedded glb) and pnts (feature table with
 // per-point positions, colours and normals). Header lengths are checked
 // against the bytes held, in 64-bit arithmetic, before anything is read or
-// allocated. Batch tables are skipped.
+// allocated. Batch tables are skipped. b3dm files with the 20- or 24-byte
+// header of early writers are read too, with a warning naming the form.
 #pragma once
 
 #include <gltf/ByteSpan.h>
