@@ -128,6 +128,31 @@ TEST(B3DMRoad, ExtensionsThatCanBeDoneWithoutAreReadWithAWarning)
     }
 }
 
+// b3dm files of early writers, with a batch table after their short
+// header: read, and the result names the legacy form.
+TEST(B3DMRoad, LegacyHeadersAreReadAndNamed)
+{
+    const Bytes glb = contentfixture::TriangleGlb({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const struct
+    {
+        int headerLength;
+        Bytes bytes;
+    } cases[] = {
+        {20, testdata::WrapLegacyB3dm(20, glb, 1, "{\"name\":[\"roof\"]}")},
+        {24, testdata::WrapLegacyB3dm(24, glb, 1, "{\"name\":[\"roof\"]}", Bytes(8, 0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headerLength);
+        S3MBTool tool;
+        KxModelNode node;
+        const B3DMReadResult result = gltfroad::Read(tool, node, c.bytes);
+        ASSERT_TRUE(result.read) << Problems(result);
+        EXPECT_EQ(gltfroad::Skeletons(node).size(), 1u);
+        EXPECT_EQ(Problems(result), "tile.b3dm: b3dm has the legacy " + std::to_string(c.headerLength) +
+                                        "-byte header of early 3D Tiles writers; read as such\n");
+    }
+}
+
 // Earth-centred numbers that 32-bit floats hold exactly, so that the binary
 // form of RTC_CENTER carries them unchanged.
 constexpr double kCentre[3] = {1215000, -4736000, 4081600};
