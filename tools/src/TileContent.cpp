@@ -410,7 +410,7 @@ struct TileHeader
     std::uint64_t byteLength, featureJson, featureBinary, batchJson, batchBinary;
 };
 
-TileHeader ReadTileHeader(const std::string& bytes, const char* magic)
+TileHeader ReadTileHeader(const std::string& bytes, const char* magic, TableAlignment alignment)
 {
     Require(bytes.size() >= 28, std::string("shorter than the 28-byte ") + magic + " header");
     Require(bytes.compare(0, 4, magic) == 0, std::string("does not start with \"") + magic + "\"");
@@ -421,8 +421,10 @@ TileHeader ReadTileHeader(const std::string& bytes, const char* magic)
     const std::uint64_t end = 28 + header.featureJson + header.featureBinary + header.batchJson + header.batchBinary;
     Require(end <= bytes.size(), "the tables reach past the end of the file");
     Require(header.featureJson > 0, "no feature table JSON");
-    Require((28 + header.featureJson) % 8 == 0, "the feature table binary does not start on an 8-byte boundary");
     Require(header.batchBinary == 0 || header.batchJson > 0, "a batch table binary without batch table JSON");
+    if (alignment == TableAlignment::NotRequired)
+        return header;
+    Require((28 + header.featureJson) % 8 == 0, "the feature table binary does not start on an 8-byte boundary");
     Require(header.batchJson == 0 || (28 + header.featureJson + header.featureBinary) % 8 == 0,
             "the batch table does not start on an 8-byte boundary");
     Require(header.batchBinary == 0 ||
@@ -526,7 +528,7 @@ bool CheckGlb(const std::string& bytes, ContentLinks& links, std::string& error)
 bool CheckB3dm(const std::string& bytes, ContentLinks& links, std::string& error)
 {
     return Guarded(error, [&] {
-        const TileHeader header = ReadTileHeader(bytes, "b3dm");
+        const TileHeader header = ReadTileHeader(bytes, "b3dm", TableAlignment::Required);
         rapidjson::Document features;
         ParseJson(features, bytes, 28, header.featureJson, "the feature table");
         const std::uint64_t batchLength = RequiredUInt(features, "BATCH_LENGTH", "the feature table");
@@ -545,11 +547,11 @@ bool CheckB3dm(const std::string& bytes, ContentLinks& links, std::string& error
     });
 }
 
-bool ReadPnts(const std::string& bytes, PointCloud& points, std::string& error)
+bool ReadPnts(const std::string& bytes, PointCloud& points, std::string& error, TableAlignment alignment)
 {
     points = PointCloud();
     return Guarded(error, [&] {
-        const TileHeader header = ReadTileHeader(bytes, "pnts");
+        const TileHeader header = ReadTileHeader(bytes, "pnts", alignment);
         const std::uint64_t end = 28 + header.featureJson + header.featureBinary + header.batchJson + header.batchBinary;
         Require(bytes.size() - end < 8, "bytes past the tables that are not padding");
         rapidjson::Document table;

@@ -149,6 +149,26 @@ TEST(TileContent, DecodesPointsAsTheSpecificationDefinesThem)
     }
 }
 
+// A pnts whose feature table binary starts off the 8-byte boundary, as some
+// public samples were written.
+TEST(TileContent, TableAlignmentIsRequiredUnlessTheReaderIsToldOtherwise)
+{
+    std::string json = R"({"POINTS_LENGTH":1,"POSITION":{"byteOffset":0}})";
+    if ((28 + json.size()) % 8 == 0)
+        json += ' ';
+    std::string tile = "pnts" + U32(1) + U32(0) + U32(static_cast<std::uint32_t>(json.size())) + U32(12) + U32(0) +
+                       U32(0) + json + Floats({1, 2, 3});
+    tile = Padded(tile, 0, 8, '\0');
+    PutU32(tile, 8, static_cast<std::uint32_t>(tile.size()));
+    testdata::PointCloud points;
+    std::string error;
+    EXPECT_FALSE(testdata::ReadPnts(tile, points, error));
+    EXPECT_NE(error.find("8-byte boundary"), std::string::npos) << error;
+    error.clear();
+    ASSERT_TRUE(testdata::ReadPnts(tile, points, error, testdata::TableAlignment::NotRequired)) << error;
+    EXPECT_EQ(points.positions, (std::vector<double>{1, 2, 3}));
+}
+
 TEST(TileContent, NamesTheImagesKeptBesideAModel)
 {
     const std::string json = Replaced(TriangleJson(), R"("scene":0})",

@@ -30,9 +30,14 @@ struct PointCloud
     std::vector<unsigned char> colours;
 };
 
+// Whether the tables of a b3dm or pnts must start on 8-byte boundaries, as
+// 3D Tiles 1.0 asks; some public sample files were written before it did.
+enum class TableAlignment { Required, NotRequired };
+
 // Each is false with the reason when the bytes are not a sound file of their kind.
 bool CheckGlb(const std::string& bytes, ContentLinks& links, std::string& error);
 bool CheckB3dm(const std::string& bytes, ContentLinks& links, std::string& error);
-bool ReadPnts(const std::string& bytes, PointCloud& points, std::string& error);
+bool ReadPnts(const std::string& bytes, PointCloud& points, std::string& error,
+              TableAlignment alignment = TableAlignment::Required);
 
 } // namespace testdata
