@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-osg::ref_ptr<osg::Geode> Triangle()
+osg::ref_ptr<osg::Geode> TriangleGeode()
 {
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
@@ -46,7 +46,7 @@ bool AddPagedLink(const fs::path& rootFile, const std::string& link)
     if (!root)
         return false;
     osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
-    lod->addChild(Triangle());
+    lod->addChild(TriangleGeode());
     lod->setRangeMode(osg::LOD::PIXEL_SIZE_ON_SCREEN);
     lod->setRange(0, 0.0f, 256.0f);
     lod->setFileName(1, link);
@@ -82,7 +82,7 @@ TEST(OsgbLinkRules, FilesThatAreNoTileOfTheSetAreNotLinked)
         const fs::path root = set.rootFiles.front();
         const fs::path written = (root.parent_path() / c.link).lexically_normal();
         fs::create_directories(written.parent_path());
-        ASSERT_TRUE(osgDB::writeNodeFile(*Triangle(), written.string())) << written;
+        ASSERT_TRUE(osgDB::writeNodeFile(*TriangleGeode(), written.string())) << written;
         ASSERT_TRUE(AddPagedLink(root, c.link));
 
         const std::string out = temp.path + "/out/";

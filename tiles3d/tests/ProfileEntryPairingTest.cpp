@@ -39,26 +39,26 @@ namespace {
 
 constexpr int kFolders = 3;
 
-struct Sphere
+struct FolderVolume
 {
     double x, y, z, r;
 };
 
 // Far from each other and from the tiles: folder k's sphere lies on axis k.
-Sphere FarSphere(int folder)
+FolderVolume FarSphere(int folder)
 {
     std::array<double, 3> centre{0, 0, 0};
     centre[folder] = 100000;
     return {centre[0], centre[1], centre[2], 10};
 }
 
-bool Holds(const Sphere& outer, const Sphere& inner)
+bool Holds(const FolderVolume& outer, const FolderVolume& inner)
 {
     const double distance = std::hypot(inner.x - outer.x, inner.y - outer.y, inner.z - outer.z);
     return distance + inner.r <= outer.r * (1 + 1e-9) + 1e-6;
 }
 
-Sphere ReadSphere(const rapidjson::Value& tile)
+FolderVolume SphereOf(const rapidjson::Value& tile)
 {
     const rapidjson::Value& s = tile["boundingVolume"]["sphere"];
     return {s[0].GetDouble(), s[1].GetDouble(), s[2].GetDouble(), s[3].GetDouble()};
@@ -80,7 +80,7 @@ std::string XmlProfile(const std::vector<std::string>& urls, const std::array<bo
     for (int i = 0; i < kFolders; ++i) {
         text += "    <qrl:Files><qrl:FileName>" + urls[i] + "</qrl:FileName>";
         if (sphered[i]) {
-            const Sphere s = FarSphere(i);
+            const FolderVolume s = FarSphere(i);
             text += "<qrl:BoundingSphere><qrl:CenterX>" + Number(s.x) + "</qrl:CenterX><qrl:CenterY>" +
                     Number(s.y) + "</qrl:CenterY><qrl:CenterZ>" + Number(s.z) + "</qrl:CenterZ><qrl:Radius>" +
                     Number(s.r) + "</qrl:Radius></qrl:BoundingSphere>";
@@ -218,9 +218,9 @@ TEST_F(ProfileEntryPairing, FoldersWithoutSpheresKeepTheirOwnUrlAndVolume)
             rapidjson::Document tileset;
             tileset.Parse(out.Read("tileset.json").c_str());
             ASSERT_FALSE(tileset.HasParseError());
-            std::map<std::string, Sphere> folders;
+            std::map<std::string, FolderVolume> folders;
             for (const auto& child : tileset["root"]["children"].GetArray())
-                EXPECT_TRUE(folders.emplace(child["content"]["url"].GetString(), ReadSphere(child)).second)
+                EXPECT_TRUE(folders.emplace(child["content"]["url"].GetString(), SphereOf(child)).second)
                     << "listed twice: " << child["content"]["url"].GetString();
             EXPECT_EQ(folders.size(), urls.size());
             for (int i = 0; i < kFolders; ++i) {
@@ -231,7 +231,7 @@ TEST_F(ProfileEntryPairing, FoldersWithoutSpheresKeepTheirOwnUrlAndVolume)
                 rapidjson::Document folderJson;
                 folderJson.Parse(out.Read(url).c_str());
                 ASSERT_FALSE(folderJson.HasParseError());
-                EXPECT_TRUE(Holds(folder->second, ReadSphere(folderJson["root"])));
+                EXPECT_TRUE(Holds(folder->second, SphereOf(folderJson["root"])));
                 for (int j = 0; j < kFolders; ++j) {
                     if (!c.sphered[j])
                         continue;
