@@ -272,9 +272,9 @@ private:
 
     void CheckMagic(const fs::path& file, const std::string& extension)
     {
-        const std::string magic = extension == ".glb" ? "glTF" : extension.size() == 5 ? extension.substr(1) : "";
-        if (magic.empty())
+        if (extension != ".i3dm" && extension != ".cmpt")
             return;
+        const std::string magic = extension.substr(1);
         char head[4] = {};
         std::ifstream in(file, std::ios::binary);
         if (!in.read(head, 4) || std::string(head, 4) != magic)
@@ -322,10 +322,8 @@ LinkReport CheckLinks(const std::string& outputFolder, const std::string& start)
         walk.Start(first.lexically_normal());
     walk.FindUnreached();
     // An output that holds nothing passes every other check.
-    const bool tileReached = std::any_of(walk.mReport.reached.begin(), walk.mReport.reached.end(), [](const std::string& name) {
-        const std::string extension = ExtensionOf(fs::path(name));
-        return extension != ".json" && IsTileExtension(extension, false);
-    });
+    const bool tileReached = std::any_of(walk.mReport.reached.begin(), walk.mReport.reached.end(),
+                                         [](const std::string& name) { return IsTileExtension(ExtensionOf(name), false); });
     if (!tileReached)
         walk.mReport.broken.push_back(start + ": reaches no tile");
     return walk.mReport;

@@ -69,6 +69,13 @@ inline std::string TriangleJson(int count = 3)
            R"("nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})";
 }
 
+// The triangle's JSON with more top-level members, e.g. "\"images\":[...]".
+inline std::string TriangleJsonWith(const std::string& members)
+{
+    const std::string json = TriangleJson();
+    return json.substr(0, json.size() - 1) + "," + members + "}";
+}
+
 inline std::string TriangleBin(std::uint16_t third = 2)
 {
     return Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + U16s({0, 1, third}) + std::string(2, '\0');

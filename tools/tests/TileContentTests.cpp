@@ -171,8 +171,8 @@ TEST(TileContent, TableAlignmentIsRequiredUnlessTheReaderIsToldOtherwise)
 
 TEST(TileContent, NamesTheImagesKeptBesideAModel)
 {
-    const std::string json = Replaced(TriangleJson(), R"("scene":0})",
-                                      R"("scene":0,"images":[{"uri":"tex/a%20b.jpg"},{"uri":"data:image/png;base64,AA=="}]})");
+    const std::string json =
+        TriangleJsonWith(R"("images":[{"uri":"tex/a%20b.jpg"},{"uri":"data:image/png;base64,AA=="}])");
     testdata::ContentLinks links;
     std::string error;
     ASSERT_TRUE(testdata::CheckB3dm(B3dm(Glb(json, TriangleBin())), links, error)) << error;
