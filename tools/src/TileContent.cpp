@@ -1,4 +1,4 @@
-// b3dm, pnts and glb read from the 3D Tiles 1.0 and glTF 2.0 specifications.
+// b3dm, pnts and glb read as the published 3D Tiles 1.0 and glTF 2.0 formats define them.
 #include <testdata/TileContent.h>
 
 #include <rapidjson/document.h>
@@ -91,7 +91,7 @@ const Json& List(const Json& object, const char* key)
     return *value;
 }
 
-// JSON text padded with spaces, as the specifications pad it.
+// JSON text padded with spaces, as both formats pad it.
 void ParseJson(rapidjson::Document& document, const std::string& bytes, std::uint64_t at, std::uint64_t length,
                const std::string& what)
 {

@@ -1,6 +1,6 @@
-// Small sound 3D Tiles contents put together byte by byte from the
-// specifications, and ways of spoiling them, for the tests of the content
-// reader and the link check.
+// Small sound 3D Tiles contents put together byte by byte as the published
+// formats lay them out, and ways of spoiling them, for the tests of the
+// content reader and the link check.
 #pragma once
 
 #include <cstdint>

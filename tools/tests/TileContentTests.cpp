@@ -111,7 +111,7 @@ TEST(TileContent, ReadsSoundContentsAndRefusesSpoiledOnes)
     }
 }
 
-TEST(TileContent, DecodesPointsAsTheSpecificationDefinesThem)
+TEST(TileContent, DecodesPointsAsThePntsFormatDefinesThem)
 {
     struct Case
     {

@@ -1,5 +1,5 @@
 // An independent reader of 3D Tiles contents (b3dm, pnts and binary glTF),
-// written from the 3D Tiles 1.0 and glTF 2.0 specifications alone and sharing
+// written from the published 3D Tiles 1.0 and glTF 2.0 formats alone, sharing
 // no code with the program's writers or readers: every header field, length
 // and offset is checked against the bytes held, the feature and batch tables
 // and the glTF JSON are parsed, and every buffer view and accessor is checked
