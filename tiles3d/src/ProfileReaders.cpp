@@ -10,7 +10,9 @@
 
 #include <rapidjson/istreamwrapper.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -30,44 +32,60 @@ void ReadPosition(KxMarkup& markup, NerqPoint3D& position)
     markup.OutOfElem();
 }
 
-// Walks "qrl:OSGFiles": every "qrl:Files" gives its name (with '/' as the
-// separator) to `onName` and its sphere to `spheres`, each when present.
-template <class OnName>
-void ReadFileEntries(KxMarkup& markup, NerqArray<KxBoundingSphere>& spheres, OnName onName)
+// One "qrl:Files" entry: its name (with '/' as the separator) and its sphere,
+// invalid when the entry has none. Name and sphere are taken together, so that
+// an entry missing its sphere never hands the next entry's sphere to its folder.
+struct FileEntry
 {
+    NerqUnicodeString name;
+    KxBoundingSphere sphere;
+};
+
+KxBoundingSphere ReadSphere(KxMarkup& markup)
+{
+    markup.IntoElem();
+    KxVector3d centre;
+    centre.x = ChildNumber(markup, u"qrl:CenterX", 0.0);
+    centre.y = ChildNumber(markup, u"qrl:CenterY", 0.0);
+    centre.z = ChildNumber(markup, u"qrl:CenterZ", 0.0);
+    const double radius = ChildNumber(markup, u"qrl:Radius", -1.0);
+    markup.OutOfElem();
+    return KxBoundingSphere(centre, radius);
+}
+
+// Every "qrl:Files" of "qrl:OSGFiles" that names a file, in the profile's
+// order; an entry without a name names no folder.
+std::vector<FileEntry> ReadFileEntries(KxMarkup& markup)
+{
+    std::vector<FileEntry> entries;
     if (!markup.FindChildElem(u"qrl:OSGFiles"))
-        return;
+        return entries;
     markup.IntoElem();
     while (markup.FindChildElem(u"qrl:Files")) {
         markup.IntoElem();
-        if (markup.FindChildElem(u"qrl:FileName")) {
-            NerqUnicodeString name = markup.GetChildData();
-            name.Replace(u'\\', u'/');
-            onName(name);
+        FileEntry entry;
+        const bool named = markup.FindChildElem(u"qrl:FileName");
+        if (named) {
+            entry.name = markup.GetChildData();
+            entry.name.Replace(u'\\', u'/');
         }
-        if (markup.FindChildElem(u"qrl:BoundingSphere")) {
-            markup.IntoElem();
-            KxVector3d centre;
-            centre.x = ChildNumber(markup, u"qrl:CenterX", 0.0);
-            centre.y = ChildNumber(markup, u"qrl:CenterY", 0.0);
-            centre.z = ChildNumber(markup, u"qrl:CenterZ", 0.0);
-            const double radius = ChildNumber(markup, u"qrl:Radius", -1.0);
-            spheres.Add(KxBoundingSphere(centre, radius));
-            markup.OutOfElem();
-        }
+        if (markup.FindChildElem(u"qrl:BoundingSphere"))
+            entry.sphere = ReadSphere(markup);
         markup.OutOfElem();
+        if (named)
+            entries.push_back(entry);
     }
     markup.OutOfElem();
+    return entries;
 }
 
+// The box around every valid sphere; a folder without a sphere adds nothing
+// until its root tile has been read.
 KxBoundingBox SpheresBox(const NerqArray<KxBoundingSphere>& spheres)
 {
     KxBoundingBox box;
-    for (uint64_t i = 0; i < spheres.GetSize(); ++i) {
-        const KxVector3d& c = spheres[i].GetCenter();
-        const double r = spheres[i].GetRadius();
-        box.Merge(KxBoundingBox(KxVector3d(c.x - r, c.y - r, c.z - r), KxVector3d(c.x + r, c.y + r, c.z + r)));
-    }
+    for (uint64_t i = 0; i < spheres.GetSize(); ++i)
+        box.Merge(spheres[i].GetBoundingBox());
     return box;
 }
 
@@ -90,12 +108,20 @@ bool ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info, std::string* err
 {
     NerqPoint3D position;
     ReadPosition(profile, position);
-    ReadFileEntries(profile, info.folderSpheres, [&](const NerqUnicodeString& name) {
-        if (KxFile::GetExt(KxFile::GetName(name)).CompareNoCase(u".OSGB") == 0)
-            info.osgbRootFiles.Add(name);
-        else
-            info.otherRootFiles.Add(name);
-    });
+    const std::vector<FileEntry> entries = ReadFileEntries(profile);
+    const auto isOsgb = [](const FileEntry& entry) {
+        return KxFile::GetExt(KxFile::GetName(entry.name)).CompareNoCase(u".OSGB") == 0;
+    };
+    // The folder spheres pair with the root files the export converts: the
+    // OSGB ones, or, in a profile without any, the others, so that tileset.json
+    // can name each folder it leaves out.
+    const bool anyOsgb = std::any_of(entries.begin(), entries.end(), isOsgb);
+    for (const FileEntry& entry : entries) {
+        const bool osgb = isOsgb(entry);
+        (osgb ? info.osgbRootFiles : info.otherRootFiles).Add(entry.name);
+        if (osgb == anyOsgb)
+            info.folderSpheres.Add(entry.sphere);
+    }
     const KxBoundingBox box = SpheresBox(info.folderSpheres);
     if (profile.FindChildElem(u"qrl:CoordinateReferenceSystem")) {
         profile.IntoElem();
@@ -206,8 +232,11 @@ void ReadS3MXmlProfile(KxMarkup& markup, NerqPoint3D& position, NerqArray<NerqUn
                        std::vector<KxBoundingBox>& tileBoxes, NerqArray<KxBoundingSphere>& spheres)
 {
     ReadPosition(markup, position);
-    const uint64_t firstSphere = spheres.GetSize();
-    ReadFileEntries(markup, spheres, [&](const NerqUnicodeString& name) { tileFiles.Add(name); });
-    for (uint64_t i = firstSphere; i < spheres.GetSize(); ++i)
-        tileBoxes.push_back(spheres[i].GetBoundingBox());
+    // Every entry is a tile folder, whatever its extension; one without a
+    // sphere gets an empty box and takes its root tile's volume once read.
+    for (const FileEntry& entry : ReadFileEntries(markup)) {
+        tileFiles.Add(entry.name);
+        tileBoxes.push_back(entry.sphere.GetBoundingBox());
+        spheres.Add(entry.sphere);
+    }
 }

@@ -41,7 +41,10 @@ TEST_F(ProfileReadersTest, OsgbProfile)
     EXPECT_EQ(info.osgbRootFiles[0], NerqUnicodeString(u"Data/Tile_+000_+000/Tile_+000_+000.osgb"));
     EXPECT_EQ(info.osgbRootFiles[1], NerqUnicodeString(u"Data/B/B.OSGB"));
     ASSERT_EQ(info.otherRootFiles.GetSize(), 1u);
-    ASSERT_EQ(info.folderSpheres.GetSize(), 1u);
+    // One sphere per OSGB folder, each its own: the first folder has none yet.
+    ASSERT_EQ(info.folderSpheres.GetSize(), 2u);
+    EXPECT_FALSE(info.folderSpheres[0].IsValid());
+    EXPECT_EQ(info.folderSpheres[1].GetCenter(), KxVector3d(10, 20, 30));
     // The profile box (5,15,25)-(15,25,35) gives the overall sphere.
     EXPECT_EQ(info.boundingSphere.GetCenter(), KxVector3d(10, 20, 30));
     EXPECT_NEAR(info.boundingSphere.GetRadius(), std::sqrt(300.0) / 2, 1e-9);

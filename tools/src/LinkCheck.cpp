@@ -2,6 +2,7 @@
 #include <testdata/LinkCheck.h>
 
 #include <testdata/ContainerSummary.h>
+#include <testdata/TileContent.h>
 
 #include <pugixml.hpp>
 #include <rapidjson/document.h>
@@ -68,6 +69,13 @@ bool HasScheme(const std::string& link)
     });
 }
 
+// "/a", "\\server\a" and "C:/a" name a place whatever folder the output is moved to.
+bool IsAbsolute(const std::string& link)
+{
+    return link[0] == '/' || link[0] == '\\' ||
+           (link.size() >= 2 && std::isalpha(static_cast<unsigned char>(link[0])) && link[1] == ':');
+}
+
 class Walk
 {
 public:
@@ -118,10 +126,14 @@ private:
             mReport.outside.push_back(label);
             return fs::path();
         }
+        // Even one that points inside the output breaks once the output is moved.
+        if (IsAbsolute(link)) {
+            mReport.absolute.push_back(label);
+            return fs::path();
+        }
         std::string generic = link;
         std::replace(generic.begin(), generic.end(), '\\', '/');
-        const fs::path named(generic);
-        const fs::path target = (named.is_absolute() ? named : from.parent_path() / named).lexically_normal();
+        const fs::path target = (from.parent_path() / generic).lexically_normal();
         if (!Inside(target)) {
             mReport.outside.push_back(label);
             return fs::path();
@@ -152,6 +164,8 @@ private:
             VisitTileset(file);
         else if (extension == ".s3m" || extension == ".s3mb")
             VisitContainer(file);
+        else if (extension == ".b3dm" || extension == ".glb" || extension == ".pnts")
+            VisitContent(file, extension);
         else
             CheckMagic(file, extension);
     }
@@ -238,11 +252,29 @@ private:
                     Follow(file, summary.patches[child].file);
     }
 
+    // Read by the independent content reader; images kept beside a model are links.
+    void VisitContent(const fs::path& file, const std::string& extension)
+    {
+        const std::string bytes = ReadFile(file);
+        ContentLinks links;
+        PointCloud points;
+        std::string error;
+        const bool read = extension == ".pnts"  ? ReadPnts(bytes, points, error)
+                          : extension == ".glb" ? CheckGlb(bytes, links, error)
+                                                : CheckB3dm(bytes, links, error);
+        if (!read) {
+            Broken(file, error);
+            return;
+        }
+        for (const std::string& uri : links.uris)
+            Follow(file, PercentDecoded(uri));
+    }
+
     void CheckMagic(const fs::path& file, const std::string& extension)
     {
-        const std::string magic = extension == ".glb" ? "glTF" : extension.size() == 5 ? extension.substr(1) : "";
-        if (magic.empty())
+        if (extension != ".i3dm" && extension != ".cmpt")
             return;
+        const std::string magic = extension.substr(1);
         char head[4] = {};
         std::ifstream in(file, std::ios::binary);
         if (!in.read(head, 4) || std::string(head, 4) != magic)
@@ -261,6 +293,7 @@ std::string LinkReport::Describe() const
     for (const auto& [title, lines] : {std::make_pair("unresolved link: ", &unresolved),
                                        std::make_pair("not reached: ", &unreached),
                                        std::make_pair("outside the output: ", &outside),
+                                       std::make_pair("absolute path: ", &absolute),
                                        std::make_pair("unreadable: ", &broken)})
         for (const std::string& line : *lines)
             text << title << line << '\n';
@@ -288,6 +321,11 @@ LinkReport CheckLinks(const std::string& outputFolder, const std::string& start)
     else
         walk.Start(first.lexically_normal());
     walk.FindUnreached();
+    // An output that holds nothing passes every other check.
+    const bool tileReached = std::any_of(walk.mReport.reached.begin(), walk.mReport.reached.end(),
+                                         [](const std::string& name) { return IsTileExtension(ExtensionOf(name), false); });
+    if (!tileReached)
+        walk.mReport.broken.push_back(start + ": reaches no tile");
     return walk.mReport;
 }
 

@@ -1,6 +1,8 @@
 // The link check on small outputs, each holding one kind of fault a user would
 // meet: a link to a file that is not there, a file nothing reaches, a name
 // outside the output, a file that is not what its extension says.
+#include "ContentBytes.h"
+
 #include <testdata/LinkCheck.h>
 #include <testdata/TempFolder.h>
 
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kB3dm = std::string("b3dm") + std::string(24, '\0');
+using namespace contentbytes;
+
+const std::string kB3dm = B3dm();
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -34,54 +39,131 @@ std::string Tileset(const std::string& rootUri, const std::vector<std::string>& 
     std::string children;
     for (const std::string& uri : childUris)
         children += std::string(children.empty() ? "" : ",") + R"({"content":{"uri":")" + uri + R"("}})";
-    return R"({"asset":{"version":"1.0"},"root":{"content":{"uri":")" + rootUri + R"("},"children":[)" + children +
-           "]}}";
+    const std::string content = rootUri.empty() ? "" : R"("content":{"uri":")" + rootUri + R"("},)";
+    return R"({"asset":{"version":"1.0"},"root":{)" + content + R"("children":[)" + children + "]}}";
 }
 
-struct TilesetCase
+// "{out}" in a name, a text or an expected finding stands for the output folder.
+std::string WithOutput(std::string text, const std::string& output)
+{
+    for (std::size_t at = text.find("{out}"); at != std::string::npos; at = text.find("{out}", at + output.size()))
+        text.replace(at, 5, output);
+    return text;
+}
+
+std::vector<std::string> WithOutput(std::vector<std::string> texts, const std::string& output)
+{
+    for (std::string& text : texts)
+        text = WithOutput(text, output);
+    return texts;
+}
+
+// The file part of each "file: reason" finding.
+std::vector<std::string> BrokenFiles(const std::vector<std::string>& broken)
+{
+    std::vector<std::string> files;
+    for (const std::string& finding : broken)
+        files.push_back(finding.substr(0, finding.find(": ")));
+    return files;
+}
+
+struct OutputCase
 {
     const char* name;
+    std::string start;
     std::map<std::string, std::string> files; // relative name -> contents
-    std::vector<std::string> unresolved, unreached, outside, broken;
+    std::vector<std::string> unresolved, unreached, outside, absolute, broken;
     std::size_t reached;
 };
 
+// Every way of passing broken output off as sound makes the check fail, and a
+// sound output passes.
 TEST(LinkCheck, FollowsTilesetsAndReportsWhatAViewerWouldMiss)
 {
-    const std::vector<TilesetCase> cases = {
+    const std::vector<OutputCase> cases = {
+        {"a sound output: b3dm, pnts and glb contents, an image beside a model",
+         "tileset.json",
+         {{"tileset.json", Tileset("a.b3dm", {"p.pnts", "g.glb", "m.b3dm"})},
+          {"a.b3dm", kB3dm},
+          {"p.pnts", Pnts()},
+          {"g.glb", TriangleGlb()},
+          {"m.b3dm", B3dm(Glb(TriangleJsonWith(R"("images":[{"uri":"t/a.jpeg"}])"), TriangleBin()))},
+          {"t/a.jpeg", "jpeg file"}},
+         {}, {}, {}, {}, {}, 6},
         {"nested tileset, percent-encoded name, a cycle back to the top",
+         "tileset.json",
          {{"tileset.json", Tileset("a.b3dm", {"sub/tileset.json"})},
           {"a.b3dm", kB3dm},
           {"sub/tileset.json", Tileset("b%20c.b3dm", {"../tileset.json"})},
           {"sub/b c.b3dm", kB3dm}},
-         {}, {}, {}, {}, 4},
+         {}, {}, {}, {}, {}, 4},
         {"a content that was never written",
+         "tileset.json",
          {{"tileset.json", Tileset("a.b3dm", {"gone.b3dm"})}, {"a.b3dm", kB3dm}},
-         {"tileset.json -> gone.b3dm"}, {}, {}, {}, 2},
+         {"tileset.json -> gone.b3dm"}, {}, {}, {}, {}, 2},
+        {"an image that was never written",
+         "tileset.json",
+         {{"tileset.json", Tileset("m.b3dm", {})},
+          {"m.b3dm", B3dm(Glb(TriangleJsonWith(R"("images":[{"uri":"t/a.png"}])"), TriangleBin()))}},
+         {"m.b3dm -> t/a.png"}, {}, {}, {}, {}, 2},
         {"tiles and nested tilesets that nothing reaches",
+         "tileset.json",
          {{"tileset.json", Tileset("a.b3dm", {})}, {"a.b3dm", kB3dm}, {"Data/b.b3dm", kB3dm},
           {"Data/more.json", Tileset("a.b3dm", {})}},
-         {}, {"Data/b.b3dm", "Data/more.json"}, {}, {}, 2},
-        {"names above the output folder, absolute and with a scheme",
-         {{"tileset.json", Tileset("a.b3dm", {"../a.b3dm", "/etc/passwd", "https://example.com/a.b3dm"})},
-          {"a.b3dm", kB3dm}},
-         {}, {}, {"tileset.json -> ../a.b3dm", "tileset.json -> /etc/passwd", "tileset.json -> https://example.com/a.b3dm"}, {}, 2},
+         {}, {"Data/b.b3dm", "Data/more.json"}, {}, {}, {}, 2},
+        {"names above the output folder and with a scheme",
+         "tileset.json",
+         {{"tileset.json", Tileset("a.b3dm", {"../a.b3dm", "https://example.com/a.b3dm"})}, {"a.b3dm", kB3dm}},
+         {}, {}, {"tileset.json -> ../a.b3dm", "tileset.json -> https://example.com/a.b3dm"}, {}, {}, 2},
+        {"absolute paths, even into the output itself",
+         "tileset.json",
+         {{"tileset.json", Tileset("a.b3dm", {"{out}/b.b3dm", "/etc/passwd", "C:/data/c.b3dm", R"(\\\\server\\d.b3dm)"})},
+          {"a.b3dm", kB3dm},
+          {"b.b3dm", kB3dm}},
+         {}, {"b.b3dm"}, {},
+         {"tileset.json -> {out}/b.b3dm", "tileset.json -> /etc/passwd", "tileset.json -> C:/data/c.b3dm",
+          "tileset.json -> \\\\server\\d.b3dm"},
+         {}, 2},
         {"a content that is not what its extension says",
-         {{"tileset.json", Tileset("a.b3dm", {"p.pnts"})}, {"a.b3dm", "glTF"}, {"p.pnts", "pnts"}},
-         {}, {}, {}, {"a.b3dm: does not start with \"b3dm\""}, 3},
+         "tileset.json",
+         {{"tileset.json", Tileset("a.b3dm", {"p.pnts"})}, {"a.b3dm", TriangleGlb()}, {"p.pnts", Pnts()}},
+         {}, {}, {}, {}, {"a.b3dm"}, 3},
+        {"a b3dm, a pnts and a glb with a valid magic and a garbage body",
+         "tileset.json",
+         {{"tileset.json", Tileset("a.b3dm", {"p.pnts", "g.glb"})},
+          {"a.b3dm", Garbled(kB3dm, 4)},
+          {"p.pnts", Garbled(Pnts(), 4)},
+          {"g.glb", Garbled(TriangleGlb(), 4)}},
+         {}, {}, {}, {}, {"a.b3dm", "g.glb", "p.pnts"}, 4},
+        {"an S3MB file with a valid magic and a garbage body", "tilesetS3M.scp",
+         {{"tilesetS3M.scp", R"({"tiles":[{"url":"a.s3mb"}]})"},
+          {"a.s3mb", Garbled(std::string("\x89VS3M\r\n\x1a", 8) + std::string(120, '\0'), 8)}},
+         {}, {}, {}, {}, {"a.s3mb"}, 2},
+        {"an empty JSON profile in an empty folder", "tilesetS3M.scp", {{"tilesetS3M.scp", R"({"tiles":[]})"}},
+         {}, {}, {}, {}, {"tilesetS3M.scp"}, 1},
+        {"an empty XML profile in an empty folder", "Tileset.scp",
+         {{"Tileset.scp", R"(<?xml version="1.0"?><DravelinCache xmlns:qrl="x"><qrl:OSGFiles/></DravelinCache>)"}},
+         {}, {}, {}, {}, {"Tileset.scp"}, 1},
+        {"a tileset without any content", "tileset.json", {{"tileset.json", Tileset("", {})}},
+         {}, {}, {}, {}, {"tileset.json"}, 1},
     };
-    for (const TilesetCase& c : cases) {
+    for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         testdata::TempFolder temp;
         for (const auto& [name, text] : c.files)
-            WriteText(fs::path(temp.path) / name, text);
-        const testdata::LinkReport report = testdata::CheckLinks(temp.path, "tileset.json");
+            WriteText(fs::path(temp.path) / name, WithOutput(text, temp.path));
+        const testdata::LinkReport report = testdata::CheckLinks(temp.path, c.start);
         EXPECT_EQ(report.unresolved, c.unresolved);
         EXPECT_EQ(report.unreached, c.unreached);
         EXPECT_EQ(report.outside, c.outside);
-        EXPECT_EQ(report.broken, c.broken);
+        EXPECT_EQ(report.absolute, WithOutput(c.absolute, temp.path));
+        std::vector<std::string> broken = BrokenFiles(report.broken);
+        std::sort(broken.begin(), broken.end());
+        EXPECT_EQ(broken, c.broken) << report.Describe();
         EXPECT_EQ(report.reached.size(), c.reached);
-        EXPECT_EQ(report.Clean(), c.unresolved.empty() && c.unreached.empty() && c.outside.empty() && c.broken.empty());
+        EXPECT_EQ(report.Clean(), c.unresolved.empty() && c.unreached.empty() && c.outside.empty() &&
+                                      c.absolute.empty() && c.broken.empty());
+        EXPECT_EQ(report.Clean(), report.Describe().empty()) << report.Describe();
     }
 }
 

@@ -5,10 +5,10 @@
 // come back each once with their colours.
 #include <s3m/S3MBTool.h>
 
-#include <gltf/TileReaders.h>
 #include <testdata/LinkCheck.h>
 #include <testdata/OsgbTileSet.h>
 #include <testdata/TempFolder.h>
+#include <testdata/TileContent.h>
 #include <tiles3d/ExportDrivers.h>
 
 #include "TileBytes.h"
@@ -238,17 +238,15 @@ TEST_F(Chain, PointsComeBackOnceWithTheirColours)
     for (const std::string& file : B3dmFiles(temp.path + "/pnts", ".pnts")) {
         if (IsRootTile(file))  // replaced by their children
             continue;
-        const std::string bytes = ReadBytes(file);
-        const GLTF::PntsContent pnts =
-            GLTF::readPnts(GLTF::ByteSpan(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        testdata::PointCloud points;
+        std::string error;
+        ASSERT_TRUE(testdata::ReadPnts(ReadBytes(file), points, error)) << file << ": " << error;
         // Points without colours are white.
-        const bool colored = pnts.colors.size() == std::size_t(pnts.pointCount) * 4;
-        for (std::uint32_t i = 0; i < pnts.pointCount; ++i)
-            before.insert({std::llround((pnts.positions[3 * i] + pnts.rtcCenter[0]) * 1e4),
-                           std::llround((pnts.positions[3 * i + 1] + pnts.rtcCenter[1]) * 1e4),
-                           std::llround((pnts.positions[3 * i + 2] + pnts.rtcCenter[2]) * 1e4),
-                           colored ? pnts.colors[4 * i] : 255, colored ? pnts.colors[4 * i + 1] : 255,
-                           colored ? pnts.colors[4 * i + 2] : 255});
+        const bool colored = points.colours.size() == std::size_t(points.count) * 4;
+        for (std::uint32_t i = 0; i < points.count; ++i)
+            before.insert({std::llround(points.positions[3 * i] * 1e4), std::llround(points.positions[3 * i + 1] * 1e4),
+                           std::llround(points.positions[3 * i + 2] * 1e4), colored ? points.colours[4 * i] : 255,
+                           colored ? points.colours[4 * i + 1] : 255, colored ? points.colours[4 * i + 2] : 255});
     }
     for (const std::string& file : B3dmFiles(temp.path + "/again")) {
         std::string report;

@@ -8,10 +8,10 @@
 // blends), a point its pnts colour.
 #include <s3m/S3MBTool.h>
 
-#include <gltf/TileReaders.h>
 #include <testdata/GltfTiles.h>
 #include <testdata/LinkCheck.h>
 #include <testdata/TempFolder.h>
+#include <testdata/TileContent.h>
 #include <tiles3d/ExportDrivers.h>
 #include <tiles3d/ExportGlobals.h>
 
@@ -189,18 +189,19 @@ void ReadModelContent(const fs::path& file, const Matrix& tile, char upAxis, Fol
 
 void ReadPointContent(const fs::path& file, const Matrix& tile, Followed& out)
 {
-    const std::string bytes = FileBytes(file);
-    const GLTF::PntsContent pnts =
-        GLTF::readPnts(GLTF::ByteSpan(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-    ASSERT_GT(pnts.pointCount, 0u) << file;
-    for (std::uint32_t i = 0; i < pnts.pointCount; ++i) {
-        out.positions.push_back(Apply(tile, {pnts.positions[3 * i] + pnts.rtcCenter[0],
-                                             pnts.positions[3 * i + 1] + pnts.rtcCenter[1],
-                                             pnts.positions[3 * i + 2] + pnts.rtcCenter[2]}));
+    testdata::PointCloud points;
+    std::string error;
+    // Read as a client reads it: the public samples among the sources predate the tables' alignment.
+    ASSERT_TRUE(testdata::ReadPnts(FileBytes(file), points, error, testdata::TableAlignment::NotRequired))
+        << file << ": " << error;
+    ASSERT_GT(points.count, 0u) << file;
+    for (std::uint32_t i = 0; i < points.count; ++i) {
+        out.positions.push_back(
+            Apply(tile, {points.positions[3 * i], points.positions[3 * i + 1], points.positions[3 * i + 2]}));
         Colour c = kWhite;
-        if (pnts.colors.size() >= 4 * (i + 1))
+        if (points.colours.size() >= 4 * (i + 1))
             for (int k = 0; k < 4; ++k)
-                c[k] = pnts.colors[4 * i + k] / 255.0;
+                c[k] = points.colours[4 * i + k] / 255.0;
         out.colours.push_back(c);
     }
 }

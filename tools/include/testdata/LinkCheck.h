@@ -1,8 +1,10 @@
 // Follows every link of a converted output the way a viewer would, from its
 // cache profile (.scp, JSON or XML) or its tileset.json, and reports what a
 // user would miss: links to files that were not written, tile files that
-// nothing reaches, and names that leave the output folder. It reads S3M/S3MB
-// files through the independent container reader, never the program's own.
+// nothing reaches, names that leave the output folder or are absolute, files
+// that cannot be read, and an output that holds no tile at all. It reads
+// S3M/S3MB files through the independent container reader and b3dm, pnts and
+// glb files through the independent content reader, never the program's own.
 #pragma once
 
 #include <set>
@@ -16,10 +18,15 @@ struct LinkReport
     std::vector<std::string> unresolved; // "linking file -> link": no such file was written
     std::vector<std::string> unreached;  // tile files of the output that no link reaches
     std::vector<std::string> outside;    // "linking file -> link": names a place outside the output folder
-    std::vector<std::string> broken;     // reached files that cannot be read as what they claim to be
+    std::vector<std::string> absolute;   // "linking file -> link": an absolute path, even one inside the output
+    std::vector<std::string> broken;     // reached files that cannot be read as what they claim to be, and
+                                         // "start: reaches no tile" for an output that holds nothing
     std::set<std::string> reached;       // every file reached, relative to the output folder, '/'-separated
 
-    bool Clean() const { return unresolved.empty() && unreached.empty() && outside.empty() && broken.empty(); }
+    bool Clean() const
+    {
+        return unresolved.empty() && unreached.empty() && outside.empty() && absolute.empty() && broken.empty();
+    }
     // Every finding, one per line, for a test's failure message.
     std::string Describe() const;
     // Number of reached files with this extension (with its dot, compared without case).
