@@ -196,7 +196,43 @@ TEST(ObjTile, DamagedTilesAreRefusedWithAReason)
         {"a face naming a vertex that does not exist", "f 1\n", "", "face 1 has 1 corner"},
         {"a triangle past the vertices", "v 0 0 0\nf 1 2 3\n", "", "face 1 names vertex 3, but the tile has 1"},
         {"a face without a usable index", "v 0 0 0\nf a b c\n", "",
-         "face 1 has a corner without a usable vertex index"},
+         "face 1 has a corner \"a\" without a usable vertex index"},
+        {"a corner without a vertex index", std::string(kSquare) + "f 1/1 /2 3/3\n", "",
+         "face 1 has a corner \"/2\" without a usable vertex index"},
+        {"a vertex index past 2^32 - 1 that wraps to the last vertex", std::string(kSquare) + "f 1 2 4294967295\n",
+         "", "face 1 has a corner \"4294967295\" with an index past 2147483647"},
+        {"a texture index of 2^31 that wraps to a negative one", std::string(kSquare) + "f 1/2147483648 2/1 3/1\n",
+         "", "face 1 has a corner \"1/2147483648\" with an index past 2147483647"},
+        {"a normal index past 2^32 - 1", std::string(kSquare) + "vn 0 0 1\nf 1//1 2//1 3//4294967295\n", "",
+         "face 1 has a corner \"3//4294967295\" with an index past 2147483647"},
+        {"a negative index past -2^31", std::string(kSquare) + "f 1 2 -2147483649\n", "",
+         "with an index past 2147483647"},
+        {"an index 0", std::string(kSquare) + "f 1 2/0 3\n", "",
+         "face 1 has a corner \"2/0\" with the index 0; indices count from 1"},
+        {"a text index", std::string(kSquare) + "f 1/1 2/x 3/3\n", "",
+         "face 1 has a corner \"2/x\" that is none of v, v/vt, v//vn and v/vt/vn"},
+        {"a number with text after it", std::string(kSquare) + "f 1 2a 3\n", "",
+         "face 1 has a corner \"2a\" without a usable vertex index"},
+        {"a fourth index", std::string(kSquare) + "vn 0 0 1\nf 1/1/1/1 2/2/1 3/3/1\n", "",
+         "face 1 has a corner \"1/1/1/1\" that is none of"},
+        {"a vertex coordinate nan", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 2 holds \"nan\", which is not a finite number"},
+        {"a vertex coordinate inf", "v 0 0 0\nv 1 0 0\nv 0 1 -inf\nf 1 2 3\n", "",
+         "vertex 3 holds \"-inf\", which is not a finite number"},
+        {"a vertex coordinate of text", "v abc 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 1 holds \"abc\", which is not a number"},
+        {"a coordinate with text after it", "v 0 0 0\nv 1.5x 0 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 2 holds \"1.5x\", which is not a number"},
+        {"a vertex missing a coordinate", "v 0 0 0\nv 1 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 2 holds 2 numbers where 3 are needed"},
+        {"a texture coordinate inf", std::string(kSquare) + "vt 0.5 INF\nf 1/1 2/2 3/5\n", "",
+         "texture coordinate 5 holds \"INF\", which is not a finite number"},
+        {"a texture coordinate of text", "vt abc 0\n" + std::string(kSquare) + "f 1/1 2/2 3/3\n", "",
+         "texture coordinate 1 holds \"abc\", which is not a number"},
+        {"a normal nan", std::string(kSquare) + "vn 0 NaN 1\nf 1//1 2//1 3//1\n", "",
+         "normal 1 holds \"NaN\", which is not a finite number"},
+        {"a normal of text", std::string(kSquare) + "vn 0 0 up\nf 1//1 2//1 3//1\n", "",
+         "normal 1 holds \"up\", which is not a number"},
         {"a face of two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "", "face 1 has 2 corners"},
         {"counting back past the first vertex", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "",
          "has an index counting back past the first one written"},
@@ -317,6 +353,74 @@ TEST(ObjTile, WellFormedVariantsAreReadAsMeant)
         // Faces without normals get the normals of the surface: up for these flat ones.
         for (const P& n : read.normals)
             EXPECT_EQ(n, (P{0, 0, 1}));
+    }
+}
+
+// A corner as written, 1-based, 0 where it names none.
+struct WrittenCorner {
+    int v, vt, vn;
+};
+
+// Every corner form, as writers write them, gets exactly the position, texture
+// coordinate and normal it names; with and without normals in the tile.
+// (OpenSceneGraph's OBJ writer ends each corner of a tile without normals
+// with a slash: "f 1/1/ 2/2/ 3/3/ ".)
+TEST(ObjTile, EveryCornerFormGetsTheIndicesItWrites)
+{
+    using P = std::array<float, 3>;
+    using T = std::array<float, 2>;
+    const P positions[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const T uvs[] = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
+    const P normals[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+    const std::string vertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0.1 0.2\nvt 0.3 0.4\nvt 0.5 0.6\nvt 0.7 0.8\n";
+    const std::string withNormals = "vn 1 0 0\nvn 0 1 0\nvn 0 0 -1\n";
+    const struct {
+        const char* face;
+        std::vector<WrittenCorner> corners;
+    } cases[] = {
+        {"f 1 2 3\n", {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"f 2/3 3/4 4/1\n", {{2, 3, 0}, {3, 4, 0}, {4, 1, 0}}},
+        {"f 1//3 2//1 3//2\n", {{1, 0, 3}, {2, 0, 1}, {3, 0, 2}}},
+        {"f 1/4/2 2/3/3 3/2/1\n", {{1, 4, 2}, {2, 3, 3}, {3, 2, 1}}},
+        {"f 1/ 2/ 3/\n", {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"f 1/1/ 2/2/ 3/3/ \n", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f 2/4/ 3/1/ 4/2/\n", {{2, 4, 0}, {3, 1, 0}, {4, 2, 0}}},
+        {"f 1// 2// 3//\n", {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"f 1//2/ 2//3/ 3//1/\n", {{1, 0, 2}, {2, 0, 3}, {3, 0, 1}}},
+        {"f 1/2/3/ 2/3/1/ 3/4/2/\n", {{1, 2, 3}, {2, 3, 1}, {3, 4, 2}}},
+        {"f -4/-1/ -3/-2/ -2/-3/\n", {{1, 4, 0}, {2, 3, 0}, {3, 2, 0}}},
+        {"f -4/-1/-3 -3/-2/-2 -2/-3/-1\n", {{1, 4, 1}, {2, 3, 2}, {3, 2, 3}}},
+        {"f 1 2/1 3//2\n", {{1, 0, 0}, {2, 1, 0}, {3, 0, 2}}},
+        {"f\t1/1/\t2/2/\t 3/3/\r\n", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f 1/1/ 2/2/ 3/3/\r", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f 1/1/ 2/2/ 3/3/", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f +1/+1/ 2/2/ 3/3/\n", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+    };
+    for (const auto& c : cases) {
+        const bool namesNormals =
+            std::any_of(c.corners.begin(), c.corners.end(), [](const WrittenCorner& w) { return w.vn != 0; });
+        const bool namesUvs =
+            std::any_of(c.corners.begin(), c.corners.end(), [](const WrittenCorner& w) { return w.vt != 0; });
+        for (const std::string& normalLines : {withNormals, std::string()}) {
+            if (namesNormals && normalLines.empty())
+                continue;
+            SCOPED_TRACE(std::string(c.face) + (normalLines.empty() ? " without normals" : " with normals"));
+            TileFolder folder;
+            std::string error;
+            std::unique_ptr<KxModelNode> model = folder.Read(vertices + normalLines + c.face, "", error);
+            ASSERT_TRUE(model) << error;
+            const ReadTriangles read = Corners(*model);
+            ASSERT_EQ(read.positions.size(), c.corners.size());
+            ASSERT_EQ(read.uvs.size(), namesUvs ? c.corners.size() : 0u);
+            for (size_t k = 0; k < c.corners.size(); ++k) {
+                const WrittenCorner& w = c.corners[k];
+                EXPECT_EQ(read.positions[k], positions[w.v - 1]) << "corner " << k;
+                if (namesUvs)
+                    EXPECT_EQ(read.uvs[k], w.vt ? uvs[w.vt - 1] : (T{0, 0})) << "corner " << k;
+                // A corner without a normal gets the surface's: up for this flat face.
+                EXPECT_EQ(read.normals[k], w.vn ? normals[w.vn - 1] : (P{0, 0, 1})) << "corner " << k;
+            }
+        }
     }
 }
 
