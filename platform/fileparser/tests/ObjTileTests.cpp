@@ -19,6 +19,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -39,58 +41,97 @@ struct OsgTriangles {
     void operator()(unsigned a, unsigned b, unsigned c) { indices.insert(indices.end(), {a, b, c}); }
 };
 
-// What the scene-graph library's OBJ reader makes of a tile: its triangles and
-// the pixels of its texture, top row first.
-void ReadThroughOsg(const std::string& path, std::vector<Triangle>& triangles, KxTextureData& pixels)
+// An RGB image's pixels, top row first.
+KxTextureData PixelsOf(const osg::Image& image)
+{
+    KxTextureData pixels;
+    EXPECT_EQ(image.getPixelFormat(), GLenum(GL_RGB));
+    if (image.getPixelFormat() != GL_RGB)
+        return pixels;
+    pixels.m_nWidth = unsigned(image.s());
+    pixels.m_nHeight = unsigned(image.t());
+    pixels.m_enFormat = PF_RGB8;
+    for (int row = image.t() - 1; row >= 0; --row)
+        pixels.m_Pixels.insert(pixels.m_Pixels.end(), image.data(0, row), image.data(0, row) + image.s() * 3);
+    return pixels;
+}
+
+// The triangles of a scene-graph scene, its transforms applied (texture
+// coordinates and normals left 0 where a mesh has none), and the pixels of its
+// textures, top row first, each image once.
+struct SceneContent {
+    std::vector<Triangle> triangles;
+    std::vector<KxTextureData> textures;
+};
+
+SceneContent ReadScene(osg::Node& scene)
+{
+    struct Visitor : osg::NodeVisitor {
+        Visitor() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+
+        void apply(osg::Geometry& geometry) override
+        {
+            const osg::Matrixd world = osg::computeLocalToWorld(getNodePath());
+            osg::TriangleIndexFunctor<OsgTriangles> found;
+            geometry.accept(found);
+            auto* v = static_cast<const osg::Vec3Array*>(geometry.getVertexArray());
+            auto* uv = dynamic_cast<const osg::Vec2Array*>(geometry.getTexCoordArray(0));
+            auto* n = dynamic_cast<const osg::Vec3Array*>(geometry.getNormalArray());
+            for (size_t i = 0; i + 2 < found.indices.size(); i += 3) {
+                Triangle t;
+                for (int k = 0; k < 3; ++k) {
+                    const unsigned at = found.indices[i + k];
+                    const osg::Vec3d p = osg::Vec3d((*v)[at]) * world;
+                    const osg::Vec2 tc = uv ? (*uv)[at] : osg::Vec2();
+                    const osg::Vec3d nn = n ? osg::Matrixd::transform3x3(osg::Vec3d((*n)[at]), world) : osg::Vec3d();
+                    t[k] = {p.x(), p.y(), p.z(), tc.x(), tc.y(), nn.x(), nn.y(), nn.z()};
+                }
+                content.triangles.push_back(Canonical(t));
+            }
+            AddTexture(geometry.getStateSet());
+            if (getNodePath().size() > 1)
+                AddTexture(getNodePath()[getNodePath().size() - 2]->getStateSet());
+        }
+
+        void AddTexture(osg::StateSet* state)
+        {
+            auto* texture = state ? dynamic_cast<osg::Texture2D*>(
+                                        state->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+                                  : nullptr;
+            if (!texture || !texture->getImage() || !seen.insert(texture->getImage()).second)
+                return;
+            content.textures.push_back(PixelsOf(*texture->getImage()));
+        }
+
+        SceneContent content;
+        std::set<const osg::Image*> seen;
+    } visitor;
+    scene.accept(visitor);
+    return visitor.content;
+}
+
+// What the scene-graph library's OBJ reader makes of a tile.
+SceneContent ReadThroughOsg(const std::string& path)
 {
     CLocaleScope numbers;
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("noRotation");
     osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path, options.get());
-    ASSERT_TRUE(scene) << path;
-    osg::Group* group = scene->asGroup();
-    ASSERT_TRUE(group);
-    for (unsigned g = 0; g < group->getNumChildren(); ++g) {
-        osg::Geode* geode = group->getChild(g)->asGeode();
-        ASSERT_TRUE(geode);
-        for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
-            osg::Geometry* geometry = geode->getDrawable(d)->asGeometry();
-            osg::TriangleIndexFunctor<OsgTriangles> found;
-            geometry->accept(found);
-            auto* v = static_cast<const osg::Vec3Array*>(geometry->getVertexArray());
-            auto* uv = static_cast<const osg::Vec2Array*>(geometry->getTexCoordArray(0));
-            auto* n = static_cast<const osg::Vec3Array*>(geometry->getNormalArray());
-            for (size_t i = 0; i < found.indices.size(); i += 3) {
-                Triangle t;
-                for (int k = 0; k < 3; ++k) {
-                    const unsigned at = found.indices[i + k];
-                    t[k] = {(*v)[at].x(), (*v)[at].y(), (*v)[at].z(), (*uv)[at].x(), (*uv)[at].y(),
-                            (*n)[at].x(),  (*n)[at].y(),  (*n)[at].z()};
-                }
-                triangles.push_back(Canonical(t));
-            }
-            auto* state = geometry->getStateSet() ? geometry->getStateSet() : geode->getStateSet();
-            ASSERT_TRUE(state);
-            auto* texture = dynamic_cast<osg::Texture2D*>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
-            ASSERT_TRUE(texture && texture->getImage());
-            const osg::Image& image = *texture->getImage();
-            ASSERT_EQ(image.getPixelFormat(), GLenum(GL_RGB));
-            pixels.m_nWidth = unsigned(image.s());
-            pixels.m_nHeight = unsigned(image.t());
-            pixels.m_enFormat = PF_RGB8;
-            for (int row = image.t() - 1; row >= 0; --row)
-                pixels.m_Pixels.insert(pixels.m_Pixels.end(), image.data(0, row), image.data(0, row) + image.s() * 3);
-        }
+    if (!scene) {
+        ADD_FAILURE() << path;
+        return SceneContent();
     }
+    return ReadScene(*scene);
 }
 
-// The triangles of a model read by our reader, and the pixels of its one texture.
-void ReadOurs(KxModelNode& node, std::vector<Triangle>& triangles, KxTextureData& pixels)
+// The triangles of a model read by our reader, and the pixels of its textures.
+SceneContent ReadOurs(KxModelNode& node)
 {
+    SceneContent content;
     for (KxModelGeode* geode : AllGeodes(node))
         for (auto& [name, skeleton] : geode->GetEMapPack().m_mapSkeleton) {
             const KxVertexDataPackage& v = skeleton->GetRenderDataPack().m_VertexDataPackage;
             for (const KxIndexPackage& package : skeleton->GetRenderDataPack().m_arrIndexPackage) {
-                ASSERT_EQ(package.m_enOperationType, PT_TRIANGLE_LIST);
+                EXPECT_EQ(package.m_enOperationType, PT_TRIANGLE_LIST);
                 for (size_t i = 0; i + 2 < package.m_Indexes.size(); i += 3) {
                     Triangle t;
                     for (int k = 0; k < 3; ++k) {
@@ -99,14 +140,39 @@ void ReadOurs(KxModelNode& node, std::vector<Triangle>& triangles, KxTextureData
                                 v.m_TexCoords[0][at * 2], v.m_TexCoords[0][at * 2 + 1], v.m_Normals[at * 3],
                                 v.m_Normals[at * 3 + 1],  v.m_Normals[at * 3 + 2]};
                     }
-                    triangles.push_back(Canonical(t));
+                    content.triangles.push_back(Canonical(t));
                 }
             }
         }
     KxModelEntityMap<KxModelTexture> textures;
     node.GetMapTextureData(textures);
-    ASSERT_EQ(textures.size(), 1u);
-    pixels = DecodedPixels(*textures.begin()->second->GetTextureData());
+    for (auto& [name, texture] : textures)
+        content.textures.push_back(DecodedPixels(*texture->GetTextureData()));
+    return content;
+}
+
+// The largest and the mean difference of two images' bytes; 256 when their
+// sizes differ.
+struct PixelDifference {
+    int largest = 256;
+    double mean = 256;
+};
+
+PixelDifference Difference(const KxTextureData& a, const KxTextureData& b)
+{
+    PixelDifference d;
+    if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_Pixels.size() != b.m_Pixels.size() ||
+        a.m_Pixels.empty())
+        return d;
+    d.largest = 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.m_Pixels.size(); ++i) {
+        const int step = std::abs(int(a.m_Pixels[i]) - int(b.m_Pixels[i]));
+        d.largest = std::max(d.largest, step);
+        sum += step;
+    }
+    d.mean = sum / double(a.m_Pixels.size());
+    return d;
 }
 
 TEST(ObjTile, GivesTheScenegraphReadersGeometryAndTexturesOnGeneratedTiles)
@@ -121,30 +187,95 @@ TEST(ObjTile, GivesTheScenegraphReadersGeometryAndTexturesOnGeneratedTiles)
     ASSERT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
     for (const std::string& tile : set.tiles) {
         SCOPED_TRACE(tile);
-        std::vector<Triangle> expected, actual;
-        KxTextureData expectedPixels, actualPixels;
-        ReadThroughOsg(tile, expected, expectedPixels);
+        SceneContent expected = ReadThroughOsg(tile);
         std::unique_ptr<KxModelNode> model = ReadModel(tile, 0, &error);
         ASSERT_TRUE(model) << error;
-        ReadOurs(*model, actual, actualPixels);
-        std::sort(expected.begin(), expected.end());
-        std::sort(actual.begin(), actual.end());
-        ASSERT_EQ(actual.size(), expected.size());
-        ASSERT_EQ(actual.size(), 18u);
-        for (size_t t = 0; t < actual.size(); ++t)
+        SceneContent actual = ReadOurs(*model);
+        std::sort(expected.triangles.begin(), expected.triangles.end());
+        std::sort(actual.triangles.begin(), actual.triangles.end());
+        ASSERT_EQ(actual.triangles.size(), expected.triangles.size());
+        ASSERT_EQ(actual.triangles.size(), 18u);
+        for (size_t t = 0; t < actual.triangles.size(); ++t)
             for (int k = 0; k < 3; ++k)
                 for (int c = 0; c < 8; ++c)
-                    ASSERT_NEAR(actual[t][k][c], expected[t][k][c], 1e-4) << "triangle " << t << " corner " << k;
-        ASSERT_EQ(actualPixels.m_nWidth, expectedPixels.m_nWidth);
-        ASSERT_EQ(actualPixels.m_nHeight, expectedPixels.m_nHeight);
-        ASSERT_EQ(actualPixels.m_Pixels.size(), expectedPixels.m_Pixels.size());
+                    ASSERT_NEAR(actual.triangles[t][k][c], expected.triangles[t][k][c], 1e-4)
+                        << "triangle " << t << " corner " << k;
+        ASSERT_EQ(actual.textures.size(), 1u);
+        ASSERT_EQ(expected.textures.size(), 1u);
         // Two JPEG decoders may round a pixel differently by a step or two.
-        for (size_t i = 0; i < actualPixels.m_Pixels.size(); ++i)
-            ASSERT_NEAR(actualPixels.m_Pixels[i], expectedPixels.m_Pixels[i], 3) << "byte " << i;
+        EXPECT_LE(Difference(actual.textures[0], expected.textures[0]).largest, 3);
         // The JPEG file arrives in the model as it is.
         KxModelEntityMap<KxModelTexture> textures;
         model->GetMapTextureData(textures);
         EXPECT_EQ(textures.begin()->second->GetTextureData()->m_enEncoding, IE_JPEG);
+    }
+}
+
+// A tile set that OpenSceneGraph's OBJ writer made of OSGB files (corners
+// "v/vt/" where a mesh has no normals, "v/vt/vn" where it has): every tile holds
+// its source file's triangles and the pixels of its textures, which the writer
+// wrote anew as JPEG files.
+TEST(ObjTile, TilesOfTheScenegraphWriterHoldTheirSourcesTrianglesAndPixels)
+{
+    TempFolder temp;
+    testdata::ObjTileSetOptions options;
+    options.folder = temp.path;
+    options.tilesPerSide = 2;
+    options.trianglesPerTile = 32;
+    testdata::ObjTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteObjTileSetFromOsgb(options, set, error)) << error;
+    ASSERT_EQ(set.tiles.size(), 5u);
+    std::vector<KxTextureData> written;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path))
+        if (entry.path().extension() == ".jpg") {
+            osg::ref_ptr<osg::Image> image = osgDB::readImageFile(entry.path().string());
+            ASSERT_TRUE(image) << entry.path();
+            written.push_back(PixelsOf(*image));
+        }
+    for (size_t i = 0; i < set.tiles.size(); ++i) {
+        SCOPED_TRACE(set.tiles[i]);
+        std::ifstream file(set.tiles[i]);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(std::regex_search(text, std::regex("\nf( [0-9]+/[0-9]+/){3} \n"))) << "corners v/vt/";
+        ASSERT_TRUE(std::regex_search(text, std::regex("\nf( [0-9]+/[0-9]+/[0-9]+){3} \n"))) << "corners v/vt/vn";
+
+        osg::ref_ptr<osg::Node> source = osgDB::readNodeFile(set.sources[i]);
+        ASSERT_TRUE(source) << set.sources[i];
+        SceneContent expected = ReadScene(*source);
+        std::unique_ptr<KxModelNode> model = ReadModel(set.tiles[i], 0, &error);
+        ASSERT_TRUE(model) << error;
+        SceneContent actual = ReadOurs(*model);
+        // Positions and texture coordinates; meshes without normals get ours.
+        for (SceneContent* content : {&expected, &actual})
+            for (Triangle& t : content->triangles)
+                for (Corner& c : t)
+                    std::fill(c.begin() + 5, c.end(), 0.0);
+        std::sort(expected.triangles.begin(), expected.triangles.end());
+        std::sort(actual.triangles.begin(), actual.triangles.end());
+        ASSERT_EQ(actual.triangles.size(), expected.triangles.size());
+        for (size_t t = 0; t < actual.triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 5; ++c)
+                    ASSERT_NEAR(actual.triangles[t][k][c], expected.triangles[t][k][c], 1e-5)
+                        << "triangle " << t << " corner " << k;
+        // The writer encoded the source's pixels anew: a step of some units on
+        // average (two different pictures differ by some tens).
+        ASSERT_EQ(actual.textures.size(), expected.textures.size());
+        for (const KxTextureData& image : expected.textures) {
+            double nearest = 256;
+            for (const KxTextureData& ours : actual.textures)
+                nearest = std::min(nearest, Difference(image, ours).mean);
+            EXPECT_LE(nearest, 8.0) << "a texture of the source is missing";
+        }
+        // What the writer wrote arrives as it is: the pixels of one of the
+        // JPEG files beside the tiles, as the scene-graph library decodes them.
+        for (const KxTextureData& ours : actual.textures) {
+            int nearest = 256;
+            for (const KxTextureData& file : written)
+                nearest = std::min(nearest, Difference(ours, file).largest);
+            EXPECT_LE(nearest, 3) << "a texture differs from every file the writer wrote";
+        }
     }
 }
 
