@@ -20,13 +20,6 @@ namespace testdata {
 
 namespace {
 
-std::string TileTitle(int level, int x, int y)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "tile_%d_%d_%d_tex", level, y, x);
-    return name;
-}
-
 // One tile: a textured grid over [x0, x0 + size] x [y0, y0 + size], in offsets from the origin.
 bool WriteTile(const ObjTileSetOptions& options, const std::string& title, double x0, double y0, double size,
                int seed, std::string& error)
@@ -146,6 +139,13 @@ private:
 
 } // namespace
 
+std::string ObjTileTitle(int level, int x, int y)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "tile_%d_%d_%d_tex", level, y, x);
+    return name;
+}
+
 bool WriteObjTileSet(const ObjTileSetOptions& options, ObjTileSet& result, std::string& error)
 {
     result = ObjTileSet();
@@ -167,7 +167,7 @@ bool WriteObjTileSet(const ObjTileSetOptions& options, ObjTileSet& result, std::
         const double size = options.tileSize * n / double(1 << level);
         for (int x = 0; x < n; x += step)
             for (int y = 0; y < n; y += step) {
-                const std::string title = TileTitle(level, x, y);
+                const std::string title = ObjTileTitle(level, x, y);
                 if (!WriteTile(options, title, x * options.tileSize, y * options.tileSize, size, seed++, error))
                     return false;
                 result.tiles.push_back(JoinPath(options.folder, title + ".obj"));
@@ -223,7 +223,7 @@ bool WriteObjTileSetFromOsgb(const ObjTileSetOptions& options, ObjTileSet& resul
                     error = "cannot read " + from;
                     return false;
                 }
-                const std::string to = JoinPath(folder, TileTitle(level, x * step, y * step) + ".obj");
+                const std::string to = JoinPath(folder, ObjTileTitle(level, x * step, y * step) + ".obj");
                 if (!osgDB::writeNodeFile(*scene, to, objOptions.get())) {
                     error = "cannot write " + to;
                     return false;

@@ -29,6 +29,10 @@ struct ObjTileSet
 
 bool WriteObjTileSet(const ObjTileSetOptions& options, ObjTileSet& result, std::string& error);
 
+// The file title of the tile at (x, y) of a level, x and y counted in finest
+// tiles: "tile_<level>_<y>_<x>_tex".
+std::string ObjTileTitle(int level, int x, int y);
+
 // The same layout as another program makes it: a generated OSGB tile set of one
 // folder (JPEG textures, in the folder "source") whose quadtree of files is
 // written tile by tile through the scene-graph library's OBJ writer, as
