@@ -179,8 +179,8 @@ bool CheckObjCoordinates(const char* begin, const char* end, int needed, int use
         if (at == end) {
             if (i >= needed)
                 return true;
-            error = "holds " + std::to_string(i) + (i == 1 ? " number" : " numbers") + " where " +
-                    std::to_string(needed) + " are needed";
+            error = "holds " + std::to_string(i) + (i == 1 ? " number" : " numbers") + "; it needs " +
+                    std::to_string(needed);
             return false;
         }
         const char* word = WordEnd(at, end);
