@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,14 +35,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Point = std::array<double, 3>;
-
 // What a scene-graph file draws: its triangles, its vertices with their
 // transforms applied, and its texture images, each once.
 struct SourceSurface
 {
     size_t triangles = 0;
-    std::vector<Point> vertices;
+    std::vector<std::array<double, 3>> vertices;
     std::vector<osg::ref_ptr<osg::Image>> images;
 };
 
@@ -104,7 +103,7 @@ double MeanDifference(const osg::Image& a, const osg::Image& b)
 }
 
 // The largest distance from a point of `from` to its nearest point of `to`.
-double FarthestFromNearest(const std::vector<s3mtest::Geo>& from, const std::vector<s3mtest::Geo>& to)
+double FarthestMetresFromNearest(const std::vector<s3mtest::Geo>& from, const std::vector<s3mtest::Geo>& to)
 {
     double worst = 0;
     for (const s3mtest::Geo& p : from) {
@@ -152,13 +151,13 @@ TEST(ObjOfAnotherWriterRoundTrip, ConvertsWithItsSourcesTrianglesPositionsAndPix
                 const std::string title = testdata::ObjTileTitle(level, x, y);
                 SCOPED_TRACE(title);
                 size_t triangles = 0;
-                std::vector<Point> projected;
+                std::vector<std::array<double, 3>> projected;
                 std::vector<osg::ref_ptr<osg::Image>> images;
                 for (int dx : {0, half})
                     for (int dy : {0, half}) {
                         const SourceSurface source = ReadSource(sourceOf.at(testdata::ObjTileTitle(level + 1, x + dx, y + dy)));
                         triangles += source.triangles;
-                        for (const Point& p : source.vertices)
+                        for (const std::array<double, 3>& p : source.vertices)
                             projected.push_back({p[0] + options.origin[0], p[1] + options.origin[1],
                                                  p[2] + options.origin[2]});
                         images.insert(images.end(), source.images.begin(), source.images.end());
@@ -175,11 +174,11 @@ TEST(ObjOfAnotherWriterRoundTrip, ConvertsWithItsSourcesTrianglesPositionsAndPix
 
                 const std::vector<s3mtest::Geo> expected = s3mtest::ProjInverse(crs, projected);
                 std::vector<s3mtest::Geo> converted;
-                for (const Point& v : s3mtest::ModelVertices(summary))
+                for (const std::array<double, 3>& v : s3mtest::ModelVertices(summary))
                     converted.push_back(s3mtest::FromLocalFrame(origin, v[0], v[1], v[2]));
                 ASSERT_FALSE(converted.empty());
-                EXPECT_LT(FarthestFromNearest(converted, expected), 0.01) << "a vertex lands away from its source";
-                EXPECT_LT(FarthestFromNearest(expected, converted), 0.01) << "a source vertex is missing";
+                EXPECT_LT(FarthestMetresFromNearest(converted, expected), 0.01) << "a vertex lands away from its source";
+                EXPECT_LT(FarthestMetresFromNearest(expected, converted), 0.01) << "a source vertex is missing";
 
                 // The OBJ writer encoded the source's pixels anew: a step of some
                 // units on average, where two different pictures differ by tens.
