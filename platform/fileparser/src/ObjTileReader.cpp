@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -80,7 +81,7 @@ struct ObjTileParse {
     std::string unknownMaterial;
     long long faces = 0;
     ObjIndexHigh high[3];
-    std::vector<ObjCornerText> written;
+    std::vector<ObjCornerText> lineCorners;  // the corners of the face line being read
     std::string error;
 
     void Fail(const std::string& reason)
@@ -196,15 +197,15 @@ void OnFace(void* user, tinyobj::index_t*, int)
                           "\", which no .mtl of the tile defines");
     const auto [begin, end] = CurrentLine(parse);
     std::string reason;
-    if (!ReadObjFaceCorners(begin, end, parse.written, reason))
+    if (!ReadObjFaceCorners(begin, end, parse.lineCorners, reason))
         return parse.Fail(FaceText(parse.faces) + " " + reason);
-    const std::size_t count = parse.written.size();
+    const std::size_t count = parse.lineCorners.size();
     if (count < 3)
         return parse.Fail(FaceText(parse.faces) + " has " + std::to_string(count) +
                           (count == 1 ? " corner" : " corners") + "; a face needs three");
     std::vector<ObjCorner> corners(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const ObjCornerText& raw = parse.written[i];
+        const ObjCornerText& raw = parse.lineCorners[i];
         ObjCorner& corner = corners[i];
         if (!ObjIndex(raw.v, parse.positions.size() / 3, 0, parse, corner.v) ||
             !ObjIndex(raw.vt, parse.texcoords.size() / 2, 1, parse, corner.vt) ||
