@@ -246,19 +246,25 @@ TEST(ObjTile, TilesOfTheScenegraphWriterHoldTheirSourcesTrianglesAndPixels)
         std::unique_ptr<KxModelNode> model = ReadModel(set.tiles[i], 0, &error);
         ASSERT_TRUE(model) << error;
         SceneContent actual = ReadOurs(*model);
-        // Positions and texture coordinates; meshes without normals get ours.
-        for (SceneContent* content : {&expected, &actual})
-            for (Triangle& t : content->triangles)
-                for (Corner& c : t)
-                    std::fill(c.begin() + 5, c.end(), 0.0);
-        std::sort(expected.triangles.begin(), expected.triangles.end());
-        std::sort(actual.triangles.begin(), actual.triangles.end());
-        ASSERT_EQ(actual.triangles.size(), expected.triangles.size());
-        for (size_t t = 0; t < actual.triangles.size(); ++t)
+        // Triangles in the order of their positions and texture coordinates;
+        // normals where the source has them (meshes without get ours).
+        const auto byPlace = [](const Triangle& a, const Triangle& b) {
             for (int k = 0; k < 3; ++k)
                 for (int c = 0; c < 5; ++c)
-                    ASSERT_NEAR(actual.triangles[t][k][c], expected.triangles[t][k][c], 1e-5)
-                        << "triangle " << t << " corner " << k;
+                    if (a[k][c] != b[k][c])
+                        return a[k][c] < b[k][c];
+            return false;
+        };
+        std::sort(expected.triangles.begin(), expected.triangles.end(), byPlace);
+        std::sort(actual.triangles.begin(), actual.triangles.end(), byPlace);
+        ASSERT_EQ(actual.triangles.size(), expected.triangles.size());
+        for (size_t t = 0; t < actual.triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const Corner& source = expected.triangles[t][k];
+                const bool normal = source[5] != 0 || source[6] != 0 || source[7] != 0;
+                for (int c = 0; c < (normal ? 8 : 5); ++c)
+                    ASSERT_NEAR(actual.triangles[t][k][c], source[c], 1e-5) << "triangle " << t << " corner " << k;
+            }
         // The writer encoded the source's pixels anew: a step of some units on
         // average (two different pictures differ by some tens).
         ASSERT_EQ(actual.textures.size(), expected.textures.size());
