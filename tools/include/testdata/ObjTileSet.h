@@ -41,7 +41,9 @@ std::string ObjTileTitle(int level, int x, int y);
 // mesh without normals ending in a slash ("f 1/1/ 2/2/ 3/3/ "). The file of
 // quadrant q (x + 2 y) of a file becomes the tile of that quadrant; tileSize is
 // the side of a finest tile, trianglesPerTile the triangles of an OSGB file's
-// terrain. At least two tiles per side.
+// terrain. At least two tiles per side. The process's working folder is the
+// tile set's folder while the tiles are written (the writer writes textures
+// there): call it while no other thread depends on the working folder.
 bool WriteObjTileSetFromOsgb(const ObjTileSetOptions& options, ObjTileSet& result, std::string& error);
 
 } // namespace testdata
