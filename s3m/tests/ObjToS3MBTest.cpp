@@ -287,11 +287,12 @@ TEST(ObjToS3MB, DamagedTilesFailAloneWithTheirReasons)
     EXPECT_EQ(result.filesFailed, int(std::size(damaged)));
     EXPECT_EQ(result.filesWritten, 6);
     ASSERT_EQ(result.failures.size(), std::size(damaged));
+    // Each reason names its tile once.
     for (const auto& d : damaged) {
-        const std::string expected = std::string(d.tile) + ": " + d.reason;
+        const std::string expected = (fs::path(temp.path) / "in" / d.tile).string() + ": " + d.reason;
         EXPECT_TRUE(std::any_of(result.failures.begin(), result.failures.end(),
-                                [&](const std::string& f) { return f.find(expected) != std::string::npos; }))
-            << expected;
+                                [&](const std::string& f) { return f.rfind(expected, 0) == 0; }))
+            << expected << "\n" << ::testing::PrintToString(result.failures);
     }
     // Each parent holds the patches of its children that were read.
     const std::pair<const char*, size_t> parents[] = {{"tile_0_0_0_tex.s3mb", 4}, {"tile_1_0_0_tex.s3mb", 2},
