@@ -105,7 +105,9 @@ bool ObjToS3MB::AddTilePatch(const NerqUnicodeString& tileName, KxModelNode& out
     parser->SetParseModelNode(true);
     parser->SetIgnoreLod(true);
     if (!parser->Open(params) || !parser->GetModelNode()) {
-        mResult.AddFailure(path.ToStd() + ": " + parser->GetLastError().ToStd());
+        // The parser's reason names the tile.
+        const std::string reason = parser->GetLastError().ToStd();
+        mResult.AddFailure(reason.empty() ? path.ToStd() + ": cannot be read" : reason);
         return false;
     }
     KxModelNode* tile = parser->GetModelNode();

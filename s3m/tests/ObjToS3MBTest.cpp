@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -253,36 +254,55 @@ TEST(ObjToS3MB, MissingTilesAreCountedAndTheirParentStillWritten)
     EXPECT_EQ(summary.levels[0].patches.size(), 3u);
 }
 
-// Tiles damaged in transfer fail alone, each with its reason; the rest of the
-// set is converted and the conversion reports the failure.
+// Tiles damaged in transfer, or written with numbers the reader cannot take
+// as they stand, fail alone, each with its reason; the rest of the set is
+// converted and the conversion reports the failure.
 TEST(ObjToS3MB, DamagedTilesFailAloneWithTheirReasons)
 {
     testdata::TempFolder temp;
     const testdata::ObjTileSet set = WriteSet(temp.path + "/in", 4);
-    const std::pair<const char*, const char*> damaged[] = {
-        {"tile_2_0_0_tex.obj", "f 1"},
-        {"tile_2_1_0_tex.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf a b c\n"},
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const struct {
+        const char* tile;
+        std::string text;
+        const char* reason;
+    } damaged[] = {
+        {"tile_2_0_0_tex.obj", "f 1", "face 1 has 1 corner"},
+        {"tile_2_1_0_tex.obj", triangle + "f a b c\n", "face 1 has a corner \"a\" without a usable vertex index"},
+        {"tile_2_2_0_tex.obj", triangle + "f 1 2 4294967295\n",
+         "face 1 has a corner \"4294967295\" with an index past 2147483647"},
+        {"tile_2_3_0_tex.obj", triangle + "f 1 2147483648 3\n",
+         "face 1 has a corner \"2147483648\" with an index past 2147483647"},
+        {"tile_2_2_2_tex.obj", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n",
+         "vertex 2 holds \"nan\", which is not a finite number"},
+        {"tile_2_3_2_tex.obj", triangle + "vt 0 inf\nf 1/1 2/1 3/1\n",
+         "texture coordinate 1 holds \"inf\", which is not a finite number"},
+        {"tile_2_3_3_tex.obj", triangle + "vn 0 abc 1\nf 1//1 2//1 3//1\n",
+         "normal 1 holds \"abc\", which is not a number"},
     };
-    for (const auto& [name, text] : damaged)
-        std::ofstream(temp.path + "/in/" + name, std::ios::trunc) << text;
+    for (const auto& d : damaged)
+        std::ofstream(temp.path + "/in/" + d.tile, std::ios::trunc) << d.text;
     const ConversionResult result = Convert(set.metadataPath, temp.path + "/out");
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.filesFailed, 2);
+    EXPECT_EQ(result.filesFailed, int(std::size(damaged)));
     EXPECT_EQ(result.filesWritten, 6);
-    ASSERT_EQ(result.failures.size(), 2u);
-    EXPECT_NE(result.failures[0].find("tile_2_0_0_tex.obj: face 1 has 1 corner"), std::string::npos)
-        << result.failures[0];
-    EXPECT_NE(result.failures[1].find("tile_2_1_0_tex.obj: face 1 has a corner without a usable vertex index"),
-              std::string::npos)
-        << result.failures[1];
-    testdata::ContainerSummary summary;
-    std::string error;
-    ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/tile_1_0_0_tex.s3mb", summary, error)) << error;
-    EXPECT_EQ(summary.levels[0].patches.size(), 2u);
-    for (const char* parent :
-         {"tile_0_0_0_tex.s3mb", "tile_1_2_0_tex.s3mb", "tile_1_0_2_tex.s3mb", "tile_1_2_2_tex.s3mb"}) {
+    ASSERT_EQ(result.failures.size(), std::size(damaged));
+    // Each reason names its tile once.
+    for (const auto& d : damaged) {
+        const std::string expected = (fs::path(temp.path) / "in" / d.tile).string() + ": " + d.reason;
+        EXPECT_TRUE(std::any_of(result.failures.begin(), result.failures.end(),
+                                [&](const std::string& f) { return f.rfind(expected, 0) == 0; }))
+            << expected << "\n" << ::testing::PrintToString(result.failures);
+    }
+    // Each parent holds the patches of its children that were read.
+    const std::pair<const char*, size_t> parents[] = {{"tile_0_0_0_tex.s3mb", 4}, {"tile_1_0_0_tex.s3mb", 2},
+                                                       {"tile_1_2_0_tex.s3mb", 2}, {"tile_1_0_2_tex.s3mb", 4},
+                                                       {"tile_1_2_2_tex.s3mb", 1}};
+    for (const auto& [parent, patches] : parents) {
+        testdata::ContainerSummary summary;
+        std::string error;
         ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/" + parent, summary, error)) << error;
-        EXPECT_EQ(summary.levels[0].patches.size(), 4u) << parent;
+        EXPECT_EQ(summary.levels[0].patches.size(), patches) << parent;
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include "SampleData.h"
 
+#include <testdata/OsgbTileSet.h>
+
+#include <osgDB/Options>
+#include <osgDB/ReadFile>
 #include <osgDB/WriteFile>
 
 #include <rapidjson/ostreamwrapper.h>
@@ -9,18 +13,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace testdata {
 
 namespace {
-
-std::string TileTitle(int level, int x, int y)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "tile_%d_%d_%d_tex", level, y, x);
-    return name;
-}
 
 // One tile: a textured grid over [x0, x0 + size] x [y0, y0 + size], in offsets from the origin.
 bool WriteTile(const ObjTileSetOptions& options, const std::string& title, double x0, double y0, double size,
@@ -100,7 +98,53 @@ bool WriteMetadata(const ObjTileSetOptions& options, const std::string& path)
     return static_cast<bool>(file);
 }
 
+int LevelsFor(int tilesPerSide)
+{
+    int levels = 0;
+    while ((1 << levels) < tilesPerSide)
+        ++levels;
+    return levels;
+}
+
+// The generated OSGB file covering cell (x, y) of a level of a folder: its
+// name holds the quadrants (x + 2 y) that lead to it from the root file.
+std::string OsgbFileTitle(const std::string& folderName, int level, int x, int y)
+{
+    if (level == 0)
+        return folderName;
+    std::string quadrants;
+    for (int k = level - 1; k >= 0; --k)
+        quadrants += static_cast<char>('0' + ((x >> k) & 1) + 2 * ((y >> k) & 1));
+    return folderName + "_L" + std::to_string(16 + level) + "_" + quadrants;
+}
+
+// The working folder is `folder` while this lives: the OBJ writer writes the
+// texture files relative to it, as osgconv does where it runs.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::string& folder) : mPrevious(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(mPrevious, ignored);
+    }
+
+private:
+    std::filesystem::path mPrevious;
+};
+
 } // namespace
+
+std::string ObjTileTitle(int level, int x, int y)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "tile_%d_%d_%d_tex", level, y, x);
+    return name;
+}
 
 bool WriteObjTileSet(const ObjTileSetOptions& options, ObjTileSet& result, std::string& error)
 {
@@ -114,9 +158,7 @@ bool WriteObjTileSet(const ObjTileSetOptions& options, ObjTileSet& result, std::
         error = "cannot create " + options.folder;
         return false;
     }
-    int levels = 0;
-    while ((1 << levels) < n)
-        ++levels;
+    const int levels = LevelsFor(n);
     // Levels 0 to the finest; a single-tile set still has the level-1 tile its root refers to.
     const int lastLevel = std::max(levels, 1);
     int seed = 0;
@@ -125,13 +167,72 @@ bool WriteObjTileSet(const ObjTileSetOptions& options, ObjTileSet& result, std::
         const double size = options.tileSize * n / double(1 << level);
         for (int x = 0; x < n; x += step)
             for (int y = 0; y < n; y += step) {
-                const std::string title = TileTitle(level, x, y);
+                const std::string title = ObjTileTitle(level, x, y);
                 if (!WriteTile(options, title, x * options.tileSize, y * options.tileSize, size, seed++, error))
                     return false;
                 result.tiles.push_back(JoinPath(options.folder, title + ".obj"));
             }
     }
     result.metadataPath = JoinPath(options.folder, options.metadataName);
+    if (!WriteMetadata(options, result.metadataPath)) {
+        error = "cannot write " + result.metadataPath;
+        return false;
+    }
+    return true;
+}
+
+bool WriteObjTileSetFromOsgb(const ObjTileSetOptions& options, ObjTileSet& result, std::string& error)
+{
+    result = ObjTileSet();
+    const int n = options.tilesPerSide;
+    if (n < 2 || (n & (n - 1)) != 0) {
+        error = "the number of tiles per side must be a power of two of at least 2";
+        return false;
+    }
+    const std::string folder = std::filesystem::absolute(options.folder).string();
+    if (!MakeFolder(folder)) {
+        error = "cannot create " + folder;
+        return false;
+    }
+    const int levels = LevelsFor(n);
+    OsgbTileSetOptions source;
+    source.folder = JoinPath(folder, "source");
+    source.depth = levels;
+    source.childrenPerTile = 4;
+    source.trianglesPerFile = options.trianglesPerTile;
+    source.largeTile = false;
+    source.tileSize = options.tileSize * n;
+    std::copy(options.origin, options.origin + 3, source.position);
+    source.textureSize = options.textureSize;
+    source.jpegFiles = true;
+    OsgbTileSet osgb;
+    if (!WriteOsgbTileSet(source, osgb, error))
+        return false;
+
+    const std::string folderName = TileFolderName(0, 1);
+    const std::string osgbFolder = JoinPath(source.folder, "Data/" + folderName);
+    osg::ref_ptr<osgDB::Options> objOptions = new osgDB::Options("OutputTextureFiles");
+    WorkingFolder here(folder);
+    for (int level = 0; level <= levels; ++level) {
+        const int step = n >> level;
+        for (int x = 0; x < (1 << level); ++x)
+            for (int y = 0; y < (1 << level); ++y) {
+                const std::string from = JoinPath(osgbFolder, OsgbFileTitle(folderName, level, x, y) + ".osgb");
+                osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(from);
+                if (!scene) {
+                    error = "cannot read " + from;
+                    return false;
+                }
+                const std::string to = JoinPath(folder, ObjTileTitle(level, x * step, y * step) + ".obj");
+                if (!osgDB::writeNodeFile(*scene, to, objOptions.get())) {
+                    error = "cannot write " + to;
+                    return false;
+                }
+                result.tiles.push_back(to);
+                result.sources.push_back(from);
+            }
+    }
+    result.metadataPath = JoinPath(folder, options.metadataName);
     if (!WriteMetadata(options, result.metadataPath)) {
         error = "cannot write " + result.metadataPath;
         return false;

@@ -1,5 +1,7 @@
 #include "ObjTileReader.h"
 
+#include "ObjTileText.h"
+
 #include <base/KxColorValue3D.h>
 #include <fileparser/KxImageOperator.h>
 
@@ -15,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -49,11 +52,25 @@ struct ObjIndexHigh {
     long long face = 0;
 };
 
+// A char buffer read in place as a stream.
+class ObjMemoryBuffer : public std::streambuf {
+public:
+    ObjMemoryBuffer(const char* text, std::size_t size)
+    {
+        char* begin = const_cast<char*>(text);
+        setg(begin, begin, begin + size);
+    }
+
+    const char* Begin() const { return eback(); }
+    const char* Next() const { return gptr(); }
+};
+
 // What the callbacks collect while tinyobjloader walks the file.
 struct ObjTileParse {
-    explicit ObjTileParse(ObjTileFiles& f) : files(f) {}
+    ObjTileParse(ObjTileFiles& f, const ObjMemoryBuffer& b) : files(f), buffer(b) {}
 
     ObjTileFiles& files;
+    const ObjMemoryBuffer& buffer;
     std::vector<float> positions;
     std::vector<float> texcoords;
     std::vector<float> normals;
@@ -64,6 +81,7 @@ struct ObjTileParse {
     std::string unknownMaterial;
     long long faces = 0;
     ObjIndexHigh high[3];
+    std::vector<ObjCornerText> lineCorners;  // the corners of the face line being read
     std::string error;
 
     void Fail(const std::string& reason)
@@ -90,31 +108,67 @@ void AddFinite(ObjTileParse& parse, std::vector<float>& to, std::initializer_lis
     }
 }
 
+// The line tinyobjloader has just handed to a callback, as written and up to
+// a NUL byte, as tinyobjloader sees it. Its reader stands just past the line's
+// end ("\n", "\r\n" or "\r", or the end of the text) and reads no further
+// before the callback.
+std::pair<const char*, const char*> CurrentLine(const ObjTileParse& parse)
+{
+    const char* first = parse.buffer.Begin();
+    const char* end = parse.buffer.Next();
+    if (end > first && end[-1] == '\n')
+        --end;
+    if (end > first && end[-1] == '\r')
+        --end;
+    const char* begin = end;
+    while (begin > first && begin[-1] != '\n' && begin[-1] != '\r')
+        --begin;
+    return {begin, std::find(begin, end, '\0')};
+}
+
+// False, failing the parse, when the numbers of the current coordinate line
+// are not as many or not as well formed as the line's kind needs.
+bool CheckCoordinates(ObjTileParse& parse, int needed, int used, const char* kind, std::size_t number)
+{
+    if (!parse.error.empty())
+        return false;
+    const auto [begin, end] = CurrentLine(parse);
+    std::string reason;
+    if (CheckObjCoordinates(begin, end, needed, used, reason))
+        return true;
+    parse.Fail(std::string(kind) + " " + std::to_string(number) + " " + reason);
+    return false;
+}
+
 void OnVertex(void* user, tinyobj::real_t x, tinyobj::real_t y, tinyobj::real_t z, tinyobj::real_t)
 {
     auto& parse = *static_cast<ObjTileParse*>(user);
-    AddFinite(parse, parse.positions, {x, y, z}, "vertex");
+    if (CheckCoordinates(parse, 3, 3, "vertex", parse.positions.size() / 3 + 1))
+        AddFinite(parse, parse.positions, {x, y, z}, "vertex");
 }
 
 void OnNormal(void* user, tinyobj::real_t x, tinyobj::real_t y, tinyobj::real_t z)
 {
     auto& parse = *static_cast<ObjTileParse*>(user);
-    AddFinite(parse, parse.normals, {x, y, z}, "normal");
+    if (CheckCoordinates(parse, 3, 3, "normal", parse.normals.size() / 3 + 1))
+        AddFinite(parse, parse.normals, {x, y, z}, "normal");
 }
 
+// A texture coordinate may leave out v, which is then 0.
 void OnTexcoord(void* user, tinyobj::real_t u, tinyobj::real_t v, tinyobj::real_t)
 {
     auto& parse = *static_cast<ObjTileParse*>(user);
-    AddFinite(parse, parse.texcoords, {u, v}, "texture coordinate");
+    if (CheckCoordinates(parse, 1, 2, "texture coordinate", parse.texcoords.size() / 2 + 1))
+        AddFinite(parse, parse.texcoords, {u, v}, "texture coordinate");
 }
 
-// A raw index of the file (1-based, negative counting back from the last one
+// An index as written (1-based, negative counting back from the last one
 // written so far, 0 for none) as a zero-based one; false for a negative index
 // reaching before the first element.
-bool ObjIndex(int raw, std::size_t written, int kind, ObjTileParse& parse, int& index)
+bool ObjIndex(long long raw, std::size_t written, int kind, ObjTileParse& parse, int& index)
 {
     if (raw > 0) {
-        index = raw - 1;
+        index = static_cast<int>(raw - 1);
         if (index > parse.high[kind].index)
             parse.high[kind] = {index, parse.faces};
         return true;
@@ -130,7 +184,9 @@ bool ObjIndex(int raw, std::size_t written, int kind, ObjTileParse& parse, int& 
     return true;
 }
 
-void OnFace(void* user, tinyobj::index_t* indices, int count)
+// tinyobjloader's own reading of the corners is not used: it misreads some
+// (see ObjTileText.h), so the face's line is read again as written.
+void OnFace(void* user, tinyobj::index_t*, int)
 {
     auto& parse = *static_cast<ObjTileParse*>(user);
     ++parse.faces;
@@ -139,18 +195,21 @@ void OnFace(void* user, tinyobj::index_t* indices, int count)
     if (!parse.unknownMaterial.empty())
         return parse.Fail(FaceText(parse.faces) + " uses the material \"" + parse.unknownMaterial +
                           "\", which no .mtl of the tile defines");
+    const auto [begin, end] = CurrentLine(parse);
+    std::string reason;
+    if (!ReadObjFaceCorners(begin, end, parse.lineCorners, reason))
+        return parse.Fail(FaceText(parse.faces) + " " + reason);
+    const std::size_t count = parse.lineCorners.size();
     if (count < 3)
         return parse.Fail(FaceText(parse.faces) + " has " + std::to_string(count) +
                           (count == 1 ? " corner" : " corners") + "; a face needs three");
-    std::vector<ObjCorner> corners(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const tinyobj::index_t& raw = indices[i];
-        ObjCorner& corner = corners[static_cast<std::size_t>(i)];
-        if (raw.vertex_index == 0)
-            return parse.Fail(FaceText(parse.faces) + " has a corner without a usable vertex index");
-        if (!ObjIndex(raw.vertex_index, parse.positions.size() / 3, 0, parse, corner.v) ||
-            !ObjIndex(raw.texcoord_index, parse.texcoords.size() / 2, 1, parse, corner.vt) ||
-            !ObjIndex(raw.normal_index, parse.normals.size() / 3, 2, parse, corner.vn))
+    std::vector<ObjCorner> corners(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ObjCornerText& raw = parse.lineCorners[i];
+        ObjCorner& corner = corners[i];
+        if (!ObjIndex(raw.v, parse.positions.size() / 3, 0, parse, corner.v) ||
+            !ObjIndex(raw.vt, parse.texcoords.size() / 2, 1, parse, corner.vt) ||
+            !ObjIndex(raw.vn, parse.normals.size() / 3, 2, parse, corner.vn))
             return parse.Fail(FaceText(parse.faces) + " has an index counting back past the first one written");
     }
     auto found = parse.groupOfMaterial.find(parse.material);
@@ -414,16 +473,6 @@ private:
     std::map<std::string, KxSharedPtr<KxModelTexture>> m_Textures;
 };
 
-// A char buffer read in place as a stream.
-class ObjMemoryBuffer : public std::streambuf {
-public:
-    ObjMemoryBuffer(const char* text, std::size_t size)
-    {
-        char* begin = const_cast<char*>(text);
-        setg(begin, begin, begin + size);
-    }
-};
-
 } // namespace
 
 std::string ResolveObjTileName(const std::string& tileFolder, const std::string& root, std::string name)
@@ -481,7 +530,8 @@ bool ReadObjTile(const char* text, std::size_t size, const std::string& fileName
         error = "a number has an exponent past any coordinate";
         return false;
     }
-    ObjTileParse parse(files);
+    ObjMemoryBuffer buffer(text, size);
+    ObjTileParse parse(files, buffer);
     tinyobj::callback_t callbacks;
     callbacks.vertex_cb = OnVertex;
     callbacks.normal_cb = OnNormal;
@@ -489,7 +539,6 @@ bool ReadObjTile(const char* text, std::size_t size, const std::string& fileName
     callbacks.index_cb = OnFace;
     callbacks.usemtl_cb = OnUseMaterial;
     callbacks.mtllib_cb = OnMaterials;
-    ObjMemoryBuffer buffer(text, size);
     std::istream stream(&buffer);
     ObjMaterialReader materials(parse);
     std::string warning, failure;

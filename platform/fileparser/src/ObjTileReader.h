@@ -39,8 +39,9 @@ private:
 // Reads the OBJ text of one tile into node: the whole tile becomes the first
 // patch of paged level 0, named fileName (which also prefixes every entity
 // name). False with a reason for anything that cannot be carried over
-// faithfully: faces with fewer than three corners or naming vertices that do
-// not exist, numbers that are not finite, materials, .mtl files or textures
-// that cannot be found or read, a tile without faces.
+// faithfully: faces with fewer than three corners, corners of no OBJ form or
+// naming vertices that do not exist, indices past 2147483647, coordinates that
+// are not finite numbers, materials, .mtl files or textures that cannot be
+// found or read, a tile without faces.
 bool ReadObjTile(const char* text, std::size_t size, const std::string& fileName, ObjTileFiles& files,
                  KxModelNode& node, std::string& error);

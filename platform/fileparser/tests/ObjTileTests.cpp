@@ -19,6 +19,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -39,58 +41,97 @@ struct OsgTriangles {
     void operator()(unsigned a, unsigned b, unsigned c) { indices.insert(indices.end(), {a, b, c}); }
 };
 
-// What the scene-graph library's OBJ reader makes of a tile: its triangles and
-// the pixels of its texture, top row first.
-void ReadThroughOsg(const std::string& path, std::vector<Triangle>& triangles, KxTextureData& pixels)
+// An RGB image's pixels, top row first.
+KxTextureData PixelsOf(const osg::Image& image)
+{
+    KxTextureData pixels;
+    EXPECT_EQ(image.getPixelFormat(), GLenum(GL_RGB));
+    if (image.getPixelFormat() != GL_RGB)
+        return pixels;
+    pixels.m_nWidth = unsigned(image.s());
+    pixels.m_nHeight = unsigned(image.t());
+    pixels.m_enFormat = PF_RGB8;
+    for (int row = image.t() - 1; row >= 0; --row)
+        pixels.m_Pixels.insert(pixels.m_Pixels.end(), image.data(0, row), image.data(0, row) + image.s() * 3);
+    return pixels;
+}
+
+// The triangles of a scene-graph scene, its transforms applied (texture
+// coordinates and normals left 0 where a mesh has none), and the pixels of its
+// textures, top row first, each image once.
+struct SceneContent {
+    std::vector<Triangle> triangles;
+    std::vector<KxTextureData> textures;
+};
+
+SceneContent ReadScene(osg::Node& scene)
+{
+    struct Visitor : osg::NodeVisitor {
+        Visitor() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+
+        void apply(osg::Geometry& geometry) override
+        {
+            const osg::Matrixd world = osg::computeLocalToWorld(getNodePath());
+            osg::TriangleIndexFunctor<OsgTriangles> found;
+            geometry.accept(found);
+            auto* v = static_cast<const osg::Vec3Array*>(geometry.getVertexArray());
+            auto* uv = dynamic_cast<const osg::Vec2Array*>(geometry.getTexCoordArray(0));
+            auto* n = dynamic_cast<const osg::Vec3Array*>(geometry.getNormalArray());
+            for (size_t i = 0; i + 2 < found.indices.size(); i += 3) {
+                Triangle t;
+                for (int k = 0; k < 3; ++k) {
+                    const unsigned at = found.indices[i + k];
+                    const osg::Vec3d p = osg::Vec3d((*v)[at]) * world;
+                    const osg::Vec2 tc = uv ? (*uv)[at] : osg::Vec2();
+                    const osg::Vec3d nn = n ? osg::Matrixd::transform3x3(osg::Vec3d((*n)[at]), world) : osg::Vec3d();
+                    t[k] = {p.x(), p.y(), p.z(), tc.x(), tc.y(), nn.x(), nn.y(), nn.z()};
+                }
+                content.triangles.push_back(Canonical(t));
+            }
+            AddTexture(geometry.getStateSet());
+            if (getNodePath().size() > 1)
+                AddTexture(getNodePath()[getNodePath().size() - 2]->getStateSet());
+        }
+
+        void AddTexture(osg::StateSet* state)
+        {
+            auto* texture = state ? dynamic_cast<osg::Texture2D*>(
+                                        state->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+                                  : nullptr;
+            if (!texture || !texture->getImage() || !seen.insert(texture->getImage()).second)
+                return;
+            content.textures.push_back(PixelsOf(*texture->getImage()));
+        }
+
+        SceneContent content;
+        std::set<const osg::Image*> seen;
+    } visitor;
+    scene.accept(visitor);
+    return visitor.content;
+}
+
+// What the scene-graph library's OBJ reader makes of a tile.
+SceneContent ReadThroughOsg(const std::string& path)
 {
     CLocaleScope numbers;
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("noRotation");
     osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path, options.get());
-    ASSERT_TRUE(scene) << path;
-    osg::Group* group = scene->asGroup();
-    ASSERT_TRUE(group);
-    for (unsigned g = 0; g < group->getNumChildren(); ++g) {
-        osg::Geode* geode = group->getChild(g)->asGeode();
-        ASSERT_TRUE(geode);
-        for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
-            osg::Geometry* geometry = geode->getDrawable(d)->asGeometry();
-            osg::TriangleIndexFunctor<OsgTriangles> found;
-            geometry->accept(found);
-            auto* v = static_cast<const osg::Vec3Array*>(geometry->getVertexArray());
-            auto* uv = static_cast<const osg::Vec2Array*>(geometry->getTexCoordArray(0));
-            auto* n = static_cast<const osg::Vec3Array*>(geometry->getNormalArray());
-            for (size_t i = 0; i < found.indices.size(); i += 3) {
-                Triangle t;
-                for (int k = 0; k < 3; ++k) {
-                    const unsigned at = found.indices[i + k];
-                    t[k] = {(*v)[at].x(), (*v)[at].y(), (*v)[at].z(), (*uv)[at].x(), (*uv)[at].y(),
-                            (*n)[at].x(),  (*n)[at].y(),  (*n)[at].z()};
-                }
-                triangles.push_back(Canonical(t));
-            }
-            auto* state = geometry->getStateSet() ? geometry->getStateSet() : geode->getStateSet();
-            ASSERT_TRUE(state);
-            auto* texture = dynamic_cast<osg::Texture2D*>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
-            ASSERT_TRUE(texture && texture->getImage());
-            const osg::Image& image = *texture->getImage();
-            ASSERT_EQ(image.getPixelFormat(), GLenum(GL_RGB));
-            pixels.m_nWidth = unsigned(image.s());
-            pixels.m_nHeight = unsigned(image.t());
-            pixels.m_enFormat = PF_RGB8;
-            for (int row = image.t() - 1; row >= 0; --row)
-                pixels.m_Pixels.insert(pixels.m_Pixels.end(), image.data(0, row), image.data(0, row) + image.s() * 3);
-        }
+    if (!scene) {
+        ADD_FAILURE() << path;
+        return SceneContent();
     }
+    return ReadScene(*scene);
 }
 
-// The triangles of a model read by our reader, and the pixels of its one texture.
-void ReadOurs(KxModelNode& node, std::vector<Triangle>& triangles, KxTextureData& pixels)
+// The triangles of a model read by our reader, and the pixels of its textures.
+SceneContent ReadOurs(KxModelNode& node)
 {
+    SceneContent content;
     for (KxModelGeode* geode : AllGeodes(node))
         for (auto& [name, skeleton] : geode->GetEMapPack().m_mapSkeleton) {
             const KxVertexDataPackage& v = skeleton->GetRenderDataPack().m_VertexDataPackage;
             for (const KxIndexPackage& package : skeleton->GetRenderDataPack().m_arrIndexPackage) {
-                ASSERT_EQ(package.m_enOperationType, PT_TRIANGLE_LIST);
+                EXPECT_EQ(package.m_enOperationType, PT_TRIANGLE_LIST);
                 for (size_t i = 0; i + 2 < package.m_Indexes.size(); i += 3) {
                     Triangle t;
                     for (int k = 0; k < 3; ++k) {
@@ -99,14 +140,39 @@ void ReadOurs(KxModelNode& node, std::vector<Triangle>& triangles, KxTextureData
                                 v.m_TexCoords[0][at * 2], v.m_TexCoords[0][at * 2 + 1], v.m_Normals[at * 3],
                                 v.m_Normals[at * 3 + 1],  v.m_Normals[at * 3 + 2]};
                     }
-                    triangles.push_back(Canonical(t));
+                    content.triangles.push_back(Canonical(t));
                 }
             }
         }
     KxModelEntityMap<KxModelTexture> textures;
     node.GetMapTextureData(textures);
-    ASSERT_EQ(textures.size(), 1u);
-    pixels = DecodedPixels(*textures.begin()->second->GetTextureData());
+    for (auto& [name, texture] : textures)
+        content.textures.push_back(DecodedPixels(*texture->GetTextureData()));
+    return content;
+}
+
+// The largest and the mean difference of two images' bytes; 256 when their
+// sizes differ.
+struct PixelDifference {
+    int largest = 256;
+    double mean = 256;
+};
+
+PixelDifference Difference(const KxTextureData& a, const KxTextureData& b)
+{
+    PixelDifference d;
+    if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_Pixels.size() != b.m_Pixels.size() ||
+        a.m_Pixels.empty())
+        return d;
+    d.largest = 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.m_Pixels.size(); ++i) {
+        const int step = std::abs(int(a.m_Pixels[i]) - int(b.m_Pixels[i]));
+        d.largest = std::max(d.largest, step);
+        sum += step;
+    }
+    d.mean = sum / double(a.m_Pixels.size());
+    return d;
 }
 
 TEST(ObjTile, GivesTheScenegraphReadersGeometryAndTexturesOnGeneratedTiles)
@@ -121,30 +187,101 @@ TEST(ObjTile, GivesTheScenegraphReadersGeometryAndTexturesOnGeneratedTiles)
     ASSERT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
     for (const std::string& tile : set.tiles) {
         SCOPED_TRACE(tile);
-        std::vector<Triangle> expected, actual;
-        KxTextureData expectedPixels, actualPixels;
-        ReadThroughOsg(tile, expected, expectedPixels);
+        SceneContent expected = ReadThroughOsg(tile);
         std::unique_ptr<KxModelNode> model = ReadModel(tile, 0, &error);
         ASSERT_TRUE(model) << error;
-        ReadOurs(*model, actual, actualPixels);
-        std::sort(expected.begin(), expected.end());
-        std::sort(actual.begin(), actual.end());
-        ASSERT_EQ(actual.size(), expected.size());
-        ASSERT_EQ(actual.size(), 18u);
-        for (size_t t = 0; t < actual.size(); ++t)
+        SceneContent actual = ReadOurs(*model);
+        std::sort(expected.triangles.begin(), expected.triangles.end());
+        std::sort(actual.triangles.begin(), actual.triangles.end());
+        ASSERT_EQ(actual.triangles.size(), expected.triangles.size());
+        ASSERT_EQ(actual.triangles.size(), 18u);
+        for (size_t t = 0; t < actual.triangles.size(); ++t)
             for (int k = 0; k < 3; ++k)
                 for (int c = 0; c < 8; ++c)
-                    ASSERT_NEAR(actual[t][k][c], expected[t][k][c], 1e-4) << "triangle " << t << " corner " << k;
-        ASSERT_EQ(actualPixels.m_nWidth, expectedPixels.m_nWidth);
-        ASSERT_EQ(actualPixels.m_nHeight, expectedPixels.m_nHeight);
-        ASSERT_EQ(actualPixels.m_Pixels.size(), expectedPixels.m_Pixels.size());
+                    ASSERT_NEAR(actual.triangles[t][k][c], expected.triangles[t][k][c], 1e-4)
+                        << "triangle " << t << " corner " << k;
+        ASSERT_EQ(actual.textures.size(), 1u);
+        ASSERT_EQ(expected.textures.size(), 1u);
         // Two JPEG decoders may round a pixel differently by a step or two.
-        for (size_t i = 0; i < actualPixels.m_Pixels.size(); ++i)
-            ASSERT_NEAR(actualPixels.m_Pixels[i], expectedPixels.m_Pixels[i], 3) << "byte " << i;
+        EXPECT_LE(Difference(actual.textures[0], expected.textures[0]).largest, 3);
         // The JPEG file arrives in the model as it is.
         KxModelEntityMap<KxModelTexture> textures;
         model->GetMapTextureData(textures);
         EXPECT_EQ(textures.begin()->second->GetTextureData()->m_enEncoding, IE_JPEG);
+    }
+}
+
+// A tile set that OpenSceneGraph's OBJ writer made of OSGB files (corners
+// "v/vt/" where a mesh has no normals, "v/vt/vn" where it has): every tile holds
+// its source file's triangles and the pixels of its textures, which the writer
+// wrote anew as JPEG files.
+TEST(ObjTile, TilesOfTheScenegraphWriterHoldTheirSourcesTrianglesAndPixels)
+{
+    TempFolder temp;
+    testdata::ObjTileSetOptions options;
+    options.folder = temp.path;
+    options.tilesPerSide = 2;
+    options.trianglesPerTile = 32;
+    testdata::ObjTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteObjTileSetFromOsgb(options, set, error)) << error;
+    ASSERT_EQ(set.tiles.size(), 5u);
+    std::vector<KxTextureData> written;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path))
+        if (entry.path().extension() == ".jpg") {
+            osg::ref_ptr<osg::Image> image = osgDB::readImageFile(entry.path().string());
+            ASSERT_TRUE(image) << entry.path();
+            written.push_back(PixelsOf(*image));
+        }
+    for (size_t i = 0; i < set.tiles.size(); ++i) {
+        SCOPED_TRACE(set.tiles[i]);
+        std::ifstream file(set.tiles[i]);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(std::regex_search(text, std::regex("\nf( [0-9]+/[0-9]+/){3} \n"))) << "corners v/vt/";
+        ASSERT_TRUE(std::regex_search(text, std::regex("\nf( [0-9]+/[0-9]+/[0-9]+){3} \n"))) << "corners v/vt/vn";
+
+        osg::ref_ptr<osg::Node> source = osgDB::readNodeFile(set.sources[i]);
+        ASSERT_TRUE(source) << set.sources[i];
+        SceneContent expected = ReadScene(*source);
+        std::unique_ptr<KxModelNode> model = ReadModel(set.tiles[i], 0, &error);
+        ASSERT_TRUE(model) << error;
+        SceneContent actual = ReadOurs(*model);
+        // Triangles in the order of their positions and texture coordinates;
+        // normals where the source has them (meshes without get ours).
+        const auto byPlace = [](const Triangle& a, const Triangle& b) {
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 5; ++c)
+                    if (a[k][c] != b[k][c])
+                        return a[k][c] < b[k][c];
+            return false;
+        };
+        std::sort(expected.triangles.begin(), expected.triangles.end(), byPlace);
+        std::sort(actual.triangles.begin(), actual.triangles.end(), byPlace);
+        ASSERT_EQ(actual.triangles.size(), expected.triangles.size());
+        for (size_t t = 0; t < actual.triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const Corner& source = expected.triangles[t][k];
+                const bool normal = source[5] != 0 || source[6] != 0 || source[7] != 0;
+                for (int c = 0; c < (normal ? 8 : 5); ++c)
+                    ASSERT_NEAR(actual.triangles[t][k][c], source[c], 1e-5) << "triangle " << t << " corner " << k;
+            }
+        // The writer encoded the source's pixels anew: a step of some units on
+        // average (two different pictures differ by some tens).
+        ASSERT_EQ(actual.textures.size(), expected.textures.size());
+        for (const KxTextureData& image : expected.textures) {
+            double nearest = 256;
+            for (const KxTextureData& ours : actual.textures)
+                nearest = std::min(nearest, Difference(image, ours).mean);
+            EXPECT_LE(nearest, 8.0) << "a texture of the source is missing";
+        }
+        // What the writer wrote arrives as it is: the pixels of one of the
+        // JPEG files beside the tiles, as the scene-graph library decodes them.
+        for (const KxTextureData& ours : actual.textures) {
+            int nearest = 256;
+            for (const KxTextureData& file : written)
+                nearest = std::min(nearest, Difference(ours, file).largest);
+            EXPECT_LE(nearest, 3) << "a texture differs from every file the writer wrote";
+        }
     }
 }
 
@@ -196,7 +333,45 @@ TEST(ObjTile, DamagedTilesAreRefusedWithAReason)
         {"a face naming a vertex that does not exist", "f 1\n", "", "face 1 has 1 corner"},
         {"a triangle past the vertices", "v 0 0 0\nf 1 2 3\n", "", "face 1 names vertex 3, but the tile has 1"},
         {"a face without a usable index", "v 0 0 0\nf a b c\n", "",
-         "face 1 has a corner without a usable vertex index"},
+         "face 1 has a corner \"a\" without a usable vertex index"},
+        {"a corner without a vertex index", std::string(kSquare) + "f 1/1 /2 3/3\n", "",
+         "face 1 has a corner \"/2\" without a usable vertex index"},
+        {"a vertex index past 2^32 - 1 that wraps to the last vertex", std::string(kSquare) + "f 1 2 4294967295\n",
+         "", "face 1 has a corner \"4294967295\" with an index past 2147483647"},
+        {"a texture index of 2^31 that wraps to a negative one", std::string(kSquare) + "f 1/2147483648 2/1 3/1\n",
+         "", "face 1 has a corner \"1/2147483648\" with an index past 2147483647"},
+        {"a normal index past 2^32 - 1", std::string(kSquare) + "vn 0 0 1\nf 1//1 2//1 3//4294967295\n", "",
+         "face 1 has a corner \"3//4294967295\" with an index past 2147483647"},
+        {"a negative index past -2^31", std::string(kSquare) + "f 1 2 -2147483649\n", "",
+         "with an index past 2147483647"},
+        {"an index 0", std::string(kSquare) + "f 1 2/0 3\n", "",
+         "face 1 has a corner \"2/0\" with the index 0; indices count from 1"},
+        {"a text index", std::string(kSquare) + "f 1/1 2/x 3/3\n", "",
+         "face 1 has a corner \"2/x\" that is none of v, v/vt, v//vn and v/vt/vn"},
+        {"a number with text after it", std::string(kSquare) + "f 1 2a 3\n", "",
+         "face 1 has a corner \"2a\" without a usable vertex index"},
+        {"a fourth index", std::string(kSquare) + "vn 0 0 1\nf 1/1/1/1 2/2/1 3/3/1\n", "",
+         "face 1 has a corner \"1/1/1/1\" that is none of"},
+        {"a vertex coordinate nan", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 2 holds \"nan\", which is not a finite number"},
+        {"a vertex coordinate inf", "v 0 0 0\nv 1 0 0\nv 0 1 -inf\nf 1 2 3\n", "",
+         "vertex 3 holds \"-inf\", which is not a finite number"},
+        {"a vertex coordinate of text", "v abc 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 1 holds \"abc\", which is not a number"},
+        {"a coordinate with text after it", "v 0 0 0\nv 1.5x 0 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 2 holds \"1.5x\", which is not a number"},
+        {"a vertex missing a coordinate", "v 0 0 0\nv 1 0\nv 0 1 0\nf 1 2 3\n", "",
+         "vertex 2 holds 2 numbers; it needs 3"},
+        {"a texture coordinate inf", std::string(kSquare) + "vt 0.5 INF\nf 1/1 2/2 3/5\n", "",
+         "texture coordinate 5 holds \"INF\", which is not a finite number"},
+        {"a texture coordinate without numbers", "vt \n" + std::string(kSquare) + "f 1/1 2/2 3/3\n", "",
+         "texture coordinate 1 holds 0 numbers; it needs 1"},
+        {"a texture coordinate of text", "vt abc 0\n" + std::string(kSquare) + "f 1/1 2/2 3/3\n", "",
+         "texture coordinate 1 holds \"abc\", which is not a number"},
+        {"a normal nan", std::string(kSquare) + "vn 0 NaN 1\nf 1//1 2//1 3//1\n", "",
+         "normal 1 holds \"NaN\", which is not a finite number"},
+        {"a normal of text", std::string(kSquare) + "vn 0 0 up\nf 1//1 2//1 3//1\n", "",
+         "normal 1 holds \"up\", which is not a number"},
         {"a face of two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "", "face 1 has 2 corners"},
         {"counting back past the first vertex", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "",
          "has an index counting back past the first one written"},
@@ -317,6 +492,74 @@ TEST(ObjTile, WellFormedVariantsAreReadAsMeant)
         // Faces without normals get the normals of the surface: up for these flat ones.
         for (const P& n : read.normals)
             EXPECT_EQ(n, (P{0, 0, 1}));
+    }
+}
+
+// A corner as written, 1-based, 0 where it names none.
+struct WrittenCorner {
+    int v, vt, vn;
+};
+
+// Every corner form, as writers write them, gets exactly the position, texture
+// coordinate and normal it names; with and without normals in the tile.
+// (OpenSceneGraph's OBJ writer ends each corner of a tile without normals
+// with a slash: "f 1/1/ 2/2/ 3/3/ ".)
+TEST(ObjTile, EveryCornerFormGetsTheIndicesItWrites)
+{
+    using P = std::array<float, 3>;
+    using T = std::array<float, 2>;
+    const P positions[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const T uvs[] = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
+    const P normals[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+    const std::string vertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0.1 0.2\nvt 0.3 0.4\nvt 0.5 0.6\nvt 0.7 0.8\n";
+    const std::string withNormals = "vn 1 0 0\nvn 0 1 0\nvn 0 0 -1\n";
+    const struct {
+        const char* face;
+        std::vector<WrittenCorner> corners;
+    } cases[] = {
+        {"f 1 2 3\n", {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"f 2/3 3/4 4/1\n", {{2, 3, 0}, {3, 4, 0}, {4, 1, 0}}},
+        {"f 1//3 2//1 3//2\n", {{1, 0, 3}, {2, 0, 1}, {3, 0, 2}}},
+        {"f 1/4/2 2/3/3 3/2/1\n", {{1, 4, 2}, {2, 3, 3}, {3, 2, 1}}},
+        {"f 1/ 2/ 3/\n", {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"f 1/1/ 2/2/ 3/3/ \n", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f 2/4/ 3/1/ 4/2/\n", {{2, 4, 0}, {3, 1, 0}, {4, 2, 0}}},
+        {"f 1// 2// 3//\n", {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"f 1//2/ 2//3/ 3//1/\n", {{1, 0, 2}, {2, 0, 3}, {3, 0, 1}}},
+        {"f 1/2/3/ 2/3/1/ 3/4/2/\n", {{1, 2, 3}, {2, 3, 1}, {3, 4, 2}}},
+        {"f -4/-1/ -3/-2/ -2/-3/\n", {{1, 4, 0}, {2, 3, 0}, {3, 2, 0}}},
+        {"f -4/-1/-3 -3/-2/-2 -2/-3/-1\n", {{1, 4, 1}, {2, 3, 2}, {3, 2, 3}}},
+        {"f 1 2/1 3//2\n", {{1, 0, 0}, {2, 1, 0}, {3, 0, 2}}},
+        {"f\t1/1/\t2/2/\t 3/3/\r\n", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f 1/1/ 2/2/ 3/3/\r", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f 1/1/ 2/2/ 3/3/", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+        {"f +1/+1/ 2/2/ 3/3/\n", {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}},
+    };
+    for (const auto& c : cases) {
+        const bool namesNormals =
+            std::any_of(c.corners.begin(), c.corners.end(), [](const WrittenCorner& w) { return w.vn != 0; });
+        const bool namesUvs =
+            std::any_of(c.corners.begin(), c.corners.end(), [](const WrittenCorner& w) { return w.vt != 0; });
+        for (const std::string& normalLines : {withNormals, std::string()}) {
+            if (namesNormals && normalLines.empty())
+                continue;
+            SCOPED_TRACE(std::string(c.face) + (normalLines.empty() ? " without normals" : " with normals"));
+            TileFolder folder;
+            std::string error;
+            std::unique_ptr<KxModelNode> model = folder.Read(vertices + normalLines + c.face, "", error);
+            ASSERT_TRUE(model) << error;
+            const ReadTriangles read = Corners(*model);
+            ASSERT_EQ(read.positions.size(), c.corners.size());
+            ASSERT_EQ(read.uvs.size(), namesUvs ? c.corners.size() : 0u);
+            for (size_t k = 0; k < c.corners.size(); ++k) {
+                const WrittenCorner& w = c.corners[k];
+                EXPECT_EQ(read.positions[k], positions[w.v - 1]) << "corner " << k;
+                if (namesUvs)
+                    EXPECT_EQ(read.uvs[k], w.vt ? uvs[w.vt - 1] : (T{0, 0})) << "corner " << k;
+                // A corner without a normal gets the surface's: up for this flat face.
+                EXPECT_EQ(read.normals[k], w.vn ? normals[w.vn - 1] : (P{0, 0, 1})) << "corner " << k;
+            }
+        }
     }
 }
 
