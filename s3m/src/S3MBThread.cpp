@@ -4,6 +4,7 @@
 #include <s3m/SkeletonLocalFrame.h>
 
 #include <common/ListDirectoryFiles.h>
+#include <common/TileRead.h>
 #include <common/LocalBoxBounds.h>
 #include <fileparser/KxFileParser.h>
 #include <model/KxModelNode.h>
@@ -204,7 +205,7 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
     parser->SetParseModelNode(true);
     parser->SetIgnoreLod(true);
     if (!parser->Open(params) || !parser->GetModelNode()) {
-        mShared->AddFailure(source.ToStd() + ": " + parser->GetLastError().ToStd());
+        mShared->AddFailure(TileReadFailure(source.ToStd(), parser->GetLastError().ToStd()));
         return false;
     }
     KxModelNode* node = parser->GetModelNode();
@@ -231,6 +232,19 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
     mShared->SetRootBox(boxKey, box);
     mShared->AddWritten();
     return true;
+}
+
+bool S3MBThread::ConvertTile(const NerqUnicodeString& source, const NerqUnicodeString& target,
+                             const NerqUnicodeString& boxKey)
+{
+    bool converted = false;
+    std::string thrown;
+    if (!HandleTileCaught(source.ToStd(), [&] { converted = ConvertOSGBFile(source, target, boxKey); }, thrown))
+        mShared->AddFailure(thrown);
+    // A tile that failed leaves no file, not even one begun before the failure.
+    if (!converted)
+        KxFile::Delete(target);
+    return converted;
 }
 
 int S3MBThread::run()
@@ -265,7 +279,7 @@ int S3MBThread::run()
                 mShared->AddHandled();
                 continue;
             }
-            ConvertOSGBFile(folder + name, outputFolder + outputName, relative + outputName);
+            ConvertTile(folder + name, outputFolder + outputName, relative + outputName);
 
             const NerqUnicodeString title = KxFile::GetTitle(name);
             const NerqUnicodeString sideFrom = folder + title + u".scvd";

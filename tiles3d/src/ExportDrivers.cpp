@@ -413,6 +413,8 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         result.filesFailed += static_cast<int>(worker->mFailures.size());
         result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
         known.merge(worker->mTileFiles);
+        for (const NerqUnicodeString& file : worker->mFailedFiles)
+            unconverted.insert(KxFilePagedInfo::TileFileKey(file));
         const std::vector<NerqUnicodeString> files = worker->UnreachedFiles();
         unreached.insert(unreached.end(), files.begin(), files.end());
     }

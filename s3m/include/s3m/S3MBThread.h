@@ -79,6 +79,11 @@ public:
     bool ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnicodeString& target,
                          const NerqUnicodeString& boxKey);
 
+    // ConvertOSGBFile, where an exception thrown on the way fails this tile
+    // alone (counted with its reason); a tile that fails leaves no file.
+    bool ConvertTile(const NerqUnicodeString& source, const NerqUnicodeString& target,
+                     const NerqUnicodeString& boxKey);
+
     // Re-projects the node's geometry from the projected system into the
     // local east-north-up frame at `position` (longitude and latitude, or a
     // projected point that the system turns into them): every geode's
