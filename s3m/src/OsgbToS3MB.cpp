@@ -134,8 +134,13 @@ ConversionResult S3MBTool::ConvertOSGBToS3MB(NerqUnicodeString profilePath, Nerq
         worker->mShared = &shared;
         workers.push_back(std::move(worker));
     }
+    // A worker that cannot start converts none of its folders: each is a
+    // failure, and the wait goes on for the others.
     for (auto& worker : workers)
-        worker->start(0);
+        if (!StartS3mbWorker(*worker))
+            for (std::uint64_t r = 0; r < worker->mRootFiles.GetSize(); ++r)
+                result.AddFailure(worker->mRootFiles[r].ToStd() +
+                                  ": its tile folder was not converted: its worker could not start");
     progress.WaitUntil([&] { return !AnyRunning(workers); }, [&] { return shared.HandledCount(); });
     workers.clear();
 

@@ -247,6 +247,13 @@ bool S3MBThread::ConvertTile(const NerqUnicodeString& source, const NerqUnicodeS
     return converted;
 }
 
+bool StartS3mbWorkerThread(S3MBThread& worker)
+{
+    return worker.start(0);
+}
+
+bool (*StartS3mbWorker)(S3MBThread& worker) = StartS3mbWorkerThread;
+
 int S3MBThread::run()
 {
     const NerqUnicodeString profileFolder = KxFile::GetDir(mProfilePath);

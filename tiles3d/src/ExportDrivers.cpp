@@ -22,6 +22,7 @@
 
 #include <osgDB/Registry>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,13 @@
 #include <memory>
 #include <set>
 #include <thread>
+
+bool StartExportHelperThread(KxThread& thread)
+{
+    return thread.start(0);
+}
+
+bool (*StartExportHelper)(KxThread& thread) = StartExportHelperThread;
 
 namespace {
 
@@ -186,15 +194,24 @@ void WaitForWorkers(const std::vector<std::unique_ptr<Thread>>& workers, bool co
 }
 
 // job(0) .. job(count - 1) on up to kB3dmWorkerCount threads; the GUI is kept
-// alive meanwhile.
-void RunStrided(size_t count, const std::function<void(size_t)>& job)
+// alive meanwhile. The jobs of a thread that could not start are not run:
+// their indices are returned, in order.
+std::vector<size_t> RunStrided(size_t count, const std::function<void(size_t)>& job)
 {
     std::vector<std::unique_ptr<StrideThread>> threads;
+    std::vector<size_t> notRun;
     for (size_t w = 0; w < std::min<size_t>(kB3dmWorkerCount, count); ++w) {
-        threads.push_back(std::make_unique<StrideThread>(w, count, job));
-        threads.back()->start(0);
+        auto thread = std::make_unique<StrideThread>(w, count, job);
+        if (StartExportHelper(*thread)) {
+            threads.push_back(std::move(thread));
+            continue;
+        }
+        for (size_t k = w; k < count; k += kB3dmWorkerCount)
+            notRun.push_back(k);
     }
     WaitForWorkers(threads, false);
+    std::sort(notRun.begin(), notRun.end());
+    return notRun;
 }
 
 } // namespace
@@ -209,9 +226,14 @@ bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInf
     // The root files are read side by side; their ids join the tables in the
     // profile's order, as if read one after the other.
     std::vector<std::vector<uint32_t>> ids(count);
-    RunStrided(ids.size(), [&](size_t i) {
+    const std::vector<size_t> notRead = RunStrided(ids.size(), [&](size_t i) {
         ids[i] = RootFileBatchIds(KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]));
     });
+    // Tables without some roots' ids would number every later id wrongly.
+    if (!notRead.empty()) {
+        RecordExportLog("batch ids not collected: a thread could not start", __FILE__, __LINE__);
+        return false;
+    }
     for (const std::vector<uint32_t>& fileIds : ids)
         AddBatchIds(fileIds);
     SetProgressValue(count);
@@ -431,12 +453,17 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
     // The folder trees come from what the workers read; only files they did
     // not convert are read again.
     SetProgress(QStringLiteral("Creating JSON...."), count);
-    RunStrided(jobs.size(), [&](size_t k) {
+    const std::vector<size_t> notWritten = RunStrided(jobs.size(), [&](size_t k) {
         jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, extension,
                                               &jobs[k].rootSphere, known, unconverted);
     });
-    for (const FolderJob& job : jobs)
-        TakeFolderJson(job.written, job.rootSphere, job.folder, job.index, info, result);
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        if (std::binary_search(notWritten.begin(), notWritten.end(), k))
+            result.AddFailure("no tile-folder JSON for " + jobs[k].folder.rootFile.ToStd() +
+                              ": its thread could not start");
+        else
+            TakeFolderJson(jobs[k].written, jobs[k].rootSphere, jobs[k].folder, jobs[k].index, info, result);
+    }
     WriteTopLevelJson(sourcePath, outputFolder, info, result);
 }
 

@@ -101,3 +101,8 @@ public:
     NerqPoint3D mPosition;
     S3MBWorkShared* mShared = nullptr;
 };
+
+// Starts a worker on its thread (KxThread::start); false when it could not be
+// started. Tests put a starter here that fails, as a system out of threads does.
+bool StartS3mbWorkerThread(S3MBThread& worker);
+extern bool (*StartS3mbWorker)(S3MBThread& worker);
