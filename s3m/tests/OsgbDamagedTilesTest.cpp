@@ -36,10 +36,12 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
     const std::filesystem::path folder = std::filesystem::path(set.rootFiles[0]).parent_path();
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
-    const testdata::ThrowingTileRead outOfMemory(throwing.filename().string());
 
-    S3MBTool tool;
+    // Into the output of an earlier conversion, as a user converting again does.
     const std::string output = temp.path + "/out";
+    S3MBTool().ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(output.c_str()));
+    const testdata::ThrowingTileRead outOfMemory(throwing.filename().string());
+    S3MBTool tool;
     const ConversionResult result =
         tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(output.c_str()));
     EXPECT_FALSE(result.ok);
@@ -58,6 +60,11 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
     EXPECT_EQ(TimesNamed(result.failures, "cannot read " + throwing.string() + ": out of memory"), 1)
         << ::testing::PrintToString(result.failures);
     EXPECT_FALSE(std::filesystem::exists(written(throwing)));
+    // Each failure names its file once: a reader's message is not wrapped again.
+    for (const std::string& failure : result.failures) {
+        const size_t name = failure.find(temp.path + "/in/");
+        EXPECT_EQ(failure.find(temp.path + "/in/", name + 1), std::string::npos) << failure;
+    }
 
     // The failed tile's parent still links to it, next to the failure reported.
     const testdata::LinkReport links = testdata::CheckLinks(output, "TilesetS3M.scp");

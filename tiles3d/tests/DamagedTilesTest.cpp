@@ -46,7 +46,6 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
     ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path(), set, error)) << error;
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
-    const testdata::ThrowingTileRead outOfMemory(throwing.filename().string());
 
     using Road = std::function<ConversionResult(const NerqUnicodeString&, const NerqUnicodeString&)>;
     struct Case {
@@ -57,6 +56,9 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
         TestFolder out;
+        // Into the output of an earlier conversion, as a user converting again does.
+        c.convert(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
+        const testdata::ThrowingTileRead outOfMemory(throwing.filename().string());
         const ConversionResult result = c.convert(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.filesFailed, int(std::size(testdata::kAllOsgbDamages)) + 1);
@@ -68,6 +70,11 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         }
         EXPECT_EQ(TimesNamed(result.failures, "cannot read " + throwing.string() + ": out of memory"), 1)
             << ::testing::PrintToString(result.failures);
+        // Each failure names its file once: a reader's message is not wrapped again.
+        for (const std::string& failure : result.failures) {
+            const size_t name = failure.find(source.Path());
+            EXPECT_EQ(failure.find(source.Path(), name + 1), std::string::npos) << failure;
+        }
         const auto output = [&](const std::filesystem::path& file) {
             std::filesystem::path tile = std::filesystem::path(out.Path()) /
                 std::filesystem::relative(file, std::filesystem::path(set.profilePath).parent_path());
