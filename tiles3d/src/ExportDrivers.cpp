@@ -352,7 +352,7 @@ NerqArray<NerqUnicodeString> RootFilesFirst(const NerqArray<NerqUnicodeString>& 
     return ordered;
 }
 
-// What the workers of a conversion share and what they have given so far.
+// What every worker of a conversion is given.
 struct WorkerSetup
 {
     NerqUnicodeString sourceRoot;
@@ -361,6 +361,7 @@ struct WorkerSetup
     RootBatchIds* rootIds;
 };
 
+// What the workers of a conversion have given so far, round after round.
 struct WorkerOutcome
 {
     KxFilePagedInfo::TileFiles known;              // what every file read gives its folder's tree
