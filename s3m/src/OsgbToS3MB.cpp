@@ -5,6 +5,7 @@
 
 #include <s3m/CopyOSGBProfile.h>
 
+#include <cache/KxFilePagedInfo.h>
 #include <cache/KxS3MBSCP.h>
 #include <common/ConversionProgress.h>
 #include <common/ListDirectoryFiles.h>
@@ -62,17 +63,19 @@ NerqArray<NerqUnicodeString> AcceptedRootFiles(const NerqArray<NerqUnicodeString
     return accepted;
 }
 
-int CountTileFiles(const NerqArray<NerqUnicodeString>& rootFiles)
+// Claims every file the tile folders list for the worker of its folder, so
+// that a link to one of them never makes another worker convert it; gives
+// their number.
+int ClaimTileFiles(const NerqArray<NerqUnicodeString>& rootFiles, S3MBWorkShared& shared)
 {
     NerqArray<NerqUnicodeString> filters;
     filters.Add(u"*.osgb");
-    int total = 0;
-    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i) {
-        NerqArray<NerqUnicodeString> names;
-        ListDirectoryFiles(names, KxFile::GetDir(rootFiles[i]), filters, false);
-        total += static_cast<int>(names.GetSize());
-    }
-    return total;
+    NerqArray<NerqUnicodeString> files;
+    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i)
+        ListDirectoryFiles(files, KxFile::GetDir(rootFiles[i]), filters, true);
+    for (std::uint64_t i = 0; i < files.GetSize(); ++i)
+        shared.Claim(KxFilePagedInfo::TileFileKey(files[i]));
+    return static_cast<int>(files.GetSize());
 }
 
 bool AnyRunning(const std::vector<std::unique_ptr<S3MBThread>>& workers)
@@ -117,12 +120,12 @@ ConversionResult S3MBTool::ConvertOSGBToS3MB(NerqUnicodeString profilePath, Nerq
     ConversionProgress progress(QString::fromLocal8Bit("OSGB TO S3MB..."));
     mProgress = &progress;
     progress.SetLabel(QString::asprintf("OSGB Converting To S3MB.... (1/1)"));
-    progress.SetRange(CountTileFiles(rootFiles));
+    S3MBWorkShared shared(&progress.CancelFlag());
+    progress.SetRange(ClaimTileFiles(rootFiles, shared));
     progress.SetValue(0);
 
     // Plugins are loaded here, once, before any worker reads a file.
     KxFileParseManager::Initialize();
-    S3MBWorkShared shared(&progress.CancelFlag());
     std::vector<std::unique_ptr<S3MBThread>> workers;
     for (NerqArray<NerqUnicodeString>& group : SplitIntoWorkerGroups(rootFiles)) {
         auto worker = std::make_unique<S3MBThread>();
@@ -134,8 +137,13 @@ ConversionResult S3MBTool::ConvertOSGBToS3MB(NerqUnicodeString profilePath, Nerq
         worker->mShared = &shared;
         workers.push_back(std::move(worker));
     }
+    // A worker that cannot start converts none of its folders: each is a
+    // failure, and the wait goes on for the others.
     for (auto& worker : workers)
-        worker->start(0);
+        if (!StartS3mbWorker(*worker))
+            for (std::uint64_t r = 0; r < worker->mRootFiles.GetSize(); ++r)
+                result.AddFailure(worker->mRootFiles[r].ToStd() +
+                                  ": its tile folder was not converted: its worker could not start");
     progress.WaitUntil([&] { return !AnyRunning(workers); }, [&] { return shared.HandledCount(); });
     workers.clear();
 

@@ -3,7 +3,10 @@
 
 #include <s3m/SkeletonLocalFrame.h>
 
+#include <cache/KxFilePagedInfo.h>
+#include <common/LinkedFile.h>
 #include <common/ListDirectoryFiles.h>
+#include <common/TileRead.h>
 #include <common/LocalBoxBounds.h>
 #include <fileparser/KxFileParser.h>
 #include <model/KxModelNode.h>
@@ -55,6 +58,18 @@ void S3MBWorkShared::AddFailure(const std::string& why)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mCounts.AddFailure(why);
+}
+
+void S3MBWorkShared::AddProblem(const std::string& why)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCounts.AddProblem(why);
+}
+
+bool S3MBWorkShared::Claim(const std::filesystem::path& file)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mClaimed.insert(file).second;
 }
 
 void S3MBWorkShared::AddTo(ConversionResult& result) const
@@ -110,35 +125,6 @@ bool IsOsgbName(const NerqUnicodeString& name)
     return KxFile::GetExt(name).CompareNoCase(".osgb") == 0;
 }
 
-// The links of a converted tile name the files this conversion writes: the
-// .s3mb made from the linked .osgb, at the same relative place. A link to a
-// file that is not an .osgb of the source set below the profile's folder
-// (one the producer never wrote, say) would name a file that is never
-// written, so it is dropped.
-void LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& sourceFolder, const NerqUnicodeString& profileFolder)
-{
-    for (int level = -1; level < node.GetPagedLODCount(); ++level)
-        for (KxModelPagedPatch* patch : node.GetDataPatches(level)) {
-            if (IsOsgbName(patch->GetFileName()))
-                patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
-            std::vector<KxModelPagedPatch*>& links = patch->GetChildren();
-            links.erase(std::remove_if(links.begin(), links.end(),
-                                       [&](KxModelPagedPatch* link) {
-                                           const NerqUnicodeString& name = link->GetFileName();
-                                           if (name.IsEmpty())
-                                               return false;
-                                           NerqUnicodeString linked;
-                                           const bool written = IsOsgbName(name) &&
-                                                                KxFile::ResolveInFolder(profileFolder, sourceFolder + name, linked) &&
-                                                                KxFile::IsExist(linked);
-                                           if (written)
-                                               link->SetFileName(KxFile::ChangeExt(name, u"s3mb"));
-                                           return !written;
-                                       }),
-                        links.end());
-        }
-}
-
 } // namespace
 
 bool S3MBThread::TransformModelNode(const NerqPoint3D& position, const KxPrjCoordSys* coordSys, KxModelNode* node)
@@ -184,6 +170,49 @@ bool S3MBThread::TransformModelNode(const NerqPoint3D& position, const KxPrjCoor
     return converted;
 }
 
+// The links of a converted tile name the files this conversion writes: the
+// .s3mb made from the linked .osgb at the same relative place, named as that
+// file was written (a link may differ from it in letter case, as in sets made
+// on file systems that ignore case). A link to a file the set does not hold
+// (one the producer never wrote, say) would name a file that is never
+// written, so it is dropped; so is a link out of the set's folder, with a
+// warning naming it. A linked file that no tile folder lists is claimed for
+// this worker to convert.
+void S3MBThread::LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& source)
+{
+    const NerqUnicodeString profileFolder = KxFile::GetDir(mProfilePath);
+    const NerqUnicodeString sourceFolder = KxFile::GetDir(source);
+    const std::filesystem::path base = KxFilePagedInfo::TileFileKey(profileFolder);
+    const auto dropped = [&](KxModelPagedPatch* link) {
+        const NerqUnicodeString& name = link->GetFileName();
+        if (name.IsEmpty())
+            return false;
+        NerqUnicodeString resolved;
+        if (!KxFile::ResolveInFolder(profileFolder, sourceFolder + name, resolved)) {
+            mShared->AddProblem(source.ToStd() + ": its link to " + name.ToStd() +
+                                " leads outside the tile set's folder; left out");
+            return true;
+        }
+        const std::filesystem::path found =
+            FindLinkedFile(base, KxFilePagedInfo::TileFileKey(sourceFolder + name));
+        if (found.empty() || !IsOsgbName(NerqUnicodeString(found.filename().string().c_str())))
+            return true;
+        const NerqUnicodeString file(found.string().c_str());
+        link->SetFileName(KxFile::GetRelativePath(sourceFolder, KxFile::GetDir(file)) +
+                          KxFile::ChangeExt(KxFile::GetName(file), u"s3mb"));
+        if (mShared->Claim(found))
+            mLinkedTiles.push_back(file);
+        return false;
+    };
+    for (int level = -1; level < node.GetPagedLODCount(); ++level)
+        for (KxModelPagedPatch* patch : node.GetDataPatches(level)) {
+            if (IsOsgbName(patch->GetFileName()))
+                patch->SetFileName(KxFile::ChangeExt(patch->GetFileName(), u"s3mb"));
+            std::vector<KxModelPagedPatch*>& links = patch->GetChildren();
+            links.erase(std::remove_if(links.begin(), links.end(), dropped), links.end());
+        }
+}
+
 bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnicodeString& target,
                                  const NerqUnicodeString& boxKey)
 {
@@ -204,7 +233,7 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
     parser->SetParseModelNode(true);
     parser->SetIgnoreLod(true);
     if (!parser->Open(params) || !parser->GetModelNode()) {
-        mShared->AddFailure(source.ToStd() + ": " + parser->GetLastError().ToStd());
+        mShared->AddFailure(TileReadFailure(source.ToStd(), parser->GetLastError().ToStd()));
         return false;
     }
     KxModelNode* node = parser->GetModelNode();
@@ -213,7 +242,7 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
         return false;
     }
     const KxBoundingBox box = NodeBox(*node);
-    LinkWrittenFiles(*node, KxFile::GetDir(source), KxFile::GetDir(mProfilePath));
+    LinkWrittenFiles(*node, source);
 
     KxExportParams exportParams;
     exportParams.SetFilePathName(target);
@@ -231,6 +260,61 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
     mShared->SetRootBox(boxKey, box);
     mShared->AddWritten();
     return true;
+}
+
+bool S3MBThread::ConvertTile(const NerqUnicodeString& source, const NerqUnicodeString& target,
+                             const NerqUnicodeString& boxKey)
+{
+    bool converted = false;
+    std::string thrown;
+    if (!HandleTileCaught(source.ToStd(), [&] { converted = ConvertOSGBFile(source, target, boxKey); }, thrown))
+        mShared->AddFailure(thrown);
+    // A tile that failed leaves no file, not even one begun before the failure.
+    if (!converted)
+        KxFile::Delete(target);
+    return converted;
+}
+
+bool StartS3mbWorkerThread(S3MBThread& worker)
+{
+    return worker.start(0);
+}
+
+bool (*StartS3mbWorker)(S3MBThread& worker) = StartS3mbWorkerThread;
+
+void S3MBThread::ConvertInFolder(const NerqUnicodeString& folder, const NerqUnicodeString& name,
+                                 const NerqUnicodeString& outputFolder, const NerqUnicodeString& relative)
+{
+    const NerqUnicodeString outputName = KxFile::ChangeExt(name, u"s3mb");
+    ConvertTile(folder + name, outputFolder + outputName, relative + outputName);
+
+    const NerqUnicodeString title = KxFile::GetTitle(name);
+    const NerqUnicodeString sideFrom = folder + title + u".scvd";
+    const NerqUnicodeString sideTo = outputFolder + title + u".scvd";
+    if (KxFile::IsExist(sideFrom) && !KxFile::IsExist(sideTo) && !KxFile::Copy(sideFrom, sideTo, true))
+        mShared->AddFailure(sideFrom.ToStd() + ": the side file cannot be copied");
+    mShared->AddHandled();
+}
+
+void S3MBThread::ConvertLinkedTiles()
+{
+    const NerqUnicodeString profileFolder = KxFile::GetDir(mProfilePath);
+    // Converting a linked tile may claim more.
+    for (size_t k = 0; k < mLinkedTiles.size(); ++k) {
+        if (mShared->IsCanceled())
+            break;
+        const NerqUnicodeString source = mLinkedTiles[k];
+        const NerqUnicodeString folder = KxFile::GetDir(source);
+        const NerqUnicodeString relative = KxFile::GetRelativePath(profileFolder, folder);
+        const NerqUnicodeString outputFolder = KxFile::GetAbsolutePath(mOutputFolder, relative);
+        if (!KxFile::IsExist(outputFolder) && !KxFile::MkDirEx(outputFolder)) {
+            mShared->AddFailure(source.ToStd() + ": its folder cannot be created in the output folder");
+            mShared->AddHandled();
+            continue;
+        }
+        ConvertInFolder(folder, KxFile::GetName(source), outputFolder, relative);
+    }
+    mLinkedTiles.clear();
 }
 
 int S3MBThread::run()
@@ -252,6 +336,10 @@ int S3MBThread::run()
             mShared->AddFailure(outputFolder.ToStd() + ": the folder cannot be created");
             continue;
         }
+        // The folder's own files are this worker's, whatever links to them
+        // (the converter claims every folder's files before any worker starts).
+        for (std::uint64_t i = 0; i < names.GetSize(); ++i)
+            mShared->Claim(KxFilePagedInfo::TileFileKey(folder + names[i]));
         // Names that differ only in letter case would make one output file on
         // a file system that ignores case: the later one is refused.
         std::set<std::string> outputs;
@@ -259,21 +347,16 @@ int S3MBThread::run()
             if (mShared->IsCanceled())
                 return 0;
             const NerqUnicodeString& name = names[i];
-            const NerqUnicodeString outputName = KxFile::ChangeExt(name, u"s3mb");
-            if (!outputs.insert(LowerAscii(outputName)).second) {
+            if (!outputs.insert(LowerAscii(KxFile::ChangeExt(name, u"s3mb"))).second) {
                 mShared->AddFailure((folder + name).ToStd() + ": another file of the folder has the same name but for letter case");
                 mShared->AddHandled();
                 continue;
             }
-            ConvertOSGBFile(folder + name, outputFolder + outputName, relative + outputName);
-
-            const NerqUnicodeString title = KxFile::GetTitle(name);
-            const NerqUnicodeString sideFrom = folder + title + u".scvd";
-            const NerqUnicodeString sideTo = outputFolder + title + u".scvd";
-            if (KxFile::IsExist(sideFrom) && !KxFile::IsExist(sideTo) && !KxFile::Copy(sideFrom, sideTo, true))
-                mShared->AddFailure(sideFrom.ToStd() + ": the side file cannot be copied");
-            mShared->AddHandled();
+            ConvertInFolder(folder, name, outputFolder, relative);
         }
+        ConvertLinkedTiles();
+        if (mShared->IsCanceled())
+            return 0;
         mShared->FinishFolder(key);
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include <s3m/OsgbTileFolders.h>
 #include <s3m/S3MBTool.h>
+#include <s3m/S3MBThread.h>
 
 #include <cache/KxS3MBSCP.h>
 #include <testdata/ContainerSummary.h>
@@ -423,6 +424,38 @@ TEST(OsgbToS3MB, ACommaDecimalLocaleChangesNoByte)
     std::setlocale(LC_ALL, "C");
     ASSERT_TRUE(ok);
     EXPECT_EQ(FolderContent(temp.path + "/c"), FolderContent(temp.path + "/de"));
+}
+
+// A worker that cannot start converts none of its folders: each is a failure
+// named in the result, the other workers convert theirs, the profile names
+// only the folders converted, and nothing waits for the worker that never ran.
+TEST(OsgbToS3MB, AWorkerThatCannotStartFailsItsFolders)
+{
+    testdata::TempFolder temp;
+    const testdata::OsgbTileSet set = WriteSet(SmallSet(temp.path + "/in", 3));
+    const std::string output = temp.path + "/out";
+    // The second of three workers (one folder each) cannot start.
+    static int started;
+    started = 0;
+    StartS3mbWorker = [](S3MBThread& worker) { return ++started != 2 && StartS3mbWorkerThread(worker); };
+    S3MBTool tool;
+    const ConversionResult result =
+        tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString(output.c_str()));
+    StartS3mbWorker = StartS3mbWorkerThread;
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.filesFailed, 1);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_NE(result.failures[0].find(fs::path(set.rootFiles[1]).filename().string() +
+                                      ": its tile folder was not converted: its worker could not start"),
+              std::string::npos)
+        << result.failures[0];
+    EXPECT_FALSE(fs::exists(fs::path(output) / Relative(fs::path(set.rootFiles[1]).parent_path().string(),
+                                                         temp.path + "/in")));
+    const testdata::LinkReport links = testdata::CheckLinks(output, "TilesetS3M.scp");
+    EXPECT_TRUE(links.Clean()) << links.Describe();
+    EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size() * 2 / 3);
 }
 
 } // namespace

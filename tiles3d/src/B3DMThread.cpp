@@ -6,6 +6,7 @@
 #include <tiles3d/GltfBuild.h>
 #include <tiles3d/TileContainers.h>
 
+#include <common/TileRead.h>
 #include <gltf/COLLADA2GLTFOptions.h>
 #include <gltf/GLB.h>
 #include <gltf/GLTFAsset.h>
@@ -91,15 +92,45 @@ int B3DMThread::run()
     for (uint64_t i = 0; i < mFiles.GetSize(); ++i) {
         if (mCancel && mCancel->load())
             break;
-        NerqUnicodeString outputPath;
-        if (!B3dmOutputPath(mFiles[i], mInputFolder, mOutputFolder, mExtension, outputPath))
-            mFailures.push_back("output outside the output folder for " + mFiles[i].ToStd());
-        else if (mExtension == NerqUnicodeString(u"pnts") ? ConvertTileToPnts(mFiles[i], outputPath)
-                                                           : ConvertModelFileToB3DM(mFiles[i], outputPath))
+        if (ConvertFile(mFiles[i]))
             ++mFilesWritten;
+        else
+            mFailedFiles.push_back(mFiles[i]);
         ConvertedFileCount.fetch_add(1);
     }
     return 0;
+}
+
+bool B3DMThread::ConvertFile(const NerqUnicodeString& sourcePath)
+{
+    NerqUnicodeString outputPath;
+    if (!B3dmOutputPath(sourcePath, mInputFolder, mOutputFolder, mExtension, outputPath)) {
+        mFailures.push_back("output outside the output folder for " + sourcePath.ToStd());
+        return false;
+    }
+    bool converted = false;
+    std::string thrown;
+    const bool handled = HandleTileCaught(
+        sourcePath.ToStd(),
+        [&] {
+            converted = mExtension == NerqUnicodeString(u"pnts") ? ConvertTileToPnts(sourcePath, outputPath)
+                                                                 : ConvertModelFileToB3DM(sourcePath, outputPath);
+        },
+        thrown);
+    if (!handled) {
+        ClearFileTables();
+        // A root file that threw gives no ids, so that no worker waits for them.
+        const long root =
+            mRootBatchIds ? mRootBatchIds->IndexOf(KxFilePagedInfo::TileFileKey(sourcePath)) : -1;
+        if (root >= 0)
+            mRootBatchIds->Give(size_t(root), {});
+        mFailures.push_back(thrown);
+        RecordExportLog(thrown, __FILE__, __LINE__);
+    }
+    // A tile that failed leaves no file, not even one begun before the failure.
+    if (!converted)
+        KxFile::Delete(outputPath);
+    return converted;
 }
 
 bool B3DMThread::ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath)
@@ -115,14 +146,18 @@ bool B3DMThread::ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, con
     options.doubleSided = true;
     COLLADA2GLTF::Writer writer(&asset, &options);
 
-    // An unreadable source still gets its tile (an asset without meshes), so
-    // the tile tree stays whole; it is counted as failed all the same.
     std::string readError;
     const bool read = ReadModelFile(*this, sourcePath, &asset, &writer, &readError);
     // A root file that gave no ids on the way (it was refused before its
     // reading) gives none now: the workers numbering by it go on.
     if (mRootBatchIds && mRootIndex >= 0)
         mRootBatchIds->Give(size_t(mRootIndex), {});
+    if (!read) {
+        ClearFileTables();
+        mFailures.push_back(readError);
+        RecordExportLog(readError, __FILE__, __LINE__);
+        return false;
+    }
 
     std::string error;
     const bool written = WriteAssetB3dm(asset, options, mTileBatch.Ids(), &error);
@@ -130,11 +165,6 @@ bool B3DMThread::ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, con
     if (!written) {
         mFailures.push_back(sourcePath.ToStd() + ": " + error);
         RecordExportLog("no b3dm for " + sourcePath.ToStd() + ": " + error, __FILE__, __LINE__);
-        return false;
-    }
-    if (!read) {
-        mFailures.push_back(readError);
-        RecordExportLog(readError, __FILE__, __LINE__);
         return false;
     }
     return true;

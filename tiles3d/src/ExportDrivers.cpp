@@ -11,6 +11,7 @@
 #include <tiles3d/TilesetJson.h>
 
 #include <common/ConversionProgress.h>
+#include <common/LinkedFile.h>
 #include <common/ListDirectoryFiles.h>
 #include <fileparser/KxFileParser.h>
 #include <fileparser/KxOsgSceneReader.h>
@@ -22,6 +23,7 @@
 
 #include <osgDB/Registry>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -29,6 +31,13 @@
 #include <memory>
 #include <set>
 #include <thread>
+
+bool StartExportHelperThread(KxThread& thread)
+{
+    return thread.start(0);
+}
+
+bool (*StartExportHelper)(KxThread& thread) = StartExportHelperThread;
 
 namespace {
 
@@ -186,15 +195,24 @@ void WaitForWorkers(const std::vector<std::unique_ptr<Thread>>& workers, bool co
 }
 
 // job(0) .. job(count - 1) on up to kB3dmWorkerCount threads; the GUI is kept
-// alive meanwhile.
-void RunStrided(size_t count, const std::function<void(size_t)>& job)
+// alive meanwhile. The jobs of a thread that could not start are not run:
+// their indices are returned, in order.
+std::vector<size_t> RunStrided(size_t count, const std::function<void(size_t)>& job)
 {
     std::vector<std::unique_ptr<StrideThread>> threads;
+    std::vector<size_t> notRun;
     for (size_t w = 0; w < std::min<size_t>(kB3dmWorkerCount, count); ++w) {
-        threads.push_back(std::make_unique<StrideThread>(w, count, job));
-        threads.back()->start(0);
+        auto thread = std::make_unique<StrideThread>(w, count, job);
+        if (StartExportHelper(*thread)) {
+            threads.push_back(std::move(thread));
+            continue;
+        }
+        for (size_t k = w; k < count; k += kB3dmWorkerCount)
+            notRun.push_back(k);
     }
     WaitForWorkers(threads, false);
+    std::sort(notRun.begin(), notRun.end());
+    return notRun;
 }
 
 } // namespace
@@ -209,9 +227,14 @@ bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInf
     // The root files are read side by side; their ids join the tables in the
     // profile's order, as if read one after the other.
     std::vector<std::vector<uint32_t>> ids(count);
-    RunStrided(ids.size(), [&](size_t i) {
+    const std::vector<size_t> notRead = RunStrided(ids.size(), [&](size_t i) {
         ids[i] = RootFileBatchIds(KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]));
     });
+    // Tables without some roots' ids would number every later id wrongly.
+    if (!notRead.empty()) {
+        RecordExportLog("batch ids not collected: a thread could not start", __FILE__, __LINE__);
+        return false;
+    }
     for (const std::vector<uint32_t>& fileIds : ids)
         AddBatchIds(fileIds);
     SetProgressValue(count);
@@ -329,8 +352,117 @@ NerqArray<NerqUnicodeString> RootFilesFirst(const NerqArray<NerqUnicodeString>& 
     return ordered;
 }
 
+// What every worker of a conversion is given.
+struct WorkerSetup
+{
+    NerqUnicodeString sourceRoot;
+    NerqUnicodeString outputFolder;
+    NerqUnicodeString extension;
+    RootBatchIds* rootIds;
+};
+
+// What the workers of a conversion have given so far, round after round.
+struct WorkerOutcome
+{
+    KxFilePagedInfo::TileFiles known;              // what every file read gives its folder's tree
+    std::set<std::filesystem::path> unconverted;   // source files without output
+    std::set<std::filesystem::path> given;         // every file handed to a worker (or refused)
+    int handed = 0;                                // files handed to workers so far
+};
+
+// One round: the files on the eight workers (file k on worker k mod 8), the
+// outcome added. False when the conversion was cancelled before every file
+// was handled.
+bool ConvertOnWorkers(const NerqArray<NerqUnicodeString>& files, const WorkerSetup& setup, WorkerOutcome& outcome,
+                      ConversionResult& result)
+{
+    const int total = static_cast<int>(files.GetSize());
+    outcome.handed += total;
+    if (ExportProgress)
+        ExportProgress->SetRange(outcome.handed);
+    const std::atomic<bool> neverCancelled{false};
+    const std::atomic<bool>& cancel = ExportProgress ? ExportProgress->CancelFlag() : neverCancelled;
+    std::vector<std::unique_ptr<B3DMThread>> workers;
+    for (int w = 0; w < kB3dmWorkerCount; ++w) {
+        auto worker = std::make_unique<B3DMThread>();
+        for (int k = w; k < total; k += kB3dmWorkerCount)
+            worker->mFiles.Add(files[k]);
+        worker->mInputFolder = setup.sourceRoot;
+        worker->mOutputFolder = setup.outputFolder;
+        worker->mExtension = setup.extension;
+        worker->mCancel = &cancel;
+        worker->mRootBatchIds = setup.rootIds;
+        // A worker that cannot start converts nothing: its files count as
+        // failed below, and its roots are given now so that no one waits for them.
+        if (!StartB3dmWorker(*worker))
+            worker->GiveRootsLeft();
+        workers.push_back(std::move(worker));
+    }
+    WaitForWorkers(workers, true);
+
+    int handled = 0;
+    // Files a worker never reached: it could not start, or its run ended by an
+    // exception.
+    std::vector<NerqUnicodeString> unreached;
+    for (const auto& worker : workers) {
+        handled += worker->mFilesWritten + static_cast<int>(worker->mFailures.size());
+        result.filesWritten += worker->mFilesWritten;
+        result.filesFailed += static_cast<int>(worker->mFailures.size());
+        result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
+        outcome.known.merge(worker->mTileFiles);
+        for (const NerqUnicodeString& file : worker->mFailedFiles)
+            outcome.unconverted.insert(KxFilePagedInfo::TileFileKey(file));
+        const std::vector<NerqUnicodeString> files = worker->UnreachedFiles();
+        unreached.insert(unreached.end(), files.begin(), files.end());
+    }
+    workers.clear();
+    if (cancel && handled < total)
+        return false;
+    for (const NerqUnicodeString& file : unreached) {
+        result.AddFailure("not converted (its worker stopped): " + file.ToStd());
+        outcome.unconverted.insert(KxFilePagedInfo::TileFileKey(file));
+    }
+    return true;
+}
+
+bool HasExtension(const std::filesystem::path& file, const NerqUnicodeString& filter)
+{
+    return KxFile::GetExt(NerqUnicodeString(file.filename().string().c_str()))
+               .CompareNoCase(KxFile::GetExt(filter)) == 0;
+}
+
+// The tile files (of the kind `filter` names) the converted tiles link to
+// that no worker was given yet. Every link is made to name the file as it
+// was written, whose name may differ in letter case (sets made on file
+// systems that ignore case); a link that leaves the tile set's folder is left
+// out with a warning naming it.
+NerqArray<NerqUnicodeString> LinkedFilesLeft(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& filter,
+                                             WorkerOutcome& outcome, ConversionResult& result)
+{
+    const std::filesystem::path base = KxFilePagedInfo::TileFileKey(sourceRoot);
+    NerqArray<NerqUnicodeString> left;
+    for (auto& [file, tile] : outcome.known) {
+        std::vector<std::filesystem::path> kept;
+        for (const std::filesystem::path& link : tile.links) {
+            NerqUnicodeString resolved;
+            if (!KxFile::ResolveInFolder(sourceRoot, NerqUnicodeString(link.string().c_str()), resolved)) {
+                result.AddProblem(file.string() + ": its link to " + link.string() +
+                                  " leads outside the tile set's folder; left out");
+                continue;
+            }
+            const std::filesystem::path found = FindLinkedFile(base, link);
+            kept.push_back(found.empty() ? link : found);
+            if (!found.empty() && HasExtension(found, filter) && outcome.given.insert(found).second)
+                left.Add(NerqUnicodeString(found.string().c_str()));
+        }
+        tile.links = std::move(kept);
+    }
+    return left;
+}
+
 // Every tile file of every folder on the eight workers (file k on worker
-// k mod 8), then each folder's JSON from what the workers read, then
+// k mod 8), then the files the tiles link to that no folder listed, round by
+// round; then each folder's JSON from what the workers read, then
 // tileset.json. A cancelled conversion writes no JSON: it would name tiles
 // that were never written.
 void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputFolder,
@@ -376,65 +508,45 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         files = RootFilesFirst(files, sourceRoot, roots, *rootIds);
     }
 
-    ConvertedFileCount = 0;
-    const int total = static_cast<int>(files.GetSize());
-    const std::atomic<bool> neverCancelled{false};
-    const std::atomic<bool>& cancel = ExportProgress ? ExportProgress->CancelFlag() : neverCancelled;
-    std::vector<std::unique_ptr<B3DMThread>> workers;
-    for (int w = 0; w < kB3dmWorkerCount; ++w) {
-        auto worker = std::make_unique<B3DMThread>();
-        for (int k = w; k < total; k += kB3dmWorkerCount)
-            worker->mFiles.Add(files[k]);
-        worker->mInputFolder = sourceRoot;
-        worker->mOutputFolder = outputFolder;
-        worker->mExtension = extension;
-        worker->mCancel = &cancel;
-        worker->mRootBatchIds = rootIds.get();
-        // A worker that cannot start converts nothing: its files count as
-        // failed below, and its roots are given now so that no one waits for them.
-        if (!StartB3dmWorker(*worker))
-            worker->GiveRootsLeft();
-        workers.push_back(std::move(worker));
-    }
+    WorkerSetup setup{sourceRoot, outputFolder, extension, rootIds.get()};
     if (extension == NerqUnicodeString(u"pnts"))
-        SetProgress(QString::asprintf("OSGB Convertering to PNTS.... (%d/%d)", count, total), total);
+        SetProgress(QString::asprintf("OSGB Convertering to PNTS.... (%d/%d)", count, int(files.GetSize())),
+                    int(files.GetSize()));
     else
-        SetProgress(QString::asprintf("Convertering to B3DM.... (%d/%d)", 1, 1), total);
-    WaitForWorkers(workers, true);
-
-    int handled = 0;
-    KxFilePagedInfo::TileFiles known;
-    // Files a worker never reached: it could not start, or its run ended by an
-    // exception.
-    std::vector<NerqUnicodeString> unreached;
-    for (const auto& worker : workers) {
-        handled += worker->mFilesWritten + static_cast<int>(worker->mFailures.size());
-        result.filesWritten += worker->mFilesWritten;
-        result.filesFailed += static_cast<int>(worker->mFailures.size());
-        result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
-        known.merge(worker->mTileFiles);
-        const std::vector<NerqUnicodeString> files = worker->UnreachedFiles();
-        unreached.insert(unreached.end(), files.begin(), files.end());
+        SetProgress(QString::asprintf("Convertering to B3DM.... (%d/%d)", 1, 1), int(files.GetSize()));
+    ConvertedFileCount = 0;
+    WorkerOutcome outcome;
+    outcome.unconverted = std::move(unconverted);
+    for (uint64_t i = 0; i < files.GetSize(); ++i)
+        outcome.given.insert(KxFilePagedInfo::TileFileKey(files[i]));
+    for (const auto& key : outcome.unconverted)
+        outcome.given.insert(key);
+    // The files the tiles link to that no folder listed (in a subfolder, or
+    // in a folder without a root file) are converted in further rounds.
+    while (files.GetSize() > 0) {
+        if (!ConvertOnWorkers(files, setup, outcome, result)) {
+            result.cancelled = true;
+            return;
+        }
+        files = LinkedFilesLeft(sourceRoot, filters[0], outcome, result);
     }
-    workers.clear();
-    if (cancel && handled < total) {
-        result.cancelled = true;
-        return;
-    }
-    for (const NerqUnicodeString& file : unreached) {
-        result.AddFailure("not converted (its worker stopped): " + file.ToStd());
-        unconverted.insert(KxFilePagedInfo::TileFileKey(file));
-    }
+    const KxFilePagedInfo::TileFiles& known = outcome.known;
+    unconverted = std::move(outcome.unconverted);
 
     // The folder trees come from what the workers read; only files they did
     // not convert are read again.
     SetProgress(QStringLiteral("Creating JSON...."), count);
-    RunStrided(jobs.size(), [&](size_t k) {
+    const std::vector<size_t> notWritten = RunStrided(jobs.size(), [&](size_t k) {
         jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, extension,
                                               &jobs[k].rootSphere, known, unconverted);
     });
-    for (const FolderJob& job : jobs)
-        TakeFolderJson(job.written, job.rootSphere, job.folder, job.index, info, result);
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        if (std::binary_search(notWritten.begin(), notWritten.end(), k))
+            result.AddFailure("no tile-folder JSON for " + jobs[k].folder.rootFile.ToStd() +
+                              ": its thread could not start");
+        else
+            TakeFolderJson(jobs[k].written, jobs[k].rootSphere, jobs[k].folder, jobs[k].index, info, result);
+    }
     WriteTopLevelJson(sourcePath, outputFolder, info, result);
 }
 

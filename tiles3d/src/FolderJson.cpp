@@ -89,9 +89,10 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
         return false;
 
     // The tree is taken straight from the paged-tile reader: no tree file is
-    // written into the user's output folder.
+    // written into the user's output folder. Links reach the whole tile set,
+    // whose files are converted at the same relative place.
     KxFilePagedInfo tree;
-    if (!tree.OpenTile(sourceFolder, rootFile, known)) {
+    if (!tree.OpenTile(sourceFolder, rootFile, known, sourceFolder)) {
         RecordExportLog("no level-of-detail tree for " + rootFile.ToStd(), __FILE__, __LINE__);
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include <tiles3d/B3DMThread.h>
 
+#include <common/TileRead.h>
 #include <fileparser/KxExchangeParams.h>
 #include <fileparser/KxFileParser.h>
 #include <fileparser/KxFileParseToolkit.h>
@@ -89,7 +90,7 @@ bool ReadOsgbFile(B3DMThread& worker, const NerqUnicodeString& path, const std::
         worker.mRootBatchIds->Give(size_t(worker.mRootIndex), scene ? GeometryBatchIds(scene.get()) : std::vector<uint32_t>());
     KxModelNode model;
     if (!scene || !KxBuildOsgbModel(*scene, path.ToStd(), model, error))
-        return fail("cannot read " + path.ToStd() + ": " + error);
+        return fail(TileReadFailure(path.ToStd(), error));
     worker.mTileFiles[key] = KxFilePagedInfo::DescribeTileFile(model, key);
     return BuildAssetFromModel(worker, &model, asset, writer);
 }
@@ -124,7 +125,7 @@ bool ReadModelFile(B3DMThread& worker, const NerqUnicodeString& path, GLTF::Asse
     parser->SetIgnoreLod(true);
     bool ok = false;
     if (!parser->Open(params))
-        fail("cannot read " + path.ToStd() + ": " + parser->GetLastError().ToStd());
+        fail(TileReadFailure(path.ToStd(), parser->GetLastError().ToStd()));
     else if (!parser->GetModelNode())
         fail("no model in " + path.ToStd());
     else {

@@ -10,6 +10,7 @@
 #include <stream/KxFile.h>
 #include <testdata/OsgbTileSet.h>
 #include <toolkit/KxMarkup.h>
+#include <toolkit/KxThread.h>
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -167,6 +168,47 @@ TEST_F(BatchIdTablesTest, RootFilesReadTogetherNumberIdsInProfileOrder)
 // A root file that cannot be read gives no ids: the conversion reports it,
 // numbers the other roots' ids in the profile's order and waits for no one
 // (nine folders: the worker of the broken root holds a later root too).
+// A helper thread of the export that cannot start loses nothing in silence:
+// batch ids read without some roots would number every later id wrongly, so
+// none are taken; each folder whose JSON it held is a failure named with the
+// reason. Nothing waits for the thread that never ran.
+TEST_F(BatchIdTablesTest, AHelperThreadThatCannotStartIsReported)
+{
+    TestFolder folder;
+    const testdata::OsgbTileSetOptions options = SmallTileSet(folder, 10, 1);
+    testdata::OsgbTileSet set;
+    ASSERT_NO_FATAL_FAILURE(WriteTileSet(options, set));
+    CacheProfileInfo info;
+    ASSERT_NO_FATAL_FAILURE(ReadProfile(set, info));
+    // The second helper started (folders 1 and 9 of ten) cannot start.
+    static int started;
+    started = 0;
+    StartExportHelper = [](KxThread& thread) { return ++started != 2 && StartExportHelperThread(thread); };
+
+    Clear();
+    EXPECT_FALSE(CollectBatchIds(NerqUnicodeString(set.profilePath.c_str()), info));
+    EXPECT_TRUE(BatchIdToIndex.empty());
+    EXPECT_TRUE(BatchIndexToId.empty());
+
+    started = 0;
+    TestFolder out;
+    ConversionResult result;
+    ExportTileFolders(NerqUnicodeString(set.profilePath.c_str()), out.Unicode(), info, u"osgb", result, true);
+    StartExportHelper = StartExportHelperThread;
+    result.Finish();
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.failures.size(), 2u) << ::testing::PrintToString(result.failures);
+    for (const int k : {1, 9}) {
+        const std::string name = testdata::TileFolderName(k, options.folderCount);
+        const std::string root = "Data/" + name + "/" + name + ".osgb";
+        EXPECT_FALSE(std::filesystem::exists(out.Path("Data/" + name + "/" + name + ".json"))) << root;
+        EXPECT_EQ(std::count(result.failures.begin(), result.failures.end(),
+                             "no tile-folder JSON for " + root + ": its thread could not start"),
+                  1)
+            << root;
+    }
+}
+
 TEST_F(BatchIdTablesTest, UnreadableRootGivesNoIdsAndHoldsNoOneUp)
 {
     TestFolder folder;

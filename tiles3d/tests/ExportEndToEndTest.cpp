@@ -609,6 +609,101 @@ TEST_F(ExportEndToEnd, FilesDifferingOnlyInLetterCaseAreRefused)
               std::filesystem::exists(folder / original.filename().replace_extension(".b3dm")));
 }
 
+// Tile sets whose finer tiles do not lie beside their root file, or whose
+// links name them in another letter case, as sets made by other software on
+// other file systems are: on every OSGB road every tile is converted at its
+// own relative place, and every link written names a file written, exactly.
+// A child outside the tile set's folder is left out with a warning naming it.
+TEST_F(ExportEndToEnd, EveryLinkResolvesWhereverTheChildrenLie)
+{
+    struct Layout {
+        const char* name;
+        const char* childFolder;
+        bool perTile;
+        bool otherCase;
+        bool outside;  // the children lie outside the tile set's folder
+    };
+    const Layout layouts[] = {
+        {"children in a subfolder", "Children", false, false, false},
+        {"children in a folder without a root tile", "../Children_", true, false, false},
+        {"links in another letter case", "", false, true, false},
+        {"a subfolder named in another letter case", "Children", false, true, false},
+        {"children outside the tile set's folder", "../../../Outside_", true, false, true},
+    };
+    struct Road {
+        const char* name;
+        std::function<ConversionResult(const std::string&, const std::string&)> convert;
+        const char* start;
+        const char* extension;
+    };
+    const Road roads[] = {
+        {"b3dm",
+         [](const std::string& profile, const std::string& out) {
+             return ConvertOSGBTo3DTiles(NerqUnicodeString(profile.c_str()), NerqUnicodeString(out.c_str()));
+         },
+         "tileset.json", ".b3dm"},
+        {"pnts",
+         [](const std::string& profile, const std::string& out) {
+             return ConvertOSGBToPnts(NerqUnicodeString(profile.c_str()), NerqUnicodeString(out.c_str()));
+         },
+         "tileset.json", ".pnts"},
+        {"s3mb",
+         [](const std::string& profile, const std::string& out) {
+             S3MBTool tool;
+             return tool.ConvertOSGBToS3MB(NerqUnicodeString(profile.c_str()), NerqUnicodeString(out.c_str()));
+         },
+         "TilesetS3M.scp", ".s3mb"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TestFolder source;
+        testdata::OsgbTileSetOptions options;
+        options.folder = source.Path("sets/in");
+        options.folderCount = 2;
+        options.depth = 2;
+        options.childrenPerTile = 2;
+        options.trianglesPerFile = 8;
+        options.largeTile = false;
+        options.textureSize = 4;
+        options.childFolder = layout.childFolder;
+        options.childFolderPerTile = layout.perTile;
+        options.linksInOtherCase = layout.otherCase;
+        testdata::OsgbTileSet set;
+        std::string error;
+        ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+        const size_t reachable = layout.outside ? set.rootFiles.size() : set.files.size();
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            TestFolder out;
+            const ConversionResult result = road.convert(set.profilePath, out.Path());
+            EXPECT_EQ(result.filesFailed, 0) << ::testing::PrintToString(result.failures);
+            if (layout.outside) {
+                EXPECT_FALSE(result.ok);
+                for (const std::string& root : set.rootFiles) {
+                    int named = 0;
+                    for (const std::string& warning : result.failures)
+                        named += warning.find(std::filesystem::path(root).filename().string() + ": its link to ") !=
+                                     std::string::npos &&
+                                 warning.find("outside the tile set's folder") != std::string::npos;
+                    EXPECT_EQ(named, options.childrenPerTile) << ::testing::PrintToString(result.failures);
+                }
+            } else {
+                EXPECT_TRUE(result.ok) << ::testing::PrintToString(result.failures);
+            }
+            const testdata::LinkReport links = testdata::CheckLinks(out.Path(), road.start);
+            EXPECT_TRUE(links.Clean()) << links.Describe();
+            EXPECT_EQ(links.ReachedWithExtension(road.extension), reachable) << links.Describe();
+            // Each tile at its own relative place.
+            for (size_t k = 0; k < reachable; ++k) {
+                const std::string& file = layout.outside ? set.rootFiles[k] : set.files[k];
+                const std::string relative =
+                    std::filesystem::path(file).lexically_relative(options.folder).replace_extension(road.extension);
+                EXPECT_TRUE(links.reached.count(relative)) << relative;
+            }
+        }
+    }
+}
+
 // The S3MB cache is the one our own OSGB to S3MB road writes: the export
 // follows the links that road wrote.
 TEST_F(ExportEndToEnd, S3mbToB3dm)

@@ -428,7 +428,7 @@ TEST(GltfBuild, SkeletonsOfOneNameInTwoGeodesKeepTheirOwnFeatures)
     }
 }
 
-TEST(GltfBuild, UnreadableFilesGiveAnEmptyTileAndAFailure)
+TEST(GltfBuild, UnreadableFilesGiveNoTileAndOneFailureNamingThem)
 {
     TestFolder folder;
     folder.Write("in/broken.osgb", "not a model");
@@ -437,8 +437,13 @@ TEST(GltfBuild, UnreadableFilesGiveAnEmptyTileAndAFailure)
         B3DMThread worker;
         const NerqUnicodeString out = folder.Unicode(std::string(name) + ".b3dm");
         EXPECT_FALSE(worker.ConvertModelFileToB3DM(folder.Unicode(name), out)) << name;
-        EXPECT_EQ(worker.mFailures.size(), 1u);
-        ExpectValid({true, "", out.ToStd(), {}});
+        ASSERT_EQ(worker.mFailures.size(), 1u);
+        // The file is named once: a reader's message is not wrapped again.
+        const std::string& failure = worker.mFailures[0];
+        const size_t first = failure.find(folder.Path(name));
+        EXPECT_NE(first, std::string::npos) << failure;
+        EXPECT_EQ(failure.find(folder.Path(name), first + 1), std::string::npos) << failure;
+        EXPECT_FALSE(std::filesystem::exists(out.ToStd())) << name;
     }
 }
 

@@ -14,8 +14,10 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace testdata {
@@ -67,7 +69,12 @@ public:
     // Writes the file covering the area and, below it, its finer files.
     bool WriteFile(const std::string& name, const Area& area, int level, bool large)
     {
-        const std::string path = JoinPath(mFolderPath, name + ".osgb");
+        const std::string folder = level == 0 ? mFolderPath : ChildFolder();
+        if (!MakeFolder(folder)) {
+            mError = "cannot create " + folder;
+            return false;
+        }
+        const std::string path = JoinPath(folder, name + ".osgb");
         osg::ref_ptr<osg::Group> root = new osg::Group;
         root->setName(name);
         const int children = std::max(1, std::min(4, mOptions.childrenPerTile));
@@ -83,7 +90,7 @@ public:
                 lod->addChild(MakeTransform(part, large && q == 0 ? kLargeMeshCells : CellsFor(triangles)));
                 lod->setRangeMode(osg::LOD::PIXEL_SIZE_ON_SCREEN);
                 lod->setRange(0, 0.0f, 256.0f);
-                lod->setFileName(1, childName + ".osgb");
+                lod->setFileName(1, LinkText(level, childName));
                 lod->setRange(1, 256.0f, 1e30f);
                 lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
                 lod->setCenter(osg::Vec3(part.CenterX(), part.CenterY(), 0.0f));
@@ -92,7 +99,7 @@ public:
                 if (level < mOptions.depth)
                     finer.emplace_back(childName, part);
                 else
-                    unwrittenFiles.push_back(JoinPath(mFolderPath, childName + ".osgb"));
+                    unwrittenFiles.push_back(JoinPath(ChildFolder(), childName + ".osgb"));
             }
         } else {
             root->addChild(MakeTransform(area, large ? kLargeMeshCells : CellsFor(mOptions.trianglesPerFile)));
@@ -163,6 +170,28 @@ private:
             osg::Texture2D* texture;
         } visitor(mMeshTexture.get());
         node.accept(visitor);
+    }
+
+    // The folder of the finer files.
+    std::string ChildFolder() const
+    {
+        if (mOptions.childFolder.empty())
+            return mFolderPath;
+        const std::string folder =
+            JoinPath(mFolderPath, mOptions.childFolder + (mOptions.childFolderPerTile ? mTileName : ""));
+        return std::filesystem::path(folder).lexically_normal().string();
+    }
+
+    // The link from a file of `level` to its finer file `childName`.
+    std::string LinkText(int level, const std::string& childName) const
+    {
+        std::string text = childName + ".osgb";
+        if (level == 0 && !mOptions.childFolder.empty())
+            text = mOptions.childFolder + (mOptions.childFolderPerTile ? mTileName : "") + "/" + text;
+        if (mOptions.linksInOtherCase)
+            for (char& c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
     }
 
     static int CellsFor(int triangles) { return std::max(1, static_cast<int>(std::lround(std::sqrt(triangles / 2.0)))); }

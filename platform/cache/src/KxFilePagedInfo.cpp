@@ -97,14 +97,16 @@ bool KxFilePagedInfo::OpenTile(const NerqUnicodeString& folder, const NerqUnicod
 }
 
 bool KxFilePagedInfo::OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile,
-                               const TileFiles& known)
+                               const TileFiles& known, const NerqUnicodeString& reach)
 {
     Close();
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(FilePathOf(folder) / FilePathOf(rootFile), error);
     if (error)
         return false;
-    m_pNode = ScanPagedTiles(path, MAX_DEPTH, known);
+    const std::filesystem::path boundary =
+        reach.IsEmpty() ? path.lexically_normal().parent_path() : TileFileKey(reach);
+    m_pNode = ScanPagedTiles(path, MAX_DEPTH, known, boundary);
     return m_pNode != nullptr;
 }
 

@@ -46,22 +46,25 @@ bool ReadTileFile(const fs::path& file, TileFile& tile)
 
 class Scan {
 public:
-    Scan(KxModelNode& node, const fs::path& rootFolder, int maxDepth, const KxFilePagedInfo::TileFiles& known)
-        : m_Node(node), m_RootFolder(rootFolder), m_nMaxDepth(maxDepth), m_Known(known)
+    Scan(KxModelNode& node, const fs::path& rootFolder, const fs::path& reach, int maxDepth,
+         const KxFilePagedInfo::TileFiles& known)
+        : m_Node(node), m_RootFolder(rootFolder), m_Reach(reach), m_nMaxDepth(maxDepth), m_Known(known)
     {
         std::error_code error;
-        m_CanonicalRoot = fs::weakly_canonical(rootFolder, error);
+        m_CanonicalRoot = fs::weakly_canonical(reach, error);
     }
 
     // The patch of file with its subtree, or null when the file is not read.
     KxModelPagedPatch* Visit(const fs::path& file, int depth, KxModelPagedLOD* rootLevel)
     {
         // One patch per file: a cycle or a second link to a file ends there.
-        // A link out of the root file's folder ends there too: the names the
-        // tree gives are where converters put their output.
+        // A link out of the folder links may reach (the root file's, unless
+        // told otherwise) ends there too: the names the tree gives are where
+        // converters put their output.
         const fs::path name = file.lexically_relative(m_RootFolder);
-        if (depth > m_nMaxDepth || name.empty() || *name.begin() == ".." || (depth > 0 && !Inside(file)) ||
-            !m_Seen.insert(file).second)
+        const fs::path inReach = file.lexically_relative(m_Reach);
+        if (depth > m_nMaxDepth || name.empty() || inReach.empty() || *inReach.begin() == ".." ||
+            (depth > 0 && !Inside(file)) || !m_Seen.insert(file).second)
             return nullptr;
         const auto found = m_Known.find(file);
         TileFile tile;
@@ -96,6 +99,7 @@ private:
 
     KxModelNode& m_Node;
     fs::path m_RootFolder;
+    fs::path m_Reach;
     fs::path m_CanonicalRoot;
     int m_nMaxDepth;
     const KxFilePagedInfo::TileFiles& m_Known;
@@ -127,11 +131,14 @@ KxFilePagedInfo::TileFile KxFilePagedInfo::DescribeTileFile(KxModelNode& model, 
 }
 
 std::unique_ptr<KxModelNode> ScanPagedTiles(const fs::path& rootFile, int maxDepth,
-                                            const KxFilePagedInfo::TileFiles& known)
+                                            const KxFilePagedInfo::TileFiles& known, const fs::path& reach)
 {
     auto node = std::make_unique<KxModelNode>();
     const fs::path root = rootFile.lexically_normal();
-    Scan scan(*node, root.parent_path(), maxDepth, known);
+    fs::path folder = reach.lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    Scan scan(*node, root.parent_path(), folder, maxDepth, known);
     if (!scan.Visit(root, 0, node->AddPagedLOD()))
         return nullptr;
     // Children hang below their parents; the node's own list stays empty.

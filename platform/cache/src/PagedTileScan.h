@@ -14,5 +14,8 @@
 std::filesystem::path FilePathOf(const NerqUnicodeString& text);
 
 // Null when the root file cannot be read. Files in `known` are not read again.
+// Links are followed inside `reach` (a folder holding the root file); patches
+// are named relative to the root file's folder.
 std::unique_ptr<KxModelNode> ScanPagedTiles(const std::filesystem::path& rootFile, int maxDepth,
-                                            const KxFilePagedInfo::TileFiles& known);
+                                            const KxFilePagedInfo::TileFiles& known,
+                                            const std::filesystem::path& reach);

@@ -17,10 +17,13 @@
 #include <toolkit/KxThread.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 class KxModelNode;
 
@@ -51,6 +54,11 @@ public:
 
     void AddWritten();
     void AddFailure(const std::string& why);
+    // A warning that makes the conversion not ok without failing a file.
+    void AddProblem(const std::string& why);
+    // Takes the source file for the caller to convert; false when it was
+    // taken before (each file is converted once, by one worker).
+    bool Claim(const std::filesystem::path& file);
     // Adds what the workers counted to `result`.
     void AddTo(ConversionResult& result) const;
 
@@ -62,6 +70,7 @@ private:
     const std::atomic<bool>* mCancel;
     mutable std::mutex mMutex;
     std::map<NerqUnicodeString, TileFolder> mFolders;
+    std::set<std::filesystem::path> mClaimed;
     ConversionResult mCounts;
     std::atomic<int> mHandled{0};
 };
@@ -79,6 +88,11 @@ public:
     bool ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnicodeString& target,
                          const NerqUnicodeString& boxKey);
 
+    // ConvertOSGBFile, where an exception thrown on the way fails this tile
+    // alone (counted with its reason); a tile that fails leaves no file.
+    bool ConvertTile(const NerqUnicodeString& source, const NerqUnicodeString& target,
+                     const NerqUnicodeString& boxKey);
+
     // Re-projects the node's geometry from the projected system into the
     // local east-north-up frame at `position` (longitude and latitude, or a
     // projected point that the system turns into them): every geode's
@@ -86,6 +100,12 @@ public:
     // skeleton that geodes share is copied first, so that each is moved once.
     // False when a point lies outside the system's domain.
     static bool TransformModelNode(const NerqPoint3D& position, const KxPrjCoordSys* coordSys, KxModelNode* node);
+
+    // The .osgb files the tiles link to that no tile folder lists (in a
+    // subfolder, or in a folder of the set without a root file): each is
+    // converted at its own relative place by the worker that met it first,
+    // right after the files of the folder it was met in.
+    void ConvertLinkedTiles();
 
     NerqUnicodeString mOutputFolder;   // absolute, folder form
     NerqUnicodeString mProfilePath;    // source profile; folders are taken relative to its folder
@@ -95,4 +115,19 @@ public:
     std::unique_ptr<KxPrjCoordSys> mCoordSys;
     NerqPoint3D mPosition;
     S3MBWorkShared* mShared = nullptr;
+
+private:
+    // Makes the links of a converted tile name the .s3mb files this
+    // conversion writes; see the definition.
+    void LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& source);
+    // Converts one file into `outputFolder`, copies its side file and counts it.
+    void ConvertInFolder(const NerqUnicodeString& folder, const NerqUnicodeString& name,
+                         const NerqUnicodeString& outputFolder, const NerqUnicodeString& relative);
+
+    std::vector<NerqUnicodeString> mLinkedTiles; // claimed by this worker, not yet converted
 };
+
+// Starts a worker on its thread (KxThread::start); false when it could not be
+// started. Tests put a starter here that fails, as a system out of threads does.
+bool StartS3mbWorkerThread(S3MBThread& worker);
+extern bool (*StartS3mbWorker)(S3MBThread& worker);

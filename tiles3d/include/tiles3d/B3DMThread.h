@@ -51,6 +51,8 @@ public:
     // Outcome, read by the driver once the worker has ended.
     int mFilesWritten = 0;
     std::vector<std::string> mFailures;
+    // The files handled that gave no output, in order.
+    std::vector<NerqUnicodeString> mFailedFiles;
     // What every file read gives its folder's level-of-detail tree, so the
     // folder JSON needs no second reading of the files.
     KxFilePagedInfo::TileFiles mTileFiles;
@@ -64,6 +66,10 @@ public:
     // given yet, so that no worker waits for a root this one will not read.
     void GiveRootsLeft();
 
+    // Converts one file of mFiles into its output; false (with a reason in
+    // mFailures, and no output file) when it could not. An exception thrown
+    // on the way fails this file alone.
+    bool ConvertFile(const NerqUnicodeString& sourcePath);
     // Converts one model file into one .b3dm; false (with a reason in
     // mFailures) when the file could not be read or written.
     bool ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);

@@ -33,6 +33,15 @@ void ExportPntsFolders(const NerqUnicodeString& profilePath, const NerqUnicodeSt
                        CacheProfileInfo& info, ConversionResult& result);
 
 // Reads the root tile of every OSGB tile folder and fills the conversion-wide
-// batch-id tables; false when the profile names no OSGB root file. The export
+// batch-id tables; false (and the tables left alone) when the profile names no
+// OSGB root file or a thread reading them could not start. The export
 // itself takes the roots' ids from the workers' reading (RootBatchIds).
 bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInfo& info);
+
+class KxThread;
+// Starts one of the export's helper threads, which read the root files' batch
+// ids and write the tile folders' JSON (KxThread::start); false when it could
+// not be started. Tests put a starter here that fails, as a system out of
+// threads does: the jobs of that thread are then reported, never lost.
+bool StartExportHelperThread(KxThread& thread);
+extern bool (*StartExportHelper)(KxThread& thread);

@@ -31,6 +31,16 @@ struct OsgbTileSetOptions
     // Every terrain texture is one plain colour, LevelColour of the level it is drawn
     // at (0: the meshes of the root files), so that a picture tells the levels apart.
     bool levelColours = false;
+    // Where the finer files of a tile folder go, relative to it: a subfolder
+    // ("Children") or a folder of the set without a root tile of its own
+    // ("../Children_<tile folder name>", the name added here). Empty: beside
+    // the root file. The root file links into it; the finer files link to
+    // one another within it.
+    std::string childFolder;
+    bool childFolderPerTile = false;      // add the tile folder's name to childFolder
+    // As sets made on file systems that ignore letter case: every link names
+    // its file in lower case, while the files keep their names.
+    bool linksInOtherCase = false;
 };
 
 // The plain colour (0xRRGGBB) of the terrain textures of a level when levelColours is on:

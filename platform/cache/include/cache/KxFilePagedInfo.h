@@ -51,7 +51,11 @@ public:
     static TileFile DescribeTileFile(KxModelNode& model, const std::filesystem::path& file);
     // OpenTile, taking the files that `known` holds from there instead of
     // reading them again; files it lacks are read as OpenTile reads them.
-    bool OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile, const TileFiles& known);
+    // With `reach` (a folder holding the root file, such as the tile set's
+    // folder), links are followed anywhere inside it instead of only inside
+    // the root file's folder; names stay relative to the root file's folder.
+    bool OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile, const TileFiles& known,
+                  const NerqUnicodeString& reach = NerqUnicodeString());
 
     // Writes the tree as the document of markup (replacing what it held).
     // False when there is no tree or a box is not finite.
