@@ -1,6 +1,8 @@
 #include "OsgbReadChecks.h"
 
 #include "OsgPropertyStandIn.h"
+#include "OsgbCompressors.h"
+#include "OsgbExternalFiles.h"
 
 #include <osg/Geometry>
 #include <osgDB/ObjectWrapper>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -28,6 +31,7 @@ struct CheckState
     std::streamoff otherEnd = 0;
     // The first fault found: the library may add its own after it.
     std::string reason;
+    std::string folder;
 };
 thread_local CheckState tl_Checks;
 
@@ -66,10 +70,20 @@ std::streamoff BytesLeft(osgDB::InputStream& is)
 
 } // namespace
 
+void KxOsgbNoteFault(const std::string& reason)
+{
+    if (tl_Checks.active && tl_Checks.reason.empty())
+        tl_Checks.reason = reason;
+}
+
+const std::string* KxOsgbCheckedFolder()
+{
+    return tl_Checks.active ? &tl_Checks.folder : nullptr;
+}
+
 void KxOsgbRefuse(osgDB::InputStream& is, const std::string& reason)
 {
-    if (tl_Checks.reason.empty())
-        tl_Checks.reason = reason;
+    KxOsgbNoteFault(reason);
     if (!is.getException())
         is.throwException(reason);
     if (std::istream* in = StreamOf(is))
@@ -117,8 +131,20 @@ public:
     void readUChar(unsigned char& c) override { Counted(), m_Inner->readUChar(c); }
     void readShort(short& s) override { Counted(), m_Inner->readShort(s); }
     void readUShort(unsigned short& s) override { Counted(), m_Inner->readUShort(s); }
-    void readInt(int& i) override { Counted(), m_Inner->readInt(i); }
-    void readUInt(unsigned int& i) override { Counted(), m_Inner->readUInt(i); }
+    void readInt(int& i) override
+    {
+        Counted();
+        i = 0;
+        if (CountFits())
+            m_Inner->readInt(i);
+    }
+    void readUInt(unsigned int& i) override
+    {
+        Counted();
+        i = 0;
+        if (CountFits())
+            m_Inner->readUInt(i);
+    }
     void readLong(long& l) override { Counted(), m_Inner->readLong(l); }
     void readULong(unsigned long& l) override { Counted(), m_Inner->readULong(l); }
     void readFloat(float& f) override { Counted(), m_Inner->readFloat(f); }
@@ -127,12 +153,29 @@ public:
     {
         if (StringFits())
             m_Inner->readString(s);
+        m_LastString = s;
     }
     void readStream(std::istream& (*fn)(std::istream&)) override { m_Inner->readStream(fn); }
     void readBase(std::ios_base& (*fn)(std::ios_base&)) override { m_Inner->readBase(fn); }
     void readGLenum(osgDB::ObjectGLenum& value) override { Counted(), m_Inner->readGLenum(value); }
-    void readProperty(osgDB::ObjectProperty& prop) override { Counted(), m_Inner->readProperty(prop); }
-    void readMark(osgDB::ObjectMark& mark) override { Counted(), m_Inner->readMark(mark); }
+    void readProperty(osgDB::ObjectProperty& prop) override
+    {
+        if (!prop._mapProperty) {
+            if (prop._name == "UniqueID")
+                CheckClassName();
+            return m_Inner->readProperty(prop);
+        }
+        Counted();
+        m_Inner->readProperty(prop);
+        ExpectCount(prop);
+    }
+    void readMark(osgDB::ObjectMark& mark) override
+    {
+        const std::string lastString = std::move(m_LastString);
+        Counted();
+        m_Inner->readMark(mark);
+        m_LastString = lastString;
+    }
     void readCharArray(char* s, unsigned int size) override { Counted(), m_Inner->readCharArray(s, size); }
     void readWrappedString(std::string& str) override
     {
@@ -145,6 +188,7 @@ public:
 private:
     void Counted()
     {
+        m_LastString.clear();
         if ((_in->fail() || _inputStream->getException()) && ++m_nReadsAfterFailure > kReadsAfterFailure)
             throw KxOsgbReadAbandoned();
     }
@@ -159,8 +203,94 @@ private:
         return int(size) <= 0 || KxOsgbFits(*_inputStream, size, 1, "a string is longer than the file");
     }
 
+    // An object's record is its class name, then its id: the library looks a
+    // class it does not know for in libraries named after it, which would
+    // load whatever library a file names.
+    void CheckClassName()
+    {
+        const std::string name = std::move(m_LastString);
+        m_LastString.clear();
+        if (name.empty() || name == "NULL")
+            return;
+        const osgDB::ObjectWrapperManager::WrapperMap& known =
+            osgDB::Registry::instance()->getObjectWrapperManager()->getWrapperMap();
+        if (!known.count(name))
+            KxOsgbRefuse(*_inputStream, "the file names a class this program does not know");
+    }
+
+    // Arrays and primitive sets stored inline (every array, and the primitive
+    // sets of files before version 112) begin with a mapped type; the count
+    // the library resizes to or loops over comes a few numbers after it.
+    void ExpectCount(const osgDB::ObjectProperty& prop)
+    {
+        if (prop._name == "ArrayType") {
+            m_Count = {0, InlineArrayElementBytes(prop.get())};
+        } else if (prop._name == "PrimitiveType") {
+            // The set's type, then its drawing mode.
+            if (m_nPrimitiveType < 0) {
+                m_nPrimitiveType = prop.get();
+                return;
+            }
+            const int type = m_nPrimitiveType;
+            m_nPrimitiveType = -1;
+            // The number of instances, from version 97 on; the first index of
+            // a list of lengths.
+            const unsigned before = (_inputStream->getFileVersion() > 96 ? 1 : 0) +
+                                    (type == osgDB::ID_DRAWARRAY_LENGTH ? 1 : 0);
+            m_Count = {before, InlinePrimitiveElementBytes(type)};
+        }
+    }
+
+    // False when this number is the count expected, and that many elements do
+    // not fit in the bytes left: the read has then failed.
+    bool CountFits()
+    {
+        if (!m_Count.bytesEach)
+            return true;
+        if (m_Count.numbersBefore > 0) {
+            --m_Count.numbersBefore;
+            return true;
+        }
+        const unsigned bytesEach = m_Count.bytesEach;
+        m_Count = {};
+        std::uint32_t count = 0;
+        return !PeekUInt(*_inputStream, count) ||
+               KxOsgbFits(*_inputStream, count, bytesEach, "a list is longer than the file");
+    }
+
+    // The bytes one element of an inline array takes; 0 for a type the
+    // library refuses.
+    static unsigned InlineArrayElementBytes(int type)
+    {
+        static const unsigned kBytes[] = {1,  1,  2, 2, 4,  4,  4, 8,  2,  3,  4,  4, 4,  6, 8, 8,
+                                          12, 16, 16, 24, 32, 2, 3, 4, 6, 8, 8, 12, 16, 8, 12, 16};
+        return type >= 0 && type < int(std::size(kBytes)) ? kBytes[type] : 0;
+    }
+
+    // The bytes one index or length of an inline primitive set takes; 0 for
+    // a set that holds none.
+    static unsigned InlinePrimitiveElementBytes(int type)
+    {
+        switch (type) {
+        case osgDB::ID_DRAWARRAY_LENGTH:
+        case osgDB::ID_DRAWELEMENTS_UINT: return 4;
+        case osgDB::ID_DRAWELEMENTS_USHORT: return 2;
+        case osgDB::ID_DRAWELEMENTS_UBYTE: return 1;
+        default: return 0;
+        }
+    }
+
+    struct ExpectedCount
+    {
+        unsigned numbersBefore = 0;  // numbers the library reads before the count
+        unsigned bytesEach = 0;      // 0: no count expected
+    };
+
     osg::ref_ptr<osgDB::InputIterator> m_Inner;
     unsigned m_nReadsAfterFailure = 0;
+    ExpectedCount m_Count;
+    std::string m_LastString;  // the string read last, when nothing came after it but marks
+    int m_nPrimitiveType = -1;  // an inline primitive set's type, its mode next
 };
 
 // Puts the guarded input in place of the library's once per read.
@@ -261,8 +391,12 @@ protected:
         const unsigned count = is.readSize();
         osg::Geometry::PrimitiveSetList list;
         for (unsigned i = 0; i < count && !is.getException(); ++i) {
-            osg::ref_ptr<osg::Object> entry = is.readObject();
-            osg::PrimitiveSet* primitives = dynamic_cast<osg::PrimitiveSet*>(entry.get());
+            // The library's own read of an entry: an object from version 112
+            // on (null when of another class), stored inline before.
+            osg::ref_ptr<osg::PrimitiveSet> primitives;
+            is >> primitives;
+            if (is.getException())
+                return true;
             if (!primitives) {
                 KxOsgbRefuse(is, "a geometry's primitive list holds an entry that is no primitive set");
                 return true;
@@ -358,9 +492,9 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
     return false;
 }
 
-KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size)
+KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder)
 {
-    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}};
+    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder};
 }
 
 const std::string& KxScopedOsgbChecks::Reason() const
@@ -375,6 +509,8 @@ KxScopedOsgbChecks::~KxScopedOsgbChecks()
 
 void InstallOsgbChecks()
 {
+    InstallOsgbBoundedCompressors();
+    InstallOsgbExternalFileGuard();
     osgDB::Registry* registry = osgDB::Registry::instance();
     for (const char* library : kSerializerLibraries)
         registry->loadLibrary(registry->createLibraryNameForExtension(std::string("serializers_") + library));
