@@ -4,15 +4,21 @@
 #include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Image>
+#include <osg/ProxyNode>
 #include <osg/Texture2D>
+#include <osgDB/ObjectWrapper>
 #include <osgDB/Options>
+#include <osgDB/Serializer>
 #include <osgDB/WriteFile>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <vector>
 
 namespace testdata {
@@ -24,6 +30,39 @@ namespace {
 constexpr float kFirstX = 1234.5f;
 const char kNodeName[] = "damaged-node-name";
 constexpr unsigned char kFirstPixel[4] = {0x11, 0x7e, 0x3c, 0xd2};
+
+// A node of a class of the tests whose read throws std::bad_alloc, as a read
+// that runs out of memory in the library does.
+class ThrowingNode : public osg::Node {
+public:
+    ThrowingNode() = default;
+    ThrowingNode(const ThrowingNode& other, const osg::CopyOp& copy) : osg::Node(other, copy) {}
+    META_Node(velmortest, ThrowingNode)
+};
+
+bool ReadThrowing(osgDB::InputStream&, ThrowingNode&)
+{
+    throw std::bad_alloc();
+}
+
+bool WriteThrowing(osgDB::OutputStream& os, const ThrowingNode&)
+{
+    os << 0;
+    return true;
+}
+
+bool HasThrowing(const ThrowingNode&)
+{
+    return true;
+}
+
+const osgDB::RegisterWrapperProxy kThrowingNodeWrapper(
+    [] { return static_cast<osg::Object*>(new ThrowingNode); }, "velmortest::ThrowingNode",
+    "osg::Object osg::Node velmortest::ThrowingNode", [](osgDB::ObjectWrapper* wrapper) {
+        wrapper->addSerializer(new osgDB::UserSerializer<ThrowingNode>("Throwing", &HasThrowing, &ReadThrowing,
+                                                                       &WriteThrowing),
+                               osgDB::BaseSerializer::RW_USER);
+    });
 
 osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives)
 {
@@ -74,6 +113,57 @@ bool SetFieldBefore(std::vector<unsigned char>& bytes, const void* marker, size_
     return true;
 }
 
+// The compressed stream of a file written with "Compressor=zlib", which
+// follows the compressor's name and runs to the end, made to inflate to
+// `zeros` more bytes after the scene.
+bool InflatePast(std::vector<unsigned char>& bytes, size_t zeros)
+{
+    const unsigned char name[] = {4, 0, 0, 0, 'z', 'l', 'i', 'b'};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(name), std::end(name));
+    if (at == bytes.end())
+        return false;
+    const size_t start = size_t(at - bytes.begin()) + sizeof name;
+    std::vector<unsigned char> scene;
+    z_stream in{};
+    if (inflateInit2(&in, 15 + 32) != Z_OK)
+        return false;
+    in.next_in = bytes.data() + start;
+    in.avail_in = uInt(bytes.size() - start);
+    unsigned char chunk[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        in.next_out = chunk;
+        in.avail_out = sizeof chunk;
+        status = inflate(&in, Z_NO_FLUSH);
+        scene.insert(scene.end(), chunk, chunk + (sizeof chunk - in.avail_out));
+    }
+    inflateEnd(&in);
+    if (status != Z_STREAM_END)
+        return false;
+
+    z_stream out{};
+    if (deflateInit(&out, Z_BEST_SPEED) != Z_OK)
+        return false;
+    bytes.resize(start);
+    const std::vector<unsigned char> zeroChunk(sizeof chunk, 0);
+    auto put = [&](const unsigned char* data, size_t size, int flush) {
+        out.next_in = const_cast<unsigned char*>(data);
+        out.avail_in = uInt(size);
+        do {
+            out.next_out = chunk;
+            out.avail_out = sizeof chunk;
+            deflate(&out, flush);
+            bytes.insert(bytes.end(), chunk, chunk + (sizeof chunk - out.avail_out));
+        } while (out.avail_out == 0);
+    };
+    put(scene.data(), scene.size(), Z_NO_FLUSH);
+    for (size_t done = 0; done < zeros; done += zeroChunk.size())
+        put(zeroChunk.data(), zeroChunk.size(), Z_NO_FLUSH);
+    put(nullptr, 0, Z_FINISH);
+    deflateEnd(&out);
+    return true;
+}
+
 } // namespace
 
 const char* OsgbDamageName(OsgbDamage damage)
@@ -89,6 +179,11 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::EndlessChildren: return "endless children";
     case OsgbDamage::NodeInsideItself: return "node inside itself";
     case OsgbDamage::NestedTooDeep: return "nested too deep";
+    case OsgbDamage::ProxyOfObjFile: return "proxy of an OBJ file";
+    case OsgbDamage::ProxyOfItself: return "proxy of itself";
+    case OsgbDamage::OldArrayOfMillions: return "old array of millions";
+    case OsgbDamage::InflatesPastBound: return "inflates past the bound";
+    case OsgbDamage::ReadThrows: return "read throws";
     }
     return "";
 }
@@ -106,13 +201,20 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
     case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
     case OsgbDamage::NestedTooDeep: return "the scene is nested deeper than any tile";
+    case OsgbDamage::ProxyOfObjFile:
+    case OsgbDamage::ProxyOfItself: return "the tile names another file to read with it";
+    case OsgbDamage::OldArrayOfMillions: return "a list is longer than the file";
+    case OsgbDamage::InflatesPastBound: return "the compressed file inflates past any tile's size";
+    case OsgbDamage::ReadThrows: return "there is not memory enough to read it";
     }
     return "";
 }
 
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error)
 {
-    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Group> root =
+        damage == OsgbDamage::ProxyOfObjFile || damage == OsgbDamage::ProxyOfItself ? new osg::ProxyNode
+                                                                                      : new osg::Group;
     osg::ref_ptr<osg::Group> parent = root;
     for (int level = 1; damage == OsgbDamage::NestedTooDeep && level < 300; ++level) {
         osg::ref_ptr<osg::Group> child = new osg::Group;
@@ -122,7 +224,25 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     parent->addChild(MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet));
     if (damage == OsgbDamage::NodeInsideItself)
         root->addChild(root);
-    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    if (damage == OsgbDamage::ReadThrows)
+        root->addChild(new ThrowingNode);
+    // The proxy's own child comes first; the file it names is read into the second place.
+    const std::string simpleName = path.substr(path.find_last_of('/') + 1);
+    const std::string objName = simpleName.substr(0, simpleName.find_last_of('.')) + ".obj";
+    if (auto* proxy = dynamic_cast<osg::ProxyNode*>(root.get())) {
+        proxy->setFileName(1, damage == OsgbDamage::ProxyOfItself ? simpleName : objName);
+        if (damage == OsgbDamage::ProxyOfObjFile &&
+            !(std::ofstream(path.substr(0, path.size() - simpleName.size()) + objName) << "v 0 0 0\nf 1\n")) {
+            error = "cannot write the OBJ file beside " + path;
+            return false;
+        }
+    }
+    std::string optionString = "WriteImageHint=IncludeData";
+    if (damage == OsgbDamage::OldArrayOfMillions)
+        optionString += " TargetFileVersion=80";
+    if (damage == OsgbDamage::InflatesPastBound)
+        optionString += " Compressor=zlib";
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options(optionString);
     std::vector<unsigned char> bytes;
     const bool written = osgDB::writeNodeFile(*root, path, options.get());
     root->removeChild(root.get());
@@ -135,6 +255,15 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     case OsgbDamage::ArrayLongerThanFile:
         damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 1u << 30);
         break;
+    case OsgbDamage::OldArrayOfMillions:
+        damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 268435456u);
+        break;
+    case OsgbDamage::InflatesPastBound:
+        damaged = InflatePast(bytes, size_t(100) << 20);
+        break;
+    case OsgbDamage::ProxyOfObjFile:
+    case OsgbDamage::ProxyOfItself:
+    case OsgbDamage::ReadThrows:
     case OsgbDamage::NullPrimitiveSet:
     case OsgbDamage::NodeInsideItself:
     case OsgbDamage::NestedTooDeep:

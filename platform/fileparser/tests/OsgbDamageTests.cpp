@@ -1,6 +1,7 @@
 // Damaged .osgb tiles: each is refused with its reason, on the road that keeps
 // image files and on the one that leaves them out, without the scene-graph
 // library taking the memory or time the damage claims.
+#include "AddressLimit.h"
 #include "TestSupport.h"
 
 #include <fileparser/KxOsgSceneReader.h>
@@ -37,6 +38,29 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
         EXPECT_NE(parseError.find(testdata::OsgbDamageReason(damage)), std::string::npos) << parseError;
     }
 }
+
+// The damages that claim memory, read where taking it would end the process:
+// each fails by its reason within a few hundred megabytes.
+#ifndef VELMOR_SANITIZED_BUILD
+TEST(OsgbDamage, MemoryClaimsFailUnderAnAddressLimit)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    for (const OsgbDamage damage : {OsgbDamage::OldArrayOfMillions, OsgbDamage::InflatesPastBound}) {
+        SCOPED_TRACE(testdata::OsgbDamageName(damage));
+        const std::string path = folder.path + "/damaged.osgb";
+        std::string error;
+        ASSERT_TRUE(testdata::WriteDamagedOsgb(path, damage, error)) << error;
+        const std::string expected = "cannot read " + path + ": " + testdata::OsgbDamageReason(damage);
+        const int status = ExitStatusUnderAddressLimit(size_t(256) << 20, [&] {
+            std::string readError;
+            const bool read = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), readError);
+            return !read && readError == expected ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+#endif
 
 } // namespace
 
