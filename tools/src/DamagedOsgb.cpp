@@ -64,7 +64,10 @@ const osgDB::RegisterWrapperProxy kThrowingNodeWrapper(
                                osgDB::BaseSerializer::RW_USER);
     });
 
-osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives)
+// Indices of the quad's two triangles, when it is drawn by them.
+constexpr unsigned short kTriangleIndices[6] = {0, 1, 2, 2, 3, 0};
+
+osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives, bool triangles)
 {
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     vertices->push_back({kFirstX, 0, 0});
@@ -77,7 +80,10 @@ osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives)
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     geometry->setVertexArray(vertices);
     geometry->setTexCoordArray(0, coordinates, osg::Array::BIND_PER_VERTEX);
-    geometry->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    if (triangles)
+        geometry->addPrimitiveSet(new osg::DrawElementsUShort(GL_TRIANGLES, 6, kTriangleIndices));
+    else
+        geometry->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
     if (nullPrimitives)
         geometry->getPrimitiveSetList().push_back(nullptr);
 
@@ -110,6 +116,16 @@ bool SetFieldBefore(std::vector<unsigned char>& bytes, const void* marker, size_
     if (at == bytes.end() || at - bytes.begin() < distance || bytes.end() - at < 4 - distance)
         return false;
     std::memcpy(&*(at - distance), &value, 4);
+    return true;
+}
+
+// The first string `from` of the file renamed to `to`, of the same length.
+bool Rename(std::vector<unsigned char>& bytes, const std::string& from, const std::string& to)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    if (at == bytes.end() || from.size() != to.size())
+        return false;
+    std::copy(to.begin(), to.end(), at);
     return true;
 }
 
@@ -184,6 +200,9 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::OldArrayOfMillions: return "old array of millions";
     case OsgbDamage::InflatesPastBound: return "inflates past the bound";
     case OsgbDamage::ReadThrows: return "read throws";
+    case OsgbDamage::OldIndicesOfMillions: return "old indices of millions";
+    case OsgbDamage::UnknownClass: return "unknown class";
+    case OsgbDamage::UnknownCompressor: return "unknown compressor";
     }
     return "";
 }
@@ -206,6 +225,9 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::OldArrayOfMillions: return "a list is longer than the file";
     case OsgbDamage::InflatesPastBound: return "the compressed file inflates past any tile's size";
     case OsgbDamage::ReadThrows: return "there is not memory enough to read it";
+    case OsgbDamage::OldIndicesOfMillions: return "a list is longer than the file";
+    case OsgbDamage::UnknownClass: return "the file names a class this program does not know";
+    case OsgbDamage::UnknownCompressor: return "the file names a compressor this program does not know";
     }
     return "";
 }
@@ -221,7 +243,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         parent->addChild(child);
         parent = child;
     }
-    parent->addChild(MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet));
+    parent->addChild(
+        MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet, damage == OsgbDamage::OldIndicesOfMillions));
     if (damage == OsgbDamage::NodeInsideItself)
         root->addChild(root);
     if (damage == OsgbDamage::ReadThrows)
@@ -238,9 +261,9 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         }
     }
     std::string optionString = "WriteImageHint=IncludeData";
-    if (damage == OsgbDamage::OldArrayOfMillions)
+    if (damage == OsgbDamage::OldArrayOfMillions || damage == OsgbDamage::OldIndicesOfMillions)
         optionString += " TargetFileVersion=80";
-    if (damage == OsgbDamage::InflatesPastBound)
+    if (damage == OsgbDamage::InflatesPastBound || damage == OsgbDamage::UnknownCompressor)
         optionString += " Compressor=zlib";
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options(optionString);
     std::vector<unsigned char> bytes;
@@ -260,6 +283,15 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         break;
     case OsgbDamage::InflatesPastBound:
         damaged = InflatePast(bytes, size_t(100) << 20);
+        break;
+    case OsgbDamage::OldIndicesOfMillions:
+        damaged = SetFieldBefore(bytes, kTriangleIndices, sizeof kTriangleIndices, 268435456u);
+        break;
+    case OsgbDamage::UnknownClass:
+        damaged = Rename(bytes, "osg::Geode", "zzz::Geode");
+        break;
+    case OsgbDamage::UnknownCompressor:
+        damaged = Rename(bytes, "zlib", "zzzz");
         break;
     case OsgbDamage::ProxyOfObjFile:
     case OsgbDamage::ProxyOfItself:

@@ -26,6 +26,9 @@ enum class OsgbDamage {
     OldArrayOfMillions,     // a file of version 80 whose vertex array declares 268 M vertices
     InflatesPastBound,      // a compressed file whose stream inflates to 100 MB of mostly zeros
     ReadThrows,             // a node of a class whose read throws std::bad_alloc (a class of the tests)
+    OldIndicesOfMillions,   // a file of version 80 whose triangle indices declare 268 M entries
+    UnknownClass,           // a node of a class no library of the program holds
+    UnknownCompressor,      // the header names a compressor the program does not know
 };
 
 // Every kind, for tests that run them all.
@@ -36,7 +39,9 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::EndlessChildren, OsgbDamage::NodeInsideItself,
                                           OsgbDamage::NestedTooDeep, OsgbDamage::ProxyOfObjFile,
                                           OsgbDamage::ProxyOfItself, OsgbDamage::OldArrayOfMillions,
-                                          OsgbDamage::InflatesPastBound, OsgbDamage::ReadThrows};
+                                          OsgbDamage::InflatesPastBound, OsgbDamage::ReadThrows,
+                                          OsgbDamage::OldIndicesOfMillions, OsgbDamage::UnknownClass,
+                                          OsgbDamage::UnknownCompressor};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);
