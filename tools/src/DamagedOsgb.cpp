@@ -10,6 +10,7 @@
 #include <osgDB/Options>
 #include <osgDB/Serializer>
 #include <osgDB/WriteFile>
+#include <osgText/Text>
 
 #include <zlib.h>
 
@@ -63,6 +64,24 @@ const osgDB::RegisterWrapperProxy kThrowingNodeWrapper(
                                                                        &WriteThrowing),
                                osgDB::BaseSerializer::RW_USER);
     });
+
+// A font known by its file name alone, which a text writes in its place.
+class FontNamedOnly : public osgText::Font::FontImplementation {
+public:
+    explicit FontNamedOnly(std::string name) : m_Name(std::move(name)) {}
+    std::string getFileName() const override { return m_Name; }
+    bool supportsMultipleFontResolutions() const override { return false; }
+    osgText::Glyph* getGlyph(const osgText::FontResolution&, unsigned) override { return nullptr; }
+    osgText::Glyph3D* getGlyph3D(const osgText::FontResolution&, unsigned) override { return nullptr; }
+    osg::Vec2 getKerning(const osgText::FontResolution&, unsigned, unsigned, osgText::KerningType) override
+    {
+        return {};
+    }
+    bool hasVertical() const override { return false; }
+
+private:
+    std::string m_Name;
+};
 
 // Indices of the quad's two triangles, when it is drawn by them.
 constexpr unsigned short kTriangleIndices[6] = {0, 1, 2, 2, 3, 0};
@@ -203,6 +222,7 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::OldIndicesOfMillions: return "old indices of millions";
     case OsgbDamage::UnknownClass: return "unknown class";
     case OsgbDamage::UnknownCompressor: return "unknown compressor";
+    case OsgbDamage::FontFile: return "font file";
     }
     return "";
 }
@@ -221,7 +241,8 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
     case OsgbDamage::NestedTooDeep: return "the scene is nested deeper than any tile";
     case OsgbDamage::ProxyOfObjFile:
-    case OsgbDamage::ProxyOfItself: return "the tile names another file to read with it";
+    case OsgbDamage::ProxyOfItself:
+    case OsgbDamage::FontFile: return "the tile names another file to read with it";
     case OsgbDamage::OldArrayOfMillions: return "a list is longer than the file";
     case OsgbDamage::InflatesPastBound: return "the compressed file inflates past any tile's size";
     case OsgbDamage::ReadThrows: return "there is not memory enough to read it";
@@ -249,6 +270,13 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         root->addChild(root);
     if (damage == OsgbDamage::ReadThrows)
         root->addChild(new ThrowingNode);
+    if (damage == OsgbDamage::FontFile) {
+        osg::ref_ptr<osgText::Text> label = new osgText::Text;
+        label->setFont(new osgText::Font(new FontNamedOnly("label.ttf")));
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->addDrawable(label);
+        root->addChild(geode);
+    }
     // The proxy's own child comes first; the file it names is read into the second place.
     const std::string simpleName = path.substr(path.find_last_of('/') + 1);
     const std::string objName = simpleName.substr(0, simpleName.find_last_of('.')) + ".obj";
@@ -296,6 +324,7 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     case OsgbDamage::ProxyOfObjFile:
     case OsgbDamage::ProxyOfItself:
     case OsgbDamage::ReadThrows:
+    case OsgbDamage::FontFile:
     case OsgbDamage::NullPrimitiveSet:
     case OsgbDamage::NodeInsideItself:
     case OsgbDamage::NestedTooDeep:

@@ -39,6 +39,22 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
     }
 }
 
+// A caller's options may hold a callback of their own for the files the
+// library reads (the viewer's do): a tile's proxy is refused all the same.
+TEST(OsgbDamage, ProxyIsRefusedWhateverFileCallbackTheCallerGives)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    const std::string path = folder.path + "/proxy.osgb";
+    std::string error;
+    ASSERT_TRUE(testdata::WriteDamagedOsgb(path, OsgbDamage::ProxyOfItself, error)) << error;
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
+    options->setReadFileCallback(new osgDB::ReadFileCallback);
+    std::string readError;
+    EXPECT_FALSE(KxReadOsgScene(path, options.get(), readError));
+    EXPECT_EQ(readError, "cannot read " + path + ": " + testdata::OsgbDamageReason(OsgbDamage::ProxyOfItself));
+}
+
 // The damages that claim memory, read where taking it would end the process:
 // each fails by its reason within a few hundred megabytes.
 #ifndef VELMOR_SANITIZED_BUILD

@@ -29,6 +29,7 @@ enum class OsgbDamage {
     OldIndicesOfMillions,   // a file of version 80 whose triangle indices declare 268 M entries
     UnknownClass,           // a node of a class no library of the program holds
     UnknownCompressor,      // the header names a compressor the program does not know
+    FontFile,               // a text names a font file, which the library loads while it reads
 };
 
 // Every kind, for tests that run them all.
@@ -41,7 +42,7 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::ProxyOfItself, OsgbDamage::OldArrayOfMillions,
                                           OsgbDamage::InflatesPastBound, OsgbDamage::ReadThrows,
                                           OsgbDamage::OldIndicesOfMillions, OsgbDamage::UnknownClass,
-                                          OsgbDamage::UnknownCompressor};
+                                          OsgbDamage::UnknownCompressor, OsgbDamage::FontFile};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);
