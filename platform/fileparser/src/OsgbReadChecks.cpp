@@ -9,10 +9,12 @@
 #include <osgDB/Registry>
 #include <osgDB/Serializer>
 #include <osgDB/StreamOperator>
+#include <osgText/Text>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -306,9 +308,11 @@ void Guard(osgDB::InputStream& is)
 // bytes left before the library reserves it.
 class CheckedProperty : public OsgPropertyStandIn {
 public:
-    CheckedProperty(osgDB::BaseSerializer* original, osgDB::BaseSerializer::Type type, unsigned elementBytes)
+    CheckedProperty(osgDB::BaseSerializer* original, osgDB::BaseSerializer::Type type, unsigned elementBytes,
+                    std::optional<int> unnamedValue = std::nullopt)
         : OsgPropertyStandIn(original), m_nElementBytes(elementBytes),
-          m_bEnum(type == RW_ENUM && original->getIntLookup() && original->getIntLookup()->size() > 0)
+          m_bEnum(type == RW_ENUM && original->getIntLookup() && original->getIntLookup()->size() > 0),
+          m_UnnamedValue(unnamedValue)
     {
     }
 
@@ -325,7 +329,8 @@ public:
             return true;
         // The library would store a value its class does not name in an enum,
         // where it is undefined to read it back.
-        if (m_bEnum && PeekUInt(is, value) && !m_Original->getIntLookup()->getValueToString().count(int(value))) {
+        if (m_bEnum && PeekUInt(is, value) && !m_Original->getIntLookup()->getValueToString().count(int(value)) &&
+            int(value) != m_UnnamedValue) {
             KxOsgbRefuse(is, "a property holds a value its class does not know");
             return true;
         }
@@ -373,6 +378,7 @@ private:
 
     unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
     bool m_bEnum;              // a value of a named set
+    std::optional<int> m_UnnamedValue;  // a value of the set its names leave out
 };
 
 // A geometry's primitive list as the library reads it, but an entry that is
@@ -408,6 +414,27 @@ protected:
         return true;
     }
 };
+
+// Values of enum properties that a class gives, and so its writer writes,
+// though its property names them not.
+struct UnnamedValue
+{
+    const char* className;
+    const char* property;
+    int value;
+};
+const UnnamedValue kUnnamedValues[] = {
+    // Ignored when set: the class gives this value whatever it was set to.
+    {"osgText::Text", "BackdropImplementation", osgText::Text::DELAYED_DEPTH_WRITES},
+};
+
+std::optional<int> UnnamedValueOf(const std::string& className, const std::string& property)
+{
+    for (const UnnamedValue& unnamed : kUnnamedValues)
+        if (className == unnamed.className && property == unnamed.property)
+            return unnamed.value;
+    return std::nullopt;
+}
 
 // The least bytes one element of a list property takes in the file: objects,
 // images and strings start with a four-byte size or name.
@@ -526,7 +553,8 @@ void InstallOsgbChecks()
             if (named.first == "osg::Geometry" && property->getName() == "PrimitiveSetList")
                 properties[i] = new PrimitiveListProperty(property, types[i], elementBytes);
             else
-                properties[i] = new CheckedProperty(property, types[i], elementBytes);
+                properties[i] = new CheckedProperty(property, types[i], elementBytes,
+                                                    UnnamedValueOf(named.first, property->getName()));
         }
     }
 }

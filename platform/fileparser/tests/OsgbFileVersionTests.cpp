@@ -8,8 +8,11 @@
 #include <testdata/OsgbFileVersion.h>
 #include <testdata/OsgbTileSet.h>
 
+#include <osg/Geode>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
+#include <osgDB/WriteFile>
+#include <osgText/Text>
 
 #include <filesystem>
 
@@ -77,6 +80,22 @@ TEST(OsgbFileVersions, CheckedReadGivesTheLibrarysSceneAtEveryVersion)
             EXPECT_TRUE(checked == current[i]) << "as the current version's file";
         }
     }
+}
+
+// A text, whose class gives a value of a deprecated property that the
+// property's names leave out, reads as the library reads it.
+TEST(OsgbFileVersions, TextReadsAsTheLibraryReadsIt)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    const std::string path = folder.path + "/text.osgb";
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(new osgText::Text);
+    ASSERT_TRUE(osgDB::writeNodeFile(*geode, path));
+    std::string error;
+    osg::ref_ptr<osg::Node> checked = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
+    ASSERT_TRUE(checked) << error;
+    EXPECT_TRUE(SummarizeOsgbScene(*checked) == PlainRead(path));
 }
 
 // Tiles of two producers, as users bring them (file version 91, JPEG
