@@ -68,10 +68,9 @@ public:
         const std::string* folder = KxOsgbCheckedFolder();
         if (!folder)
             return ReadFileCallback::readImage(file, options);
-        const std::string extension = osgDB::convertToLowerCase(osgDB::getFileExtension(file));
-        const bool imageFile = std::find(std::begin(kImageFileExtensions), std::end(kImageFileExtensions),
-                                         extension) != std::end(kImageFileExtensions);
-        const std::filesystem::path found = imageFile ? InsideFolder(*folder, file) : std::filesystem::path();
+        const std::string extension = osgDB::getFileExtension(file);
+        const std::filesystem::path found =
+            OsgbIsImageFileExtension(extension) ? InsideFolder(*folder, file) : std::filesystem::path();
         osgDB::ReaderWriter* reader =
             found.empty() ? nullptr : osgDB::Registry::instance()->getReaderWriterForExtension(extension);
         if (!reader) {
@@ -92,6 +91,13 @@ private:
 };
 
 } // namespace
+
+bool OsgbIsImageFileExtension(const std::string& extension)
+{
+    const std::string lower = osgDB::convertToLowerCase(extension);
+    return std::find(std::begin(kImageFileExtensions), std::end(kImageFileExtensions), lower) !=
+           std::end(kImageFileExtensions);
+}
 
 osgDB::ReadFileCallback* OsgbExternalFileGuard()
 {

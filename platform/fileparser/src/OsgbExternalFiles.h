@@ -10,8 +10,15 @@
 
 #include <osgDB/Callbacks>
 
+#include <string>
+
 // The reason a tile that names another file to read fails with.
 extern const char* const kOsgbNamesAnotherFile;
+
+// True for the extensions (any case) of the image files a tile may hold or
+// name, each read by its image plugin alone: no node plugin is chosen by an
+// extension a file gives.
+bool OsgbIsImageFileExtension(const std::string& extension);
 
 // Puts the guard in front of the library's file reads. Call once, before any
 // thread reads; reads on threads that check nothing go on as before.

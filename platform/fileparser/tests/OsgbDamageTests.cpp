@@ -7,7 +7,10 @@
 #include <fileparser/KxOsgSceneReader.h>
 #include <testdata/DamagedOsgb.h>
 
+#include <osg/Geode>
+#include <osg/Texture2D>
 #include <osgDB/Registry>
+#include <osgDB/WriteFile>
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +56,33 @@ TEST(OsgbDamage, ProxyIsRefusedWhateverFileCallbackTheCallerGives)
     std::string readError;
     EXPECT_FALSE(KxReadOsgScene(path, options.get(), readError));
     EXPECT_EQ(readError, "cannot read " + path + ": " + testdata::OsgbDamageReason(OsgbDamage::ProxyOfItself));
+}
+
+// An embedded image file is decoded by an image plugin alone: one named as
+// a scene file is left out, not read by the scene plugin its name picks.
+TEST(OsgbDamage, EmbeddedImageNamedAsASceneFileIsLeftOut)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(2, 2, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    image->setFileName("inner.osgb");
+    ASSERT_TRUE(osgDB::writeImageFile(*image, folder.path + "/inner.osgb"));
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->getOrCreateStateSet()->setTextureAttribute(0, new osg::Texture2D(image));
+    osg::ref_ptr<osgDB::Options> writing = new osgDB::Options("WriteImageHint=IncludeFile");
+    writing->getDatabasePathList().push_back(folder.path);
+    const std::string path = folder.path + "/tile.osgb";
+    ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, writing.get()));
+    std::filesystem::remove(folder.path + "/inner.osgb");
+
+    std::string error;
+    osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
+    ASSERT_TRUE(scene) << error;
+    const auto* texture = dynamic_cast<const osg::Texture2D*>(
+        scene->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    ASSERT_TRUE(texture);
+    EXPECT_FALSE(texture->getImage());
 }
 
 // The damages that claim memory, read where taking it would end the process:
