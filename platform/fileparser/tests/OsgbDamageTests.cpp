@@ -85,6 +85,48 @@ TEST(OsgbDamage, EmbeddedImageNamedAsASceneFileIsLeftOut)
     EXPECT_FALSE(texture->getImage());
 }
 
+// An image a tile keeps in a file of its own is read from inside the tile's
+// folder only; one outside it is left out, the tile read.
+TEST(OsgbDamage, ExternalImageFilesAreReadFromTheTilesFolderOnly)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    std::filesystem::create_directories(folder.path + "/set/textures");
+    struct Case {
+        std::string named;     // as the tile names it
+        std::string writtenAt; // where the image file is
+        bool read;
+    };
+    const Case cases[] = {
+        {"beside.png", folder.path + "/set/beside.png", true},
+        {"textures/below.png", folder.path + "/set/textures/below.png", true},
+        {"../above.png", folder.path + "/above.png", false},
+        {folder.path + "/absolute.png", folder.path + "/absolute.png", false},
+        {"textures/../../around.png", folder.path + "/around.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(2, 2, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        ASSERT_TRUE(osgDB::writeImageFile(*image, c.writtenAt));
+        image->setFileName(c.named);
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->getOrCreateStateSet()->setTextureAttribute(0, new osg::Texture2D(image));
+        const std::string path = folder.path + "/set/tile.osgb";
+        osg::ref_ptr<osgDB::Options> writing = new osgDB::Options("WriteImageHint=UseExternal");
+        ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, writing.get()));
+
+        std::string error;
+        osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
+        ASSERT_TRUE(scene) << error;
+        const auto* texture = dynamic_cast<const osg::Texture2D*>(
+            scene->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+        ASSERT_TRUE(texture);
+        const osg::Image* read = texture->getImage();
+        EXPECT_EQ(read && read->data(), c.read);
+    }
+}
+
 // The damages that claim memory, read where taking it would end the process:
 // each fails by its reason within a few hundred megabytes.
 #ifndef VELMOR_SANITIZED_BUILD
