@@ -28,11 +28,12 @@ struct TextureImages : osg::NodeVisitor {
     void apply(osg::Drawable& drawable) override { Collect(drawable.getStateSet()); }
     void Collect(osg::StateSet* state)
     {
-        for (unsigned unit = 0; state && unit < state->getNumTextureAttributeLists(); ++unit)
-            if (auto* texture = dynamic_cast<osg::Texture*>(state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE)))
-                for (unsigned i = 0; i < texture->getNumImages(); ++i)
-                    if (osg::Image* image = texture->getImage(i))
-                        images.push_back(image);
+        for (unsigned unit = 0; state && unit < state->getNumTextureAttributeLists(); ++unit) {
+            auto* texture = dynamic_cast<osg::Texture*>(state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE));
+            for (unsigned i = 0; texture && i < texture->getNumImages(); ++i)
+                if (osg::Image* image = texture->getImage(i))
+                    images.push_back(image);
+        }
     }
     std::vector<osg::ref_ptr<osg::Image>> images;
 };

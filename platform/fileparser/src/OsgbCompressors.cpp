@@ -23,7 +23,7 @@ constexpr std::uint64_t kInflatedFloor = std::uint64_t(64) << 20;
 constexpr std::uint64_t kInflatedCap = std::uint64_t(1) << 30;
 
 // The bytes from here to the end of `in`; the cap when it cannot tell.
-std::uint64_t BytesLeft(std::istream& in)
+std::uint64_t BytesToEnd(std::istream& in)
 {
     const std::istream::pos_type here = in.tellg();
     if (here == std::istream::pos_type(-1) || !in.seekg(0, std::ios::end))
@@ -33,7 +33,7 @@ std::uint64_t BytesLeft(std::istream& in)
     return end == std::istream::pos_type(-1) ? kInflatedCap : std::uint64_t(end - here);
 }
 
-bool Refuse()
+bool RefuseInflating()
 {
     KxOsgbNoteFault(kOsgbInflatesPastBound);
     return false;
@@ -48,7 +48,7 @@ public:
 
     bool decompress(std::istream& in, std::string& target) override
     {
-        const std::uint64_t bound = OsgbInflateBound(BytesLeft(in));
+        const std::uint64_t bound = OsgbInflateBound(BytesToEnd(in));
         z_stream stream;
         std::memset(&stream, 0, sizeof stream);
         // A zlib or gzip header, as the library accepts.
@@ -76,7 +76,7 @@ public:
                     inflateEnd(&stream);
                     target.clear();
                     target.shrink_to_fit();
-                    return Refuse();
+                    return RefuseInflating();
                 }
                 target.append(reinterpret_cast<const char*>(output), made);
             } while (stream.avail_out == 0);
@@ -103,8 +103,8 @@ public:
         in.read(reinterpret_cast<char*>(&size), sizeof size);
         if (size <= 0)
             return bool(in);
-        if (std::uint64_t(size) > BytesLeft(in))
-            return Refuse();
+        if (std::uint64_t(size) > BytesToEnd(in))
+            return RefuseInflating();
         target.resize(size_t(size));
         return bool(in.read(target.data(), size));
     }

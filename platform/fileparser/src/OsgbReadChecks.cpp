@@ -5,6 +5,7 @@
 #include "OsgbExternalFiles.h"
 
 #include <osg/Geometry>
+#include <osgDB/FileNameUtils>
 #include <osgDB/ObjectWrapper>
 #include <osgDB/Registry>
 #include <osgDB/Serializer>
@@ -139,6 +140,7 @@ public:
         i = 0;
         if (CountFits())
             m_Inner->readInt(i);
+        FollowImageRecord(i);
     }
     void readUInt(unsigned int& i) override
     {
@@ -165,6 +167,10 @@ public:
         if (!prop._mapProperty) {
             if (prop._name == "UniqueID")
                 CheckClassName();
+            else if (prop._name == "FileName")
+                m_ImageRecord = kImageName;
+            else if (prop._name == "WriteHint" && m_ImageRecord == kImageHint)
+                m_ImageRecord = kImageHintValue;
             return m_Inner->readProperty(prop);
         }
         Counted();
@@ -183,6 +189,10 @@ public:
     {
         if (StringFits())
             m_Inner->readWrappedString(str);
+        if (m_ImageRecord == kImageName) {
+            m_ImageName = str;
+            m_ImageRecord = kImageHint;
+        }
     }
     bool matchString(const std::string& str) override { return m_Inner->matchString(str); }
     void advanceToCurrentEndBracket() override { m_Inner->advanceToCurrentEndBracket(); }
@@ -203,6 +213,22 @@ private:
         if (!PeekUInt(*_inputStream, size))
             return true;
         return int(size) <= 0 || KxOsgbFits(*_inputStream, size, 1, "a string is longer than the file");
+    }
+
+    // An image's record is its file name, its write hint and how it is
+    // stored. The library decodes an image stored as an embedded file by the
+    // plugin of the extension of its name, whatever the plugin reads: only
+    // an image plugin is let read it.
+    void FollowImageRecord(int value)
+    {
+        if (m_ImageRecord == kImageHintValue) {
+            m_ImageRecord = kImageDecision;
+        } else if (m_ImageRecord == kImageDecision) {
+            m_ImageRecord = kNoImageRecord;
+            if (value == osgDB::IMAGE_INLINE_FILE &&
+                !OsgbIsImageFileExtension(osgDB::getFileExtension(m_ImageName)))
+                KxOsgbRefuse(*_inputStream, "an embedded image file is no image file");
+        }
     }
 
     // An object's record is its class name, then its id: the library looks a
@@ -292,6 +318,9 @@ private:
     unsigned m_nReadsAfterFailure = 0;
     ExpectedCount m_Count;
     std::string m_LastString;  // the string read last, when nothing came after it but marks
+    enum ImageRecordStep { kNoImageRecord, kImageName, kImageHint, kImageHintValue, kImageDecision };
+    ImageRecordStep m_ImageRecord = kNoImageRecord;  // what of an image's record comes next
+    std::string m_ImageName;
     int m_nPrimitiveType = -1;  // an inline primitive set's type, its mode next
 };
 

@@ -9,6 +9,7 @@
 
 #include <osg/Geode>
 #include <osg/Texture2D>
+#include <osg/TextureCubeMap>
 #include <osgDB/Registry>
 #include <osgDB/WriteFile>
 
@@ -58,9 +59,10 @@ TEST(OsgbDamage, ProxyIsRefusedWhateverFileCallbackTheCallerGives)
     EXPECT_EQ(readError, "cannot read " + path + ": " + testdata::OsgbDamageReason(OsgbDamage::ProxyOfItself));
 }
 
-// An embedded image file is decoded by an image plugin alone: one named as
-// a scene file is left out, not read by the scene plugin its name picks.
-TEST(OsgbDamage, EmbeddedImageNamedAsASceneFileIsLeftOut)
+// An embedded image file is decoded by an image plugin alone: one named as a
+// scene file, which the library would hand to the scene plugin its name
+// picks, fails the tile, the texture's image as a cube map's.
+TEST(OsgbDamage, EmbeddedImageNamedAsASceneFileFailsTheTile)
 {
     KxFileParseManager::Initialize();
     TempFolder folder;
@@ -68,21 +70,23 @@ TEST(OsgbDamage, EmbeddedImageNamedAsASceneFileIsLeftOut)
     image->allocateImage(2, 2, 1, GL_RGB, GL_UNSIGNED_BYTE);
     image->setFileName("inner.osgb");
     ASSERT_TRUE(osgDB::writeImageFile(*image, folder.path + "/inner.osgb"));
-    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    geode->getOrCreateStateSet()->setTextureAttribute(0, new osg::Texture2D(image));
-    osg::ref_ptr<osgDB::Options> writing = new osgDB::Options("WriteImageHint=IncludeFile");
-    writing->getDatabasePathList().push_back(folder.path);
-    const std::string path = folder.path + "/tile.osgb";
-    ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, writing.get()));
-    std::filesystem::remove(folder.path + "/inner.osgb");
+    osg::ref_ptr<osg::TextureCubeMap> cube = new osg::TextureCubeMap;
+    for (unsigned face = 0; face < 6; ++face)
+        cube->setImage(face, image);
+    const osg::ref_ptr<osg::Texture> textures[] = {new osg::Texture2D(image), cube};
+    for (const osg::ref_ptr<osg::Texture>& texture : textures) {
+        SCOPED_TRACE(texture->className());
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->getOrCreateStateSet()->setTextureAttribute(0, texture);
+        osg::ref_ptr<osgDB::Options> writing = new osgDB::Options("WriteImageHint=IncludeFile");
+        writing->getDatabasePathList().push_back(folder.path);
+        const std::string path = folder.path + "/tile.osgb";
+        ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, writing.get()));
 
-    std::string error;
-    osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
-    ASSERT_TRUE(scene) << error;
-    const auto* texture = dynamic_cast<const osg::Texture2D*>(
-        scene->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
-    ASSERT_TRUE(texture);
-    EXPECT_FALSE(texture->getImage());
+        std::string error;
+        EXPECT_FALSE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error));
+        EXPECT_EQ(error, "cannot read " + path + ": an embedded image file is no image file");
+    }
 }
 
 // An image a tile keeps in a file of its own is read from inside the tile's

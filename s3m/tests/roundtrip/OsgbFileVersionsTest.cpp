@@ -29,7 +29,7 @@ using columnmatrix::Identity;
 using columnmatrix::Point;
 using placedvertices::PlacedContent;
 
-constexpr const char* kCrs = "EPSG:4547"; // CGCS2000, 3-degree Gauss-Kruger zone at 114°E
+constexpr const char* kProjectedSystem = "EPSG:4547"; // CGCS2000, 3-degree Gauss-Kruger zone at 114°E
 
 std::string Failure(const ConversionResult& result)
 {
@@ -79,7 +79,7 @@ TEST(OsgbFileVersionRoads, EveryVersionConvertsOnEveryRoad)
     options.position[0] = 438000.0;
     options.position[1] = 4420000.0;
     options.position[2] = 20.0;
-    options.coordinateSystem = kCrs;
+    options.coordinateSystem = kProjectedSystem;
     testdata::OsgbTileSet source;
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbTileSet(options, source, error)) << error;
@@ -98,8 +98,8 @@ TEST(OsgbFileVersionRoads, EveryVersionConvertsOnEveryRoad)
             return;
 
         S3MBTool tool;
-        const ConversionResult cache =
-            tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()), NerqUnicodeString((folder + "/s3mb").c_str()));
+        const ConversionResult cache = tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
+                                                              NerqUnicodeString((folder + "/s3mb").c_str()));
         ASSERT_TRUE(cache.ok) << Failure(cache);
         const testdata::LinkReport cacheLinks = testdata::CheckLinks(folder + "/s3mb", cache.profilePath);
         EXPECT_TRUE(cacheLinks.Clean()) << cacheLinks.Describe();
@@ -115,9 +115,11 @@ TEST(OsgbFileVersionRoads, EveryVersionConvertsOnEveryRoad)
             SCOPED_TRACE(relative.string());
             const fs::path osgb = fs::path(folder + "/osgb") / fs::path(relative).replace_extension(".osgb");
             const std::vector<Point> got = placedvertices::EarthCentredVertices(content);
-            const std::vector<Point> expected = placedvertices::SourceVertices(osgb.string(), kCrs, options.position);
+            const std::vector<Point> expected =
+                placedvertices::SourceVertices(osgb.string(), kProjectedSystem, options.position);
             ASSERT_FALSE(got.empty());
-            EXPECT_LT(placedvertices::FarthestFromNearest(got, expected), 0.01) << "a vertex lands away from its source";
+            EXPECT_LT(placedvertices::FarthestFromNearest(got, expected), 0.01)
+                << "a vertex lands away from its source";
             EXPECT_LT(placedvertices::FarthestFromNearest(expected, got), 0.01) << "a source vertex is missing";
         }
 
