@@ -1,7 +1,6 @@
 #include "OsgImagePassThrough.h"
 
 #include "OsgPropertyStandIn.h"
-#include "OsgbExternalFiles.h"
 #include "OsgbReadChecks.h"
 
 #include <fileparser/KxImageOperator.h>
@@ -91,9 +90,7 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
         return image;
     }
     const std::string extension = osgDB::getFileExtension(name);
-    osgDB::ReaderWriter* decoder = OsgbIsImageFileExtension(extension)
-                                       ? osgDB::Registry::instance()->getReaderWriterForExtension(extension)
-                                       : nullptr;
+    osgDB::ReaderWriter* decoder = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
     if (!decoder) {
         OSG_WARN << "no reader for the embedded image file " << name << std::endl;
         return nullptr;
