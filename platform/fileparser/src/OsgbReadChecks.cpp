@@ -115,6 +115,15 @@ bool PeekUInt(osgDB::InputStream& is, std::uint32_t& value)
     return true;
 }
 
+// The classes of every serializer library, as they were when the checks were
+// installed: the library's own table grows when it loads a library, on any
+// thread, and is not read here.
+std::unordered_set<std::string>& KnownClasses()
+{
+    static std::unordered_set<std::string> known;
+    return known;
+}
+
 // The library's binary input with every string's size checked first, and a
 // bound on the reads a read may make after its stream failed.
 class GuardedInput : public osgDB::InputIterator {
@@ -240,9 +249,7 @@ private:
         m_LastString.clear();
         if (name.empty() || name == "NULL")
             return;
-        const osgDB::ObjectWrapperManager::WrapperMap& known =
-            osgDB::Registry::instance()->getObjectWrapperManager()->getWrapperMap();
-        if (!known.count(name))
+        if (!KnownClasses().count(name))
             KxOsgbRefuse(*_inputStream, "the file names a class this program does not know");
     }
 
@@ -571,6 +578,7 @@ void InstallOsgbChecks()
     for (const char* library : kSerializerLibraries)
         registry->loadLibrary(registry->createLibraryNameForExtension(std::string("serializers_") + library));
     for (auto& named : registry->getObjectWrapperManager()->getWrapperMap()) {
+        KnownClasses().insert(named.first);
         osgDB::ObjectWrapper* wrapper = named.second.get();
         osgDB::ObjectWrapper::SerializerList& properties = wrapper->getSerializerList();
         const osgDB::ObjectWrapper::TypeList& types = wrapper->getTypeList();
