@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -149,9 +150,10 @@ bool Rename(std::vector<unsigned char>& bytes, const std::string& from, const st
 }
 
 // The compressed stream of a file written with "Compressor=zlib", which
-// follows the compressor's name and runs to the end, made to inflate to
-// `zeros` more bytes after the scene.
-bool InflatePast(std::vector<unsigned char>& bytes, size_t zeros)
+// follows the compressor's name and runs to the end, inflated, changed by
+// `change` and compressed again with `zeros` more bytes after the scene.
+bool Recompressed(std::vector<unsigned char>& bytes, const std::function<bool(std::vector<unsigned char>&)>& change,
+                  size_t zeros)
 {
     const unsigned char name[] = {4, 0, 0, 0, 'z', 'l', 'i', 'b'};
     const auto at = std::search(bytes.begin(), bytes.end(), std::begin(name), std::end(name));
@@ -173,7 +175,7 @@ bool InflatePast(std::vector<unsigned char>& bytes, size_t zeros)
         scene.insert(scene.end(), chunk, chunk + (sizeof chunk - in.avail_out));
     }
     inflateEnd(&in);
-    if (status != Z_STREAM_END)
+    if (status != Z_STREAM_END || !change(scene))
         return false;
 
     z_stream out{};
@@ -223,6 +225,8 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::UnknownClass: return "unknown class";
     case OsgbDamage::UnknownCompressor: return "unknown compressor";
     case OsgbDamage::FontFile: return "font file";
+    case OsgbDamage::UnknownRootClass: return "unknown root class";
+    case OsgbDamage::UnknownRootClassCompressed: return "unknown root class, compressed";
     }
     return "";
 }
@@ -247,7 +251,9 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::InflatesPastBound: return "the compressed file inflates past any tile's size";
     case OsgbDamage::ReadThrows: return "there is not memory enough to read it";
     case OsgbDamage::OldIndicesOfMillions: return "a list is longer than the file";
-    case OsgbDamage::UnknownClass: return "the file names a class this program does not know";
+    case OsgbDamage::UnknownClass:
+    case OsgbDamage::UnknownRootClass:
+    case OsgbDamage::UnknownRootClassCompressed: return "the file names a class this program does not know";
     case OsgbDamage::UnknownCompressor: return "the file names a compressor this program does not know";
     }
     return "";
@@ -291,7 +297,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     std::string optionString = "WriteImageHint=IncludeData";
     if (damage == OsgbDamage::OldArrayOfMillions || damage == OsgbDamage::OldIndicesOfMillions)
         optionString += " TargetFileVersion=80";
-    if (damage == OsgbDamage::InflatesPastBound || damage == OsgbDamage::UnknownCompressor)
+    if (damage == OsgbDamage::InflatesPastBound || damage == OsgbDamage::UnknownCompressor ||
+        damage == OsgbDamage::UnknownRootClassCompressed)
         optionString += " Compressor=zlib";
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options(optionString);
     std::vector<unsigned char> bytes;
@@ -310,7 +317,14 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 268435456u);
         break;
     case OsgbDamage::InflatesPastBound:
-        damaged = InflatePast(bytes, size_t(100) << 20);
+        damaged = Recompressed(bytes, [](std::vector<unsigned char>&) { return true; }, size_t(100) << 20);
+        break;
+    case OsgbDamage::UnknownRootClass:
+        damaged = Rename(bytes, "osg::Group", "zzz::Group");
+        break;
+    case OsgbDamage::UnknownRootClassCompressed:
+        damaged = Recompressed(
+            bytes, [](std::vector<unsigned char>& scene) { return Rename(scene, "osg::Group", "zzz::Group"); }, 0);
         break;
     case OsgbDamage::OldIndicesOfMillions:
         damaged = SetFieldBefore(bytes, kTriangleIndices, sizeof kTriangleIndices, 268435456u);

@@ -76,10 +76,17 @@ bool HeaderFits(std::istream& in, std::streamoff size, std::string& reason)
         reason = "the file names a compressor this program does not know";
         return false;
     }
+    std::string rootClass = "NULL";
     if (fits && compressor == "0")
-        fits = (!(attributes & 0x2) || skipString(nullptr, left)) && skipString(nullptr, left);
+        fits = (!(attributes & 0x2) || skipString(nullptr, left)) && skipString(&rootClass, left);
     if (!fits)
         reason = "the file's header is damaged";
+    // The library looks a class it does not know for in libraries named after
+    // it; the checks see the classes of the objects inside the first one.
+    if (fits && !KxOsgbKnowsClass(rootClass)) {
+        reason = kOsgbUnknownClass;
+        return false;
+    }
     in.clear();
     return fits && in.seekg(0);
 }

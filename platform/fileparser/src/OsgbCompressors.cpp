@@ -33,9 +33,45 @@ std::uint64_t BytesToEnd(std::istream& in)
     return end == std::istream::pos_type(-1) ? kInflatedCap : std::uint64_t(end - here);
 }
 
+// The class of the first object of an inflated stream, after the schema of
+// the file's classes when it begins with one (a schema holds spaces, a class
+// name none); "NULL" when there is none to read.
+std::string FirstClassName(const std::string& data)
+{
+    size_t at = 0;
+    auto next = [&](std::string& text) {
+        std::uint32_t length = 0;
+        if (data.size() - at < sizeof length)
+            return false;
+        std::memcpy(&length, data.data() + at, sizeof length);
+        at += sizeof length;
+        if (data.size() - at < length)
+            return false;
+        text.assign(data, at, length);
+        at += length;
+        return true;
+    };
+    std::string text;
+    if (!next(text))
+        return "NULL";
+    if (text.empty() || text.find_first_of(" \t\n") != std::string::npos)
+        return next(text) ? text : "NULL";
+    return text;
+}
+
 bool RefuseInflating()
 {
     KxOsgbNoteFault(kOsgbInflatesPastBound);
+    return false;
+}
+
+// The library looks for the first object's class of an inflated stream
+// before any check sees the stream: one of no loaded library fails the read.
+bool FirstClassKnown(const std::string& data)
+{
+    if (!KxOsgbCheckedFolder() || KxOsgbKnowsClass(FirstClassName(data)))
+        return true;
+    KxOsgbNoteFault(kOsgbUnknownClass);
     return false;
 }
 
@@ -82,7 +118,7 @@ public:
             } while (stream.avail_out == 0);
         }
         inflateEnd(&stream);
-        return status == Z_STREAM_END;
+        return status == Z_STREAM_END && FirstClassKnown(target);
     }
 
 private:
@@ -106,7 +142,7 @@ public:
         if (std::uint64_t(size) > BytesToEnd(in))
             return RefuseInflating();
         target.resize(size_t(size));
-        return bool(in.read(target.data(), size));
+        return in.read(target.data(), size) && FirstClassKnown(target);
     }
 
 private:

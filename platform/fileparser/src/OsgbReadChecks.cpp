@@ -44,6 +44,15 @@ thread_local CheckState tl_Checks;
 // allocation of its error.
 constexpr unsigned kReadsAfterFailure = 64;
 
+// The classes of every serializer library, as they were when the checks were
+// installed: the library's own table grows when it loads a library, on any
+// thread, and is not read here.
+std::unordered_set<std::string>& KnownClasses()
+{
+    static std::unordered_set<std::string> known;
+    return known;
+}
+
 std::istream* StreamOf(osgDB::InputStream& is)
 {
     osgDB::InputIterator* input = KxOsgStreamMembers::Input(is);
@@ -72,6 +81,13 @@ std::streamoff BytesLeft(osgDB::InputStream& is)
 }
 
 } // namespace
+
+const char* const kOsgbUnknownClass = "the file names a class this program does not know";
+
+bool KxOsgbKnowsClass(const std::string& name)
+{
+    return name == "NULL" || KnownClasses().count(name);
+}
 
 void KxOsgbNoteFault(const std::string& reason)
 {
@@ -113,15 +129,6 @@ bool PeekUInt(osgDB::InputStream& is, std::uint32_t& value)
         std::reverse(bytes, bytes + 4);
     std::memcpy(&value, bytes, 4);
     return true;
-}
-
-// The classes of every serializer library, as they were when the checks were
-// installed: the library's own table grows when it loads a library, on any
-// thread, and is not read here.
-std::unordered_set<std::string>& KnownClasses()
-{
-    static std::unordered_set<std::string> known;
-    return known;
 }
 
 // The library's binary input with every string's size checked first, and a
@@ -247,10 +254,8 @@ private:
     {
         const std::string name = std::move(m_LastString);
         m_LastString.clear();
-        if (name.empty() || name == "NULL")
-            return;
-        if (!KnownClasses().count(name))
-            KxOsgbRefuse(*_inputStream, "the file names a class this program does not know");
+        if (!name.empty() && !KxOsgbKnowsClass(name))
+            KxOsgbRefuse(*_inputStream, kOsgbUnknownClass);
     }
 
     // Arrays and primitive sets stored inline (every array, and the primitive

@@ -72,3 +72,11 @@ void KxOsgbNoteFault(const std::string& reason);
 
 // The folder of the file being read on this thread; null when it checks nothing.
 const std::string* KxOsgbCheckedFolder();
+
+// True for "NULL" and the classes of the serializer libraries loaded when the
+// checks were installed; for any other class name a file gives, the library
+// would look for a library named after it.
+bool KxOsgbKnowsClass(const std::string& name);
+
+// The reason a read that names a class of no loaded library fails with.
+extern const char* const kOsgbUnknownClass;

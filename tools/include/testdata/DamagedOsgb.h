@@ -30,6 +30,8 @@ enum class OsgbDamage {
     UnknownClass,           // a node of a class no library of the program holds
     UnknownCompressor,      // the header names a compressor the program does not know
     FontFile,               // a text names a font file, which the library loads while it reads
+    UnknownRootClass,       // the first object is of a class no library of the program holds
+    UnknownRootClassCompressed, // the same inside a compressed stream
 };
 
 // Every kind, for tests that run them all.
@@ -42,7 +44,8 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::ProxyOfItself, OsgbDamage::OldArrayOfMillions,
                                           OsgbDamage::InflatesPastBound, OsgbDamage::ReadThrows,
                                           OsgbDamage::OldIndicesOfMillions, OsgbDamage::UnknownClass,
-                                          OsgbDamage::UnknownCompressor, OsgbDamage::FontFile};
+                                          OsgbDamage::UnknownCompressor, OsgbDamage::FontFile,
+                                          OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);
