@@ -22,9 +22,10 @@
 #include <map>
 #include <string>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-namespace fs = std::filesystem;
 using columnmatrix::Identity;
 using columnmatrix::Point;
 using placedvertices::PlacedContent;
