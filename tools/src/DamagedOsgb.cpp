@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace testdata {
@@ -33,23 +34,34 @@ constexpr float kFirstX = 1234.5f;
 const char kNodeName[] = "damaged-node-name";
 constexpr unsigned char kFirstPixel[4] = {0x11, 0x7e, 0x3c, 0xd2};
 
-// A node of a class of the tests whose read throws std::bad_alloc, as a read
-// that runs out of memory in the library does.
+// A node of a class of the tests whose read throws: std::bad_alloc, as a
+// read that runs out of memory in the library does, or another exception.
 class ThrowingNode : public osg::Node {
 public:
     ThrowingNode() = default;
-    ThrowingNode(const ThrowingNode& other, const osg::CopyOp& copy) : osg::Node(other, copy) {}
+    explicit ThrowingNode(bool outOfMemory) : outOfMemory(outOfMemory) {}
+    ThrowingNode(const ThrowingNode& other, const osg::CopyOp& copy)
+        : osg::Node(other, copy), outOfMemory(other.outOfMemory)
+    {
+    }
     META_Node(velmortest, ThrowingNode)
+    bool outOfMemory = true;
 };
 
-bool ReadThrowing(osgDB::InputStream&, ThrowingNode&)
+constexpr char kThrownError[] = "a read the tests make fail";
+
+bool ReadThrowing(osgDB::InputStream& is, ThrowingNode&)
 {
-    throw std::bad_alloc();
+    bool outOfMemory = true;
+    is >> outOfMemory;
+    if (outOfMemory)
+        throw std::bad_alloc();
+    throw std::runtime_error(kThrownError);
 }
 
-bool WriteThrowing(osgDB::OutputStream& os, const ThrowingNode&)
+bool WriteThrowing(osgDB::OutputStream& os, const ThrowingNode& node)
 {
-    os << 0;
+    os << node.outOfMemory;
     return true;
 }
 
@@ -227,6 +239,7 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::FontFile: return "font file";
     case OsgbDamage::UnknownRootClass: return "unknown root class";
     case OsgbDamage::UnknownRootClassCompressed: return "unknown root class, compressed";
+    case OsgbDamage::ReadThrowsError: return "read throws an error";
     }
     return "";
 }
@@ -250,6 +263,7 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::OldArrayOfMillions: return "a list is longer than the file";
     case OsgbDamage::InflatesPastBound: return "the compressed file inflates past any tile's size";
     case OsgbDamage::ReadThrows: return "there is not memory enough to read it";
+    case OsgbDamage::ReadThrowsError: return kThrownError;
     case OsgbDamage::OldIndicesOfMillions: return "a list is longer than the file";
     case OsgbDamage::UnknownClass:
     case OsgbDamage::UnknownRootClass:
@@ -274,8 +288,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet, damage == OsgbDamage::OldIndicesOfMillions));
     if (damage == OsgbDamage::NodeInsideItself)
         root->addChild(root);
-    if (damage == OsgbDamage::ReadThrows)
-        root->addChild(new ThrowingNode);
+    if (damage == OsgbDamage::ReadThrows || damage == OsgbDamage::ReadThrowsError)
+        root->addChild(new ThrowingNode(damage == OsgbDamage::ReadThrows));
     if (damage == OsgbDamage::FontFile) {
         osg::ref_ptr<osgText::Text> label = new osgText::Text;
         label->setFont(new osgText::Font(new FontNamedOnly("label.ttf")));
@@ -338,6 +352,7 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     case OsgbDamage::ProxyOfObjFile:
     case OsgbDamage::ProxyOfItself:
     case OsgbDamage::ReadThrows:
+    case OsgbDamage::ReadThrowsError:
     case OsgbDamage::FontFile:
     case OsgbDamage::NullPrimitiveSet:
     case OsgbDamage::NodeInsideItself:

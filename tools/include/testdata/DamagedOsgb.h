@@ -32,6 +32,7 @@ enum class OsgbDamage {
     FontFile,               // a text names a font file, which the library loads while it reads
     UnknownRootClass,       // the first object is of a class no library of the program holds
     UnknownRootClassCompressed, // the same inside a compressed stream
+    ReadThrowsError,        // a node of a class whose read throws std::runtime_error (a class of the tests)
 };
 
 // Every kind, for tests that run them all.
@@ -45,7 +46,8 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::InflatesPastBound, OsgbDamage::ReadThrows,
                                           OsgbDamage::OldIndicesOfMillions, OsgbDamage::UnknownClass,
                                           OsgbDamage::UnknownCompressor, OsgbDamage::FontFile,
-                                          OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed};
+                                          OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed,
+                                          OsgbDamage::ReadThrowsError};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);
