@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <string>
@@ -21,6 +22,12 @@ namespace {
 constexpr std::uint64_t kMostInflatedPerCompressedByte = 64;
 constexpr std::uint64_t kInflatedFloor = std::uint64_t(64) << 20;
 constexpr std::uint64_t kInflatedCap = std::uint64_t(1) << 30;
+
+// The most a compressed stream of `compressedBytes` may inflate to.
+std::uint64_t InflateBound(std::uint64_t compressedBytes)
+{
+    return std::min(kInflatedCap, std::max(kInflatedFloor, compressedBytes * kMostInflatedPerCompressedByte));
+}
 
 // The bytes from here to the end of `in`; the cap when it cannot tell.
 std::uint64_t BytesToEnd(std::istream& in)
@@ -84,7 +91,7 @@ public:
 
     bool decompress(std::istream& in, std::string& target) override
     {
-        const std::uint64_t bound = OsgbInflateBound(BytesToEnd(in));
+        const std::uint64_t bound = InflateBound(BytesToEnd(in));
         z_stream stream;
         std::memset(&stream, 0, sizeof stream);
         // A zlib or gzip header, as the library accepts.
@@ -162,11 +169,6 @@ void Replace(osgDB::ObjectWrapperManager& wrappers, const char* name)
 }
 
 } // namespace
-
-std::uint64_t OsgbInflateBound(std::uint64_t compressedBytes)
-{
-    return std::min(kInflatedCap, std::max(kInflatedFloor, compressedBytes * kMostInflatedPerCompressedByte));
-}
 
 void InstallOsgbBoundedCompressors()
 {

@@ -5,11 +5,6 @@
 // the tile before the memory is taken.
 #pragma once
 
-#include <cstdint>
-
-// The most a compressed stream of `compressedBytes` may inflate to.
-std::uint64_t OsgbInflateBound(std::uint64_t compressedBytes);
-
 // The reason a tile whose stream inflates past the bound fails with.
 extern const char* const kOsgbInflatesPastBound;
 
