@@ -115,8 +115,9 @@ TEST(OsgbFileVersions, RealTilesReadAsTheLibraryReadsThem)
         osg::ref_ptr<osg::Node> checked = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
         osg::ref_ptr<osg::Node> plain = osgDB::readRefNodeFile(path);
         ASSERT_EQ(bool(checked), bool(plain)) << error;
-        if (plain)
+        if (plain) {
             EXPECT_TRUE(SummarizeOsgbScene(*checked) == SummarizeOsgbScene(*plain));
+        }
     }
 }
 
