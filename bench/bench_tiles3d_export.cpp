@@ -5,6 +5,10 @@
 // rounds, tiles per second, the ratio to the plain read and the peak memory of
 // the run. Each run happens in a child process of its own, so its peak memory
 // is its own; runs alternate and the best time counts, as the machine is shared.
+// The set is measured as the library's writer writes it at its current file
+// version and again at version 80, as older producers write it (arrays and
+// primitive sets inline); both are written again by that writer from the
+// generated set, so they hold the same JPEG files.
 //
 // usage: bench_tiles3d_export [--small] [rounds]
 // Default: the realistic set (252 tiles in 12 folders), 3 rounds. --small: the
@@ -14,6 +18,7 @@
 #include <tiles3d/ExportDrivers.h>
 
 #include <fileparser/KxFileParser.h>
+#include <testdata/OsgbFileVersion.h>
 #include <testdata/OsgbTileSet.h>
 
 #include <osgDB/ReadFile>
@@ -98,28 +103,9 @@ void Keep(Run& best, const Run& run)
     best.ok = run.ok;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Measures the three runs on the set as it is now, written at `version`.
+bool MeasureSet(const testdata::OsgbTileSet& set, const testdata::OsgbTileSetOptions& options, int version, int rounds)
 {
-    const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
-    const std::string folder = (std::filesystem::temp_directory_path() / "velmor-bench-tiles3d").string();
-    testdata::OsgbTileSetOptions options = testdata::RealisticOsgbTileSetOptions(folder);
-    if (small) {
-        options = testdata::OsgbTileSetOptions();
-        options.folder = folder;
-        options.folderCount = 12;
-        options.trianglesPerFile = 2048;
-        options.textureSize = 256;
-    }
-    const int rounds = std::max(1, argc > 1 + small ? std::atoi(argv[1 + small]) : 3);
-    std::filesystem::remove_all(options.folder);
-    testdata::OsgbTileSet set;
-    std::string error;
-    if (!testdata::WriteOsgbTileSet(options, set, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     std::uintmax_t bytes = 0;
     for (const std::string& file : set.files)
         bytes += std::filesystem::file_size(file);
@@ -143,8 +129,8 @@ int main(int argc, char** argv)
     }
 
     const size_t tiles = set.files.size();
-    std::printf("tile set: %zu tiles in %d folders, %.1f MB (%s)\n", tiles, options.folderCount, bytes / 1048576.0,
-                set.profilePath.c_str());
+    std::printf("tile set at file version %d: %zu tiles in %d folders, %.1f MB (%s)\n", version, tiles,
+                options.folderCount, bytes / 1048576.0, set.profilePath.c_str());
     std::printf("best of %d rounds; peak memory of the run's process\n", rounds);
     const auto print = [&](const char* what, const Run& run) {
         std::printf("%-36s %8.3f s %7.1f tiles/s  ratio %5.2f  peak %7.1f MB  %s\n", what, run.seconds,
@@ -153,10 +139,43 @@ int main(int argc, char** argv)
     print("osgDB::readNodeFile on 8 threads", read);
     print("OSGB to b3dm on 8 workers", toB3dm);
     print("OSGB to pnts", toPnts);
-    std::printf("targets: b3dm ratio at most 1.00 %s; pnts no slower than b3dm %s\n",
+    std::printf("targets: b3dm ratio at most 1.00 %s; pnts no slower than b3dm %s\n\n",
                 toB3dm.seconds <= read.seconds ? "ok" : "OVER", toPnts.seconds <= toB3dm.seconds ? "ok" : "OVER");
-    std::filesystem::remove_all(options.folder);
     std::filesystem::remove_all(b3dmOutput);
     std::filesystem::remove_all(pntsOutput);
-    return read.ok && toB3dm.ok && toPnts.ok ? 0 : 1;
+    return read.ok && toB3dm.ok && toPnts.ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
+    const std::string folder = (std::filesystem::temp_directory_path() / "velmor-bench-tiles3d").string();
+    testdata::OsgbTileSetOptions options = testdata::RealisticOsgbTileSetOptions(folder);
+    if (small) {
+        options = testdata::OsgbTileSetOptions();
+        options.folder = folder;
+        options.folderCount = 12;
+        options.trianglesPerFile = 2048;
+        options.textureSize = 256;
+    }
+    const int rounds = std::max(1, argc > 1 + small ? std::atoi(argv[1 + small]) : 3);
+    std::filesystem::remove_all(options.folder);
+    testdata::OsgbTileSet set;
+    std::string error;
+    if (!testdata::WriteOsgbTileSet(options, set, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    bool ok = true;
+    for (const int version : {testdata::CurrentOsgbFileVersion(), 80}) {
+        if (!testdata::RewriteOsgbTileSetAtVersion(set, version, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        ok = MeasureSet(set, options, version, rounds) && ok;
+    }
+    std::filesystem::remove_all(options.folder);
+    return ok ? 0 : 1;
 }

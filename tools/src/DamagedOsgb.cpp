@@ -4,15 +4,24 @@
 #include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Image>
+#include <osg/ProxyNode>
 #include <osg/Texture2D>
+#include <osgDB/ObjectWrapper>
 #include <osgDB/Options>
+#include <osgDB/Serializer>
 #include <osgDB/WriteFile>
+#include <osgText/Text>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace testdata {
@@ -25,7 +34,72 @@ constexpr float kFirstX = 1234.5f;
 const char kNodeName[] = "damaged-node-name";
 constexpr unsigned char kFirstPixel[4] = {0x11, 0x7e, 0x3c, 0xd2};
 
-osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives)
+// A node of a class of the tests whose read throws: std::bad_alloc, as a
+// read that runs out of memory in the library does, or another exception.
+class ThrowingNode : public osg::Node {
+public:
+    ThrowingNode() = default;
+    explicit ThrowingNode(bool outOfMemory) : outOfMemory(outOfMemory) {}
+    ThrowingNode(const ThrowingNode& other, const osg::CopyOp& copy)
+        : osg::Node(other, copy), outOfMemory(other.outOfMemory)
+    {
+    }
+    META_Node(velmortest, ThrowingNode)
+    bool outOfMemory = true;
+};
+
+constexpr char kThrownError[] = "a read the tests make fail";
+
+bool ReadThrowing(osgDB::InputStream& is, ThrowingNode&)
+{
+    bool outOfMemory = true;
+    is >> outOfMemory;
+    if (outOfMemory)
+        throw std::bad_alloc();
+    throw std::runtime_error(kThrownError);
+}
+
+bool WriteThrowing(osgDB::OutputStream& os, const ThrowingNode& node)
+{
+    os << node.outOfMemory;
+    return true;
+}
+
+bool HasThrowing(const ThrowingNode&)
+{
+    return true;
+}
+
+const osgDB::RegisterWrapperProxy kThrowingNodeWrapper(
+    [] { return static_cast<osg::Object*>(new ThrowingNode); }, "velmortest::ThrowingNode",
+    "osg::Object osg::Node velmortest::ThrowingNode", [](osgDB::ObjectWrapper* wrapper) {
+        wrapper->addSerializer(new osgDB::UserSerializer<ThrowingNode>("Throwing", &HasThrowing, &ReadThrowing,
+                                                                       &WriteThrowing),
+                               osgDB::BaseSerializer::RW_USER);
+    });
+
+// A font known by its file name alone, which a text writes in its place.
+class FontNamedOnly : public osgText::Font::FontImplementation {
+public:
+    explicit FontNamedOnly(std::string name) : m_Name(std::move(name)) {}
+    std::string getFileName() const override { return m_Name; }
+    bool supportsMultipleFontResolutions() const override { return false; }
+    osgText::Glyph* getGlyph(const osgText::FontResolution&, unsigned) override { return nullptr; }
+    osgText::Glyph3D* getGlyph3D(const osgText::FontResolution&, unsigned) override { return nullptr; }
+    osg::Vec2 getKerning(const osgText::FontResolution&, unsigned, unsigned, osgText::KerningType) override
+    {
+        return {};
+    }
+    bool hasVertical() const override { return false; }
+
+private:
+    std::string m_Name;
+};
+
+// Indices of the quad's two triangles, when it is drawn by them.
+constexpr unsigned short kTriangleIndices[6] = {0, 1, 2, 2, 3, 0};
+
+osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives, bool triangles)
 {
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     vertices->push_back({kFirstX, 0, 0});
@@ -38,7 +112,10 @@ osg::ref_ptr<osg::Geode> MakeTexturedQuad(bool nullPrimitives)
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     geometry->setVertexArray(vertices);
     geometry->setTexCoordArray(0, coordinates, osg::Array::BIND_PER_VERTEX);
-    geometry->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    if (triangles)
+        geometry->addPrimitiveSet(new osg::DrawElementsUShort(GL_TRIANGLES, 6, kTriangleIndices));
+    else
+        geometry->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
     if (nullPrimitives)
         geometry->getPrimitiveSetList().push_back(nullptr);
 
@@ -74,6 +151,68 @@ bool SetFieldBefore(std::vector<unsigned char>& bytes, const void* marker, size_
     return true;
 }
 
+// The first string `from` of the file renamed to `to`, of the same length.
+bool Rename(std::vector<unsigned char>& bytes, const std::string& from, const std::string& to)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    if (at == bytes.end() || from.size() != to.size())
+        return false;
+    std::copy(to.begin(), to.end(), at);
+    return true;
+}
+
+// The compressed stream of a file written with "Compressor=zlib", which
+// follows the compressor's name and runs to the end, inflated, changed by
+// `change` and compressed again with `zeros` more bytes after the scene.
+bool Recompressed(std::vector<unsigned char>& bytes, const std::function<bool(std::vector<unsigned char>&)>& change,
+                  size_t zeros)
+{
+    const unsigned char name[] = {4, 0, 0, 0, 'z', 'l', 'i', 'b'};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(name), std::end(name));
+    if (at == bytes.end())
+        return false;
+    const size_t start = size_t(at - bytes.begin()) + sizeof name;
+    std::vector<unsigned char> scene;
+    z_stream in{};
+    if (inflateInit2(&in, 15 + 32) != Z_OK)
+        return false;
+    in.next_in = bytes.data() + start;
+    in.avail_in = uInt(bytes.size() - start);
+    unsigned char chunk[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        in.next_out = chunk;
+        in.avail_out = sizeof chunk;
+        status = inflate(&in, Z_NO_FLUSH);
+        scene.insert(scene.end(), chunk, chunk + (sizeof chunk - in.avail_out));
+    }
+    inflateEnd(&in);
+    if (status != Z_STREAM_END || !change(scene))
+        return false;
+
+    z_stream out{};
+    if (deflateInit(&out, Z_BEST_SPEED) != Z_OK)
+        return false;
+    bytes.resize(start);
+    const std::vector<unsigned char> zeroChunk(sizeof chunk, 0);
+    auto put = [&](const unsigned char* data, size_t size, int flush) {
+        out.next_in = const_cast<unsigned char*>(data);
+        out.avail_in = uInt(size);
+        do {
+            out.next_out = chunk;
+            out.avail_out = sizeof chunk;
+            deflate(&out, flush);
+            bytes.insert(bytes.end(), chunk, chunk + (sizeof chunk - out.avail_out));
+        } while (out.avail_out == 0);
+    };
+    put(scene.data(), scene.size(), Z_NO_FLUSH);
+    for (size_t done = 0; done < zeros; done += zeroChunk.size())
+        put(zeroChunk.data(), zeroChunk.size(), Z_NO_FLUSH);
+    put(nullptr, 0, Z_FINISH);
+    deflateEnd(&out);
+    return true;
+}
+
 } // namespace
 
 const char* OsgbDamageName(OsgbDamage damage)
@@ -89,6 +228,18 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::EndlessChildren: return "endless children";
     case OsgbDamage::NodeInsideItself: return "node inside itself";
     case OsgbDamage::NestedTooDeep: return "nested too deep";
+    case OsgbDamage::ProxyOfObjFile: return "proxy of an OBJ file";
+    case OsgbDamage::ProxyOfItself: return "proxy of itself";
+    case OsgbDamage::OldArrayOfMillions: return "old array of millions";
+    case OsgbDamage::InflatesPastBound: return "inflates past the bound";
+    case OsgbDamage::ReadThrows: return "read throws";
+    case OsgbDamage::OldIndicesOfMillions: return "old indices of millions";
+    case OsgbDamage::UnknownClass: return "unknown class";
+    case OsgbDamage::UnknownCompressor: return "unknown compressor";
+    case OsgbDamage::FontFile: return "font file";
+    case OsgbDamage::UnknownRootClass: return "unknown root class";
+    case OsgbDamage::UnknownRootClassCompressed: return "unknown root class, compressed";
+    case OsgbDamage::ReadThrowsError: return "read throws an error";
     }
     return "";
 }
@@ -106,23 +257,64 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
     case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
     case OsgbDamage::NestedTooDeep: return "the scene is nested deeper than any tile";
+    case OsgbDamage::ProxyOfObjFile:
+    case OsgbDamage::ProxyOfItself:
+    case OsgbDamage::FontFile: return "the tile names another file to read with it";
+    case OsgbDamage::OldArrayOfMillions: return "a list is longer than the file";
+    case OsgbDamage::InflatesPastBound: return "the compressed file inflates past any tile's size";
+    case OsgbDamage::ReadThrows: return "there is not memory enough to read it";
+    case OsgbDamage::ReadThrowsError: return kThrownError;
+    case OsgbDamage::OldIndicesOfMillions: return "a list is longer than the file";
+    case OsgbDamage::UnknownClass:
+    case OsgbDamage::UnknownRootClass:
+    case OsgbDamage::UnknownRootClassCompressed: return "the file names a class this program does not know";
+    case OsgbDamage::UnknownCompressor: return "the file names a compressor this program does not know";
     }
     return "";
 }
 
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error)
 {
-    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Group> root =
+        damage == OsgbDamage::ProxyOfObjFile || damage == OsgbDamage::ProxyOfItself ? new osg::ProxyNode
+                                                                                      : new osg::Group;
     osg::ref_ptr<osg::Group> parent = root;
     for (int level = 1; damage == OsgbDamage::NestedTooDeep && level < 300; ++level) {
         osg::ref_ptr<osg::Group> child = new osg::Group;
         parent->addChild(child);
         parent = child;
     }
-    parent->addChild(MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet));
+    parent->addChild(
+        MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet, damage == OsgbDamage::OldIndicesOfMillions));
     if (damage == OsgbDamage::NodeInsideItself)
         root->addChild(root);
-    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    if (damage == OsgbDamage::ReadThrows || damage == OsgbDamage::ReadThrowsError)
+        root->addChild(new ThrowingNode(damage == OsgbDamage::ReadThrows));
+    if (damage == OsgbDamage::FontFile) {
+        osg::ref_ptr<osgText::Text> label = new osgText::Text;
+        label->setFont(new osgText::Font(new FontNamedOnly("label.ttf")));
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->addDrawable(label);
+        root->addChild(geode);
+    }
+    // The proxy's own child comes first; the file it names is read into the second place.
+    const std::string simpleName = path.substr(path.find_last_of('/') + 1);
+    const std::string objName = simpleName.substr(0, simpleName.find_last_of('.')) + ".obj";
+    if (auto* proxy = dynamic_cast<osg::ProxyNode*>(root.get())) {
+        proxy->setFileName(1, damage == OsgbDamage::ProxyOfItself ? simpleName : objName);
+        if (damage == OsgbDamage::ProxyOfObjFile &&
+            !(std::ofstream(path.substr(0, path.size() - simpleName.size()) + objName) << "v 0 0 0\nf 1\n")) {
+            error = "cannot write the OBJ file beside " + path;
+            return false;
+        }
+    }
+    std::string optionString = "WriteImageHint=IncludeData";
+    if (damage == OsgbDamage::OldArrayOfMillions || damage == OsgbDamage::OldIndicesOfMillions)
+        optionString += " TargetFileVersion=80";
+    if (damage == OsgbDamage::InflatesPastBound || damage == OsgbDamage::UnknownCompressor ||
+        damage == OsgbDamage::UnknownRootClassCompressed)
+        optionString += " Compressor=zlib";
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options(optionString);
     std::vector<unsigned char> bytes;
     const bool written = osgDB::writeNodeFile(*root, path, options.get());
     root->removeChild(root.get());
@@ -135,6 +327,33 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     case OsgbDamage::ArrayLongerThanFile:
         damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 1u << 30);
         break;
+    case OsgbDamage::OldArrayOfMillions:
+        damaged = SetFieldBefore(bytes, &kFirstX, sizeof kFirstX, 268435456u);
+        break;
+    case OsgbDamage::InflatesPastBound:
+        damaged = Recompressed(bytes, [](std::vector<unsigned char>&) { return true; }, size_t(100) << 20);
+        break;
+    case OsgbDamage::UnknownRootClass:
+        damaged = Rename(bytes, "osg::Group", "zzz::Group");
+        break;
+    case OsgbDamage::UnknownRootClassCompressed:
+        damaged = Recompressed(
+            bytes, [](std::vector<unsigned char>& scene) { return Rename(scene, "osg::Group", "zzz::Group"); }, 0);
+        break;
+    case OsgbDamage::OldIndicesOfMillions:
+        damaged = SetFieldBefore(bytes, kTriangleIndices, sizeof kTriangleIndices, 268435456u);
+        break;
+    case OsgbDamage::UnknownClass:
+        damaged = Rename(bytes, "osg::Geode", "zzz::Geode");
+        break;
+    case OsgbDamage::UnknownCompressor:
+        damaged = Rename(bytes, "zlib", "zzzz");
+        break;
+    case OsgbDamage::ProxyOfObjFile:
+    case OsgbDamage::ProxyOfItself:
+    case OsgbDamage::ReadThrows:
+    case OsgbDamage::ReadThrowsError:
+    case OsgbDamage::FontFile:
     case OsgbDamage::NullPrimitiveSet:
     case OsgbDamage::NodeInsideItself:
     case OsgbDamage::NestedTooDeep:

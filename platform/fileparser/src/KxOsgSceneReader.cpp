@@ -2,6 +2,7 @@
 #include <fileparser/KxOsgSceneReader.h>
 
 #include "OsgImagePassThrough.h"
+#include "OsgbExternalFiles.h"
 #include "OsgbFileBuffer.h"
 #include "OsgbReadChecks.h"
 
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -67,10 +70,23 @@ bool HeaderFits(std::istream& in, std::streamoff size, std::string& reason)
     constexpr std::streamoff kLongestCompressorName = 64;
     std::string compressor;
     fits = fits && skipString(&compressor, kLongestCompressorName);
+    // The library looks a compressor it does not know for in libraries named
+    // after it.
+    if (fits && compressor != "0" && compressor != "zlib" && compressor != "null") {
+        reason = "the file names a compressor this program does not know";
+        return false;
+    }
+    std::string rootClass = "NULL";
     if (fits && compressor == "0")
-        fits = (!(attributes & 0x2) || skipString(nullptr, left)) && skipString(nullptr, left);
+        fits = (!(attributes & 0x2) || skipString(nullptr, left)) && skipString(&rootClass, left);
     if (!fits)
         reason = "the file's header is damaged";
+    // The library looks a class it does not know for in libraries named after
+    // it; the checks see the classes of the objects inside the first one.
+    if (fits && !KxOsgbKnowsClass(rootClass)) {
+        reason = kOsgbUnknownClass;
+        return false;
+    }
     in.clear();
     return fits && in.seekg(0);
 }
@@ -85,8 +101,9 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
         options ? static_cast<osgDB::Options*>(options->clone(osg::CopyOp::SHALLOW_COPY)) : new osgDB::Options;
     local->getDatabasePathList().push_front(osgDB::getFilePath(path));
     local->setPluginStringData("fileType", "Binary");
+    local->setReadFileCallback(OsgbExternalFileGuard());
     KxScopedImagePassThrough keepImageFiles(withImages);
-    KxScopedOsgbChecks checks(stream, size);
+    KxScopedOsgbChecks checks(stream, size, osgDB::getFilePath(path));
     try {
         osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, local.get());
         if (result.validNode() && checks.Reason().empty()) {
@@ -98,8 +115,11 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
             return scene;
         }
         reason = checks.Reason().empty() ? result.message() : checks.Reason();
-    } catch (const KxOsgbReadAbandoned& abandoned) {
-        reason = abandoned.what();
+    } catch (const std::bad_alloc&) {
+        reason = "there is not memory enough to read it";
+    } catch (const std::exception& thrown) {
+        // A read abandoned by the checks, or a fault the library throws.
+        reason = checks.Reason().empty() ? thrown.what() : checks.Reason();
     }
     return nullptr;
 }

@@ -1,15 +1,21 @@
 #include "OsgbReadChecks.h"
 
 #include "OsgPropertyStandIn.h"
+#include "OsgbCompressors.h"
+#include "OsgbExternalFiles.h"
 
 #include <osg/Geometry>
+#include <osgDB/FileNameUtils>
 #include <osgDB/ObjectWrapper>
 #include <osgDB/Registry>
 #include <osgDB/Serializer>
 #include <osgDB/StreamOperator>
+#include <osgText/Text>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -28,6 +34,7 @@ struct CheckState
     std::streamoff otherEnd = 0;
     // The first fault found: the library may add its own after it.
     std::string reason;
+    std::string folder;
 };
 thread_local CheckState tl_Checks;
 
@@ -36,6 +43,15 @@ thread_local CheckState tl_Checks;
 // loops over a count it read before, and each such read costs it an
 // allocation of its error.
 constexpr unsigned kReadsAfterFailure = 64;
+
+// The classes of every serializer library, as they were when the checks were
+// installed: the library's own table grows when it loads a library, on any
+// thread, and is not read here.
+std::unordered_set<std::string>& KnownClasses()
+{
+    static std::unordered_set<std::string> known;
+    return known;
+}
 
 std::istream* StreamOf(osgDB::InputStream& is)
 {
@@ -66,10 +82,27 @@ std::streamoff BytesLeft(osgDB::InputStream& is)
 
 } // namespace
 
+const char* const kOsgbUnknownClass = "the file names a class this program does not know";
+
+bool KxOsgbKnowsClass(const std::string& name)
+{
+    return name == "NULL" || KnownClasses().count(name);
+}
+
+void KxOsgbNoteFault(const std::string& reason)
+{
+    if (tl_Checks.active && tl_Checks.reason.empty())
+        tl_Checks.reason = reason;
+}
+
+const std::string* KxOsgbCheckedFolder()
+{
+    return tl_Checks.active ? &tl_Checks.folder : nullptr;
+}
+
 void KxOsgbRefuse(osgDB::InputStream& is, const std::string& reason)
 {
-    if (tl_Checks.reason.empty())
-        tl_Checks.reason = reason;
+    KxOsgbNoteFault(reason);
     if (!is.getException())
         is.throwException(reason);
     if (std::istream* in = StreamOf(is))
@@ -117,8 +150,21 @@ public:
     void readUChar(unsigned char& c) override { Counted(), m_Inner->readUChar(c); }
     void readShort(short& s) override { Counted(), m_Inner->readShort(s); }
     void readUShort(unsigned short& s) override { Counted(), m_Inner->readUShort(s); }
-    void readInt(int& i) override { Counted(), m_Inner->readInt(i); }
-    void readUInt(unsigned int& i) override { Counted(), m_Inner->readUInt(i); }
+    void readInt(int& i) override
+    {
+        Counted();
+        i = 0;
+        if (CountFits())
+            m_Inner->readInt(i);
+        FollowImageRecord(i);
+    }
+    void readUInt(unsigned int& i) override
+    {
+        Counted();
+        i = 0;
+        if (CountFits())
+            m_Inner->readUInt(i);
+    }
     void readLong(long& l) override { Counted(), m_Inner->readLong(l); }
     void readULong(unsigned long& l) override { Counted(), m_Inner->readULong(l); }
     void readFloat(float& f) override { Counted(), m_Inner->readFloat(f); }
@@ -127,17 +173,42 @@ public:
     {
         if (StringFits())
             m_Inner->readString(s);
+        m_LastString = s;
     }
     void readStream(std::istream& (*fn)(std::istream&)) override { m_Inner->readStream(fn); }
     void readBase(std::ios_base& (*fn)(std::ios_base&)) override { m_Inner->readBase(fn); }
     void readGLenum(osgDB::ObjectGLenum& value) override { Counted(), m_Inner->readGLenum(value); }
-    void readProperty(osgDB::ObjectProperty& prop) override { Counted(), m_Inner->readProperty(prop); }
-    void readMark(osgDB::ObjectMark& mark) override { Counted(), m_Inner->readMark(mark); }
+    void readProperty(osgDB::ObjectProperty& prop) override
+    {
+        if (!prop._mapProperty) {
+            if (prop._name == "UniqueID")
+                CheckClassName();
+            else if (prop._name == "FileName")
+                m_ImageRecord = kImageName;
+            else if (prop._name == "WriteHint" && m_ImageRecord == kImageHint)
+                m_ImageRecord = kImageHintValue;
+            return m_Inner->readProperty(prop);
+        }
+        Counted();
+        m_Inner->readProperty(prop);
+        ExpectCount(prop);
+    }
+    void readMark(osgDB::ObjectMark& mark) override
+    {
+        const std::string lastString = std::move(m_LastString);
+        Counted();
+        m_Inner->readMark(mark);
+        m_LastString = lastString;
+    }
     void readCharArray(char* s, unsigned int size) override { Counted(), m_Inner->readCharArray(s, size); }
     void readWrappedString(std::string& str) override
     {
         if (StringFits())
             m_Inner->readWrappedString(str);
+        if (m_ImageRecord == kImageName) {
+            m_ImageName = str;
+            m_ImageRecord = kImageHint;
+        }
     }
     bool matchString(const std::string& str) override { return m_Inner->matchString(str); }
     void advanceToCurrentEndBracket() override { m_Inner->advanceToCurrentEndBracket(); }
@@ -145,6 +216,7 @@ public:
 private:
     void Counted()
     {
+        m_LastString.clear();
         if ((_in->fail() || _inputStream->getException()) && ++m_nReadsAfterFailure > kReadsAfterFailure)
             throw KxOsgbReadAbandoned();
     }
@@ -159,8 +231,109 @@ private:
         return int(size) <= 0 || KxOsgbFits(*_inputStream, size, 1, "a string is longer than the file");
     }
 
+    // An image's record is its file name, its write hint and how it is
+    // stored. The library decodes an image stored as an embedded file by the
+    // plugin of the extension of its name, whatever the plugin reads: only
+    // an image plugin is let read it.
+    void FollowImageRecord(int value)
+    {
+        if (m_ImageRecord == kImageHintValue) {
+            m_ImageRecord = kImageDecision;
+        } else if (m_ImageRecord == kImageDecision) {
+            m_ImageRecord = kNoImageRecord;
+            if (value == osgDB::IMAGE_INLINE_FILE &&
+                !OsgbIsImageFileExtension(osgDB::getFileExtension(m_ImageName)))
+                KxOsgbRefuse(*_inputStream, "an embedded image file is no image file");
+        }
+    }
+
+    // An object's record is its class name, then its id: the library looks a
+    // class it does not know for in libraries named after it, which would
+    // load whatever library a file names.
+    void CheckClassName()
+    {
+        const std::string name = std::move(m_LastString);
+        m_LastString.clear();
+        if (!name.empty() && !KxOsgbKnowsClass(name))
+            KxOsgbRefuse(*_inputStream, kOsgbUnknownClass);
+    }
+
+    // Arrays and primitive sets stored inline (every array, and the primitive
+    // sets of files before version 112) begin with a mapped type; the count
+    // the library resizes to or loops over comes a few numbers after it.
+    void ExpectCount(const osgDB::ObjectProperty& prop)
+    {
+        if (prop._name == "ArrayType") {
+            m_Count = {0, InlineArrayElementBytes(prop.get())};
+        } else if (prop._name == "PrimitiveType") {
+            // The set's type, then its drawing mode.
+            if (m_nPrimitiveType < 0) {
+                m_nPrimitiveType = prop.get();
+                return;
+            }
+            const int type = m_nPrimitiveType;
+            m_nPrimitiveType = -1;
+            // The number of instances, from version 97 on; the first index of
+            // a list of lengths.
+            const unsigned before = (_inputStream->getFileVersion() > 96 ? 1 : 0) +
+                                    (type == osgDB::ID_DRAWARRAY_LENGTH ? 1 : 0);
+            m_Count = {before, InlinePrimitiveElementBytes(type)};
+        }
+    }
+
+    // False when this number is the count expected, and that many elements do
+    // not fit in the bytes left: the read has then failed.
+    bool CountFits()
+    {
+        if (!m_Count.bytesEach)
+            return true;
+        if (m_Count.numbersBefore > 0) {
+            --m_Count.numbersBefore;
+            return true;
+        }
+        const unsigned bytesEach = m_Count.bytesEach;
+        m_Count = {};
+        std::uint32_t count = 0;
+        return !PeekUInt(*_inputStream, count) ||
+               KxOsgbFits(*_inputStream, count, bytesEach, "a list is longer than the file");
+    }
+
+    // The bytes one element of an inline array takes; 0 for a type the
+    // library refuses.
+    static unsigned InlineArrayElementBytes(int type)
+    {
+        static const unsigned kBytes[] = {1,  1,  2, 2, 4,  4,  4, 8,  2,  3,  4,  4, 4,  6, 8, 8,
+                                          12, 16, 16, 24, 32, 2, 3, 4, 6, 8, 8, 12, 16, 8, 12, 16};
+        return type >= 0 && type < int(std::size(kBytes)) ? kBytes[type] : 0;
+    }
+
+    // The bytes one index or length of an inline primitive set takes; 0 for
+    // a set that holds none.
+    static unsigned InlinePrimitiveElementBytes(int type)
+    {
+        switch (type) {
+        case osgDB::ID_DRAWARRAY_LENGTH:
+        case osgDB::ID_DRAWELEMENTS_UINT: return 4;
+        case osgDB::ID_DRAWELEMENTS_USHORT: return 2;
+        case osgDB::ID_DRAWELEMENTS_UBYTE: return 1;
+        default: return 0;
+        }
+    }
+
+    struct ExpectedCount
+    {
+        unsigned numbersBefore = 0;  // numbers the library reads before the count
+        unsigned bytesEach = 0;      // 0: no count expected
+    };
+
     osg::ref_ptr<osgDB::InputIterator> m_Inner;
     unsigned m_nReadsAfterFailure = 0;
+    ExpectedCount m_Count;
+    std::string m_LastString;  // the string read last, when nothing came after it but marks
+    enum ImageRecordStep { kNoImageRecord, kImageName, kImageHint, kImageHintValue, kImageDecision };
+    ImageRecordStep m_ImageRecord = kNoImageRecord;  // what of an image's record comes next
+    std::string m_ImageName;
+    int m_nPrimitiveType = -1;  // an inline primitive set's type, its mode next
 };
 
 // Puts the guarded input in place of the library's once per read.
@@ -176,9 +349,11 @@ void Guard(osgDB::InputStream& is)
 // bytes left before the library reserves it.
 class CheckedProperty : public OsgPropertyStandIn {
 public:
-    CheckedProperty(osgDB::BaseSerializer* original, osgDB::BaseSerializer::Type type, unsigned elementBytes)
+    CheckedProperty(osgDB::BaseSerializer* original, osgDB::BaseSerializer::Type type, unsigned elementBytes,
+                    std::optional<int> unnamedValue = std::nullopt)
         : OsgPropertyStandIn(original), m_nElementBytes(elementBytes),
-          m_bEnum(type == RW_ENUM && original->getIntLookup() && original->getIntLookup()->size() > 0)
+          m_bEnum(type == RW_ENUM && original->getIntLookup() && original->getIntLookup()->size() > 0),
+          m_UnnamedValue(unnamedValue)
     {
     }
 
@@ -195,7 +370,8 @@ public:
             return true;
         // The library would store a value its class does not name in an enum,
         // where it is undefined to read it back.
-        if (m_bEnum && PeekUInt(is, value) && !m_Original->getIntLookup()->getValueToString().count(int(value))) {
+        if (m_bEnum && PeekUInt(is, value) && !m_Original->getIntLookup()->getValueToString().count(int(value)) &&
+            int(value) != m_UnnamedValue) {
             KxOsgbRefuse(is, "a property holds a value its class does not know");
             return true;
         }
@@ -243,6 +419,7 @@ private:
 
     unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
     bool m_bEnum;              // a value of a named set
+    std::optional<int> m_UnnamedValue;  // a value of the set its names leave out
 };
 
 // A geometry's primitive list as the library reads it, but an entry that is
@@ -261,8 +438,12 @@ protected:
         const unsigned count = is.readSize();
         osg::Geometry::PrimitiveSetList list;
         for (unsigned i = 0; i < count && !is.getException(); ++i) {
-            osg::ref_ptr<osg::Object> entry = is.readObject();
-            osg::PrimitiveSet* primitives = dynamic_cast<osg::PrimitiveSet*>(entry.get());
+            // The library's own read of an entry: an object from version 112
+            // on (null when of another class), stored inline before.
+            osg::ref_ptr<osg::PrimitiveSet> primitives;
+            is >> primitives;
+            if (is.getException())
+                return true;
             if (!primitives) {
                 KxOsgbRefuse(is, "a geometry's primitive list holds an entry that is no primitive set");
                 return true;
@@ -274,6 +455,27 @@ protected:
         return true;
     }
 };
+
+// Values of enum properties that a class gives, and so its writer writes,
+// though its property names them not.
+struct UnnamedValue
+{
+    const char* className;
+    const char* property;
+    int value;
+};
+const UnnamedValue kUnnamedValues[] = {
+    // Ignored when set: the class gives this value whatever it was set to.
+    {"osgText::Text", "BackdropImplementation", osgText::Text::DELAYED_DEPTH_WRITES},
+};
+
+std::optional<int> UnnamedValueOf(const std::string& className, const std::string& property)
+{
+    for (const UnnamedValue& unnamed : kUnnamedValues)
+        if (className == unnamed.className && property == unnamed.property)
+            return unnamed.value;
+    return std::nullopt;
+}
 
 // The least bytes one element of a list property takes in the file: objects,
 // images and strings start with a four-byte size or name.
@@ -358,9 +560,9 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
     return false;
 }
 
-KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size)
+KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder)
 {
-    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}};
+    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder};
 }
 
 const std::string& KxScopedOsgbChecks::Reason() const
@@ -375,10 +577,13 @@ KxScopedOsgbChecks::~KxScopedOsgbChecks()
 
 void InstallOsgbChecks()
 {
+    InstallOsgbBoundedCompressors();
+    InstallOsgbExternalFileGuard();
     osgDB::Registry* registry = osgDB::Registry::instance();
     for (const char* library : kSerializerLibraries)
         registry->loadLibrary(registry->createLibraryNameForExtension(std::string("serializers_") + library));
     for (auto& named : registry->getObjectWrapperManager()->getWrapperMap()) {
+        KnownClasses().insert(named.first);
         osgDB::ObjectWrapper* wrapper = named.second.get();
         osgDB::ObjectWrapper::SerializerList& properties = wrapper->getSerializerList();
         const osgDB::ObjectWrapper::TypeList& types = wrapper->getTypeList();
@@ -390,7 +595,8 @@ void InstallOsgbChecks()
             if (named.first == "osg::Geometry" && property->getName() == "PrimitiveSetList")
                 properties[i] = new PrimitiveListProperty(property, types[i], elementBytes);
             else
-                properties[i] = new CheckedProperty(property, types[i], elementBytes);
+                properties[i] = new CheckedProperty(property, types[i], elementBytes,
+                                                    UnnamedValueOf(named.first, property->getName()));
         }
     }
 }

@@ -16,14 +16,17 @@
 #include <string>
 
 // Puts the checking stand-ins in place of every property of every class the
-// scene-graph library can read. Call once, before any thread reads, after the
-// image pass-through is installed.
+// scene-graph library can read, and the bounded compressors and the guard of
+// external files (OsgbCompressors.h, OsgbExternalFiles.h) in place of the
+// library's. Call once, before any thread reads, after the image pass-through
+// is installed.
 void InstallOsgbChecks();
 
-// While one lives, reads on this thread are checked; `file` holds `size` bytes.
+// While one lives, reads on this thread are checked; `file` holds `size` bytes
+// and lies in `folder`.
 class KxScopedOsgbChecks {
 public:
-    KxScopedOsgbChecks(std::istream& file, std::streamoff size);
+    KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder);
     ~KxScopedOsgbChecks();
     // The first fault the checks found; empty when none.
     const std::string& Reason() const;
@@ -60,3 +63,20 @@ void KxOsgbRefuse(osgDB::InputStream& is, const std::string& reason);
 // still holds; otherwise the read fails with `what` as its reason. Always true
 // on threads that check nothing.
 bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytesEach, const char* what);
+
+// Fails the read on this thread with `reason`, for checks that see no stream
+// of it (the file reads and the inflating the library asks for on its way);
+// the first reason of a read is the one it reports. Nothing on threads that
+// check nothing.
+void KxOsgbNoteFault(const std::string& reason);
+
+// The folder of the file being read on this thread; null when it checks nothing.
+const std::string* KxOsgbCheckedFolder();
+
+// True for "NULL" and the classes of the serializer libraries loaded when the
+// checks were installed; for any other class name a file gives, the library
+// would look for a library named after it.
+bool KxOsgbKnowsClass(const std::string& name);
+
+// The reason a read that names a class of no loaded library fails with.
+extern const char* const kOsgbUnknownClass;

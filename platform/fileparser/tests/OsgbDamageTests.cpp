@@ -1,12 +1,17 @@
 // Damaged .osgb tiles: each is refused with its reason, on the road that keeps
 // image files and on the one that leaves them out, without the scene-graph
 // library taking the memory or time the damage claims.
+#include "AddressLimit.h"
 #include "TestSupport.h"
 
 #include <fileparser/KxOsgSceneReader.h>
 #include <testdata/DamagedOsgb.h>
 
+#include <osg/Geode>
+#include <osg/Texture2D>
+#include <osg/TextureCubeMap>
 #include <osgDB/Registry>
+#include <osgDB/WriteFile>
 
 #include <filesystem>
 #include <fstream>
@@ -37,6 +42,117 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
         EXPECT_NE(parseError.find(testdata::OsgbDamageReason(damage)), std::string::npos) << parseError;
     }
 }
+
+// A caller's options may hold a callback of their own for the files the
+// library reads (the viewer's do): a tile's proxy is refused all the same.
+TEST(OsgbDamage, ProxyIsRefusedWhateverFileCallbackTheCallerGives)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    const std::string path = folder.path + "/proxy.osgb";
+    std::string error;
+    ASSERT_TRUE(testdata::WriteDamagedOsgb(path, OsgbDamage::ProxyOfItself, error)) << error;
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
+    options->setReadFileCallback(new osgDB::ReadFileCallback);
+    std::string readError;
+    EXPECT_FALSE(KxReadOsgScene(path, options.get(), readError));
+    EXPECT_EQ(readError, "cannot read " + path + ": " + testdata::OsgbDamageReason(OsgbDamage::ProxyOfItself));
+}
+
+// An embedded image file is decoded by an image plugin alone: one named as a
+// scene file, which the library would hand to the scene plugin its name
+// picks, fails the tile, the texture's image as a cube map's.
+TEST(OsgbDamage, EmbeddedImageNamedAsASceneFileFailsTheTile)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(2, 2, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    image->setFileName("inner.osgb");
+    ASSERT_TRUE(osgDB::writeImageFile(*image, folder.path + "/inner.osgb"));
+    osg::ref_ptr<osg::TextureCubeMap> cube = new osg::TextureCubeMap;
+    for (unsigned face = 0; face < 6; ++face)
+        cube->setImage(face, image);
+    const osg::ref_ptr<osg::Texture> textures[] = {new osg::Texture2D(image), cube};
+    for (const osg::ref_ptr<osg::Texture>& texture : textures) {
+        SCOPED_TRACE(texture->className());
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->getOrCreateStateSet()->setTextureAttribute(0, texture);
+        osg::ref_ptr<osgDB::Options> writing = new osgDB::Options("WriteImageHint=IncludeFile");
+        writing->getDatabasePathList().push_back(folder.path);
+        const std::string path = folder.path + "/tile.osgb";
+        ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, writing.get()));
+
+        std::string error;
+        EXPECT_FALSE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error));
+        EXPECT_EQ(error, "cannot read " + path + ": an embedded image file is no image file");
+    }
+}
+
+// An image a tile keeps in a file of its own is read from inside the tile's
+// folder only; one outside it is left out, the tile read.
+TEST(OsgbDamage, ExternalImageFilesAreReadFromTheTilesFolderOnly)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    std::filesystem::create_directories(folder.path + "/set/textures");
+    struct Case {
+        std::string named;     // as the tile names it
+        std::string writtenAt; // where the image file is
+        bool read;
+    };
+    const Case cases[] = {
+        {"beside.png", folder.path + "/set/beside.png", true},
+        {"textures/below.png", folder.path + "/set/textures/below.png", true},
+        {"../above.png", folder.path + "/above.png", false},
+        {folder.path + "/absolute.png", folder.path + "/absolute.png", false},
+        {"textures/../../around.png", folder.path + "/around.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(2, 2, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        ASSERT_TRUE(osgDB::writeImageFile(*image, c.writtenAt));
+        image->setFileName(c.named);
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->getOrCreateStateSet()->setTextureAttribute(0, new osg::Texture2D(image));
+        const std::string path = folder.path + "/set/tile.osgb";
+        osg::ref_ptr<osgDB::Options> writing = new osgDB::Options("WriteImageHint=UseExternal");
+        ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, writing.get()));
+
+        std::string error;
+        osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
+        ASSERT_TRUE(scene) << error;
+        const auto* texture = dynamic_cast<const osg::Texture2D*>(
+            scene->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+        ASSERT_TRUE(texture);
+        const osg::Image* read = texture->getImage();
+        EXPECT_EQ(read && read->data(), c.read);
+    }
+}
+
+// The damages that claim memory, read where taking it would end the process:
+// each fails by its reason within a few hundred megabytes.
+#ifndef VELMOR_SANITIZED_BUILD
+TEST(OsgbDamage, MemoryClaimsFailUnderAnAddressLimit)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    for (const OsgbDamage damage : {OsgbDamage::OldArrayOfMillions, OsgbDamage::InflatesPastBound}) {
+        SCOPED_TRACE(testdata::OsgbDamageName(damage));
+        const std::string path = folder.path + "/damaged.osgb";
+        std::string error;
+        ASSERT_TRUE(testdata::WriteDamagedOsgb(path, damage, error)) << error;
+        const std::string expected = "cannot read " + path + ": " + testdata::OsgbDamageReason(damage);
+        const int status = ExitStatusUnderAddressLimit(size_t(256) << 20, [&] {
+            std::string readError;
+            const bool read = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), readError);
+            return !read && readError == expected ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+#endif
 
 } // namespace
 

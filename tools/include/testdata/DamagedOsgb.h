@@ -21,6 +21,18 @@ enum class OsgbDamage {
     EndlessChildren,        // a group claims two billion children and ends after one
     NodeInsideItself,       // the root group is a child of itself
     NestedTooDeep,          // the quad lies 300 groups deep
+    ProxyOfObjFile,         // a proxy node names an OBJ file beside the tile that holds "f 1"
+    ProxyOfItself,          // a proxy node names the tile's own file
+    OldArrayOfMillions,     // a file of version 80 whose vertex array declares 268 M vertices
+    InflatesPastBound,      // a compressed file whose stream inflates to 100 MB of mostly zeros
+    ReadThrows,             // a node of a class whose read throws std::bad_alloc (a class of the tests)
+    OldIndicesOfMillions,   // a file of version 80 whose triangle indices declare 268 M entries
+    UnknownClass,           // a node of a class no library of the program holds
+    UnknownCompressor,      // the header names a compressor the program does not know
+    FontFile,               // a text names a font file, which the library loads while it reads
+    UnknownRootClass,       // the first object is of a class no library of the program holds
+    UnknownRootClassCompressed, // the same inside a compressed stream
+    ReadThrowsError,        // a node of a class whose read throws std::runtime_error (a class of the tests)
 };
 
 // Every kind, for tests that run them all.
@@ -29,13 +41,20 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::UnknownOrigin, OsgbDamage::NameLongerThanFile,
                                           OsgbDamage::UnknownDataVariance,
                                           OsgbDamage::EndlessChildren, OsgbDamage::NodeInsideItself,
-                                          OsgbDamage::NestedTooDeep};
+                                          OsgbDamage::NestedTooDeep, OsgbDamage::ProxyOfObjFile,
+                                          OsgbDamage::ProxyOfItself, OsgbDamage::OldArrayOfMillions,
+                                          OsgbDamage::InflatesPastBound, OsgbDamage::ReadThrows,
+                                          OsgbDamage::OldIndicesOfMillions, OsgbDamage::UnknownClass,
+                                          OsgbDamage::UnknownCompressor, OsgbDamage::FontFile,
+                                          OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed,
+                                          OsgbDamage::ReadThrowsError};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);
 
 // Writes the damaged tile at `path` (a textured quad, as a tile of a real set
-// holds, with the damage); false with a message when it cannot.
+// holds, with the damage), and for ProxyOfObjFile the OBJ file beside it;
+// false with a message when it cannot.
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error);
 
 // A small good set of two folders in `folder`, with a tile of every damage kind,
