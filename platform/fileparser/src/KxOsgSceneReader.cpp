@@ -1,6 +1,8 @@
 // The scene graph of a model file, read as the model parsers read it.
 #include <fileparser/KxOsgSceneReader.h>
 
+#include <fileparser/KxFileParser.h>
+
 #include "OsgImagePassThrough.h"
 #include "OsgbExternalFiles.h"
 #include "OsgbFileBuffer.h"
@@ -130,6 +132,9 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
 osg::ref_ptr<osg::Node> ReadOsgbStream(std::istream& in, std::streamoff size, const std::string& path,
                                        const osgDB::Options* options, bool withImages, std::string& error)
 {
+    // The checks know the classes of the serializer libraries loaded when they
+    // were put in place: without them every class would read as unknown.
+    KxFileParseManager::Initialize();
     static const unsigned char kBinaryMagic[8] = {0xA1, 0x0E, 0x91, 0x6C, 0x45, 0x45, 0xFB, 0x1A};
     char magic[sizeof kBinaryMagic] = {};
     if (!in.read(magic, sizeof magic) || std::memcmp(magic, kBinaryMagic, sizeof kBinaryMagic) != 0) {
