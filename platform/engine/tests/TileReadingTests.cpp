@@ -1,6 +1,8 @@
 // How the tiles a model cache pages in are read: .osgb tiles through the converters' checked
 // reader, with the image files it keeps decoded for drawing, and every failure, a thrown one too,
 // as a tile that cannot be read.
+#include "EngineTestSupport.h"
+
 #include "drawing/TileSanitizer.h"
 
 #include <testdata/DamagedOsgb.h>
@@ -50,20 +52,41 @@ public:
     ReadResult readNode(const std::string&, const Options*) const override { throw std::bad_alloc(); }
 };
 
-TEST(TileReading, JpegFilesInsideOsgbTilesComeWithTheirPixels)
+// Tiles of a cache in a folder, read from the folder or served from it over HTTP.
+class TileReadingTest : public ::testing::TestWithParam<bool>
 {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+
+    void SetUp() override
+    {
+        ServedTiles served;
+        served.folder = server.Url().toStdString() + "/";
+        options = GetParam() ? ServedTileReadOptions(served) : TileReadOptions();
+        base = GetParam() ? served.folder : folder.path().toStdString() + "/";
+    }
+
+    osg::ref_ptr<osg::Node> Read(const std::string& relative) { return osgDB::readNodeFile(base + relative, options.get()); }
+
     QTemporaryDir folder;
-    testdata::OsgbTileSetOptions options;
-    options.folder = folder.path().toStdString();
-    options.depth = 0;
-    options.largeTile = false;
-    options.jpegFiles = true;
-    options.textureSize = 8;
+    LocalHttpServer server{folder.path()};
+    osg::ref_ptr<osgDB::Options> options;
+    std::string base;
+};
+
+TEST_P(TileReadingTest, JpegFilesInsideOsgbTilesComeWithTheirPixels)
+{
+    testdata::OsgbTileSetOptions given;
+    given.folder = folder.path().toStdString();
+    given.depth = 0;
+    given.largeTile = false;
+    given.jpegFiles = true;
+    given.textureSize = 8;
     testdata::OsgbTileSet set;
     std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(given, set, error)) << error;
 
-    osg::ref_ptr<osg::Node> tile = osgDB::readNodeFile(set.rootFiles.front(), TileReadOptions());
+    osg::ref_ptr<osg::Node> tile = Read(set.rootFiles.front().substr(given.folder.size() + 1));
     ASSERT_TRUE(tile);
     ASSERT_FALSE(IsCoarserLevelStandIn(tile.get()));
     TextureImages found;
@@ -77,17 +100,20 @@ TEST(TileReading, JpegFilesInsideOsgbTilesComeWithTheirPixels)
     }
 }
 
-TEST(TileReading, DamagedOsgbTilesAreTilesNotRead)
+TEST_P(TileReadingTest, DamagedOsgbTilesAreTilesNotRead)
 {
-    QTemporaryDir folder;
     for (testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
         SCOPED_TRACE(testdata::OsgbDamageName(damage));
-        const std::string path = (folder.path() + "/damaged.osgb").toStdString();
         std::string error;
-        ASSERT_TRUE(testdata::WriteDamagedOsgb(path, damage, error)) << error;
-        EXPECT_TRUE(IsCoarserLevelStandIn(osgDB::readNodeFile(path, TileReadOptions())));
+        ASSERT_TRUE(testdata::WriteDamagedOsgb((folder.path() + "/damaged.osgb").toStdString(), damage, error)) << error;
+        EXPECT_TRUE(IsCoarserLevelStandIn(Read("damaged.osgb")));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LocalAndServed, TileReadingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Served" : "Local");
+                         });
 
 TEST(TileReading, ATileWhoseReadThrowsIsATileNotRead)
 {
