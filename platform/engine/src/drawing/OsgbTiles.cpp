@@ -57,7 +57,7 @@ private:
     std::map<const osg::Image*, osg::ref_ptr<osg::Image>> mDecoded;
 };
 
-ReadResult Drawable(osg::ref_ptr<osg::Node> scene, const std::string& error)
+ReadResult DrawableScene(osg::ref_ptr<osg::Node> scene, const std::string& error)
 {
     if (!scene)
         return ReadResult(error);
@@ -82,7 +82,7 @@ ReadResult ReadOsgbTile(const std::string& file, const osgDB::Options* options)
     KxFileParseManager::Initialize();
     std::string error;
     osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, options, error);
-    return Drawable(scene, error);
+    return DrawableScene(scene, error);
 }
 
 ReadResult ReadOsgbTileBytes(const std::string& bytes, const std::string& url, const osgDB::Options* options)
@@ -90,5 +90,5 @@ ReadResult ReadOsgbTileBytes(const std::string& bytes, const std::string& url, c
     KxFileParseManager::Initialize();
     std::string error;
     osg::ref_ptr<osg::Node> scene = KxReadOsgbBytes(bytes, url, options, error);
-    return Drawable(scene, error);
+    return DrawableScene(scene, error);
 }
