@@ -5,7 +5,7 @@
 // larger than the one before it. Needs an X display (run under xvfb-run).
 //
 // usage: bench_viewer_memory [folders] [texture size] [rounds]
-// Defaults: 48 tile folders of 21 files each (1008 tiles, about 270 MB), 256-pixel textures,
+// Defaults: 48 tile folders of 21 files each (1008 tiles, about 520 MB), 256-pixel textures,
 // three rounds.
 #include "BenchSupport.h"
 
