@@ -87,9 +87,10 @@ TEST(RemovedLayerTest, LetsGoOfItsTilesAndTheirGraphicsObjects)
     WeakReferences held;
     layer->GetNode()->accept(held);
     ASSERT_GT(held.Alive(), 0);
+    // The view's graphics context is the process's only one.
     const unsigned context = 0;
     osg::TextureObjectManager* textures = osg::get<osg::TextureObjectManager>(context);
-    ASSERT_GT(textures->getNumberActiveTextureObjects(), 0u) << "the tiles' textures were drawn";
+    ASSERT_GT(textures->getNumberActiveTextureObjects(), 0u) << "textures were drawn in that context";
 
     ASSERT_TRUE(control.GetScene()->GetLayer3Ds()->RemoveAt(NameKey("oblique")));
     layer.reset();
