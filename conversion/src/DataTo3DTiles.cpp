@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 
 const char* const kFromTilesetTexts[] = {"3D-tiles -> S3M", "3D-tiles_V1 -> S3M"};
@@ -207,6 +209,9 @@ bool DataTo3DTiles::ReadInsertPoint(NerqPoint3D& point)
 
 bool DataTo3DTiles::ReportResult(const ConversionResult& result, QLineEdit* source, QLineEdit* output)
 {
+    // Whatever its result, the conversion is over: the memory its worker threads took, freed by
+    // now, stays in their malloc arenas until trimmed.
+    malloc_trim(0);
     if (result.ok) {
         QMessageBox::information(this, Local("数据转换工具"), Local("导出成功！"), QMessageBox::Ok);
         close();

@@ -37,26 +37,6 @@ GLenum PrimitiveMode(KxPrimitiveType type)
     }
 }
 
-// Texture rows run from the top down; a scene-graph image's from the bottom up.
-// A texture that keeps its image file is decoded here, where it is drawn.
-osg::Image* ToImage(const KxTextureData& texture)
-{
-    KxTextureData decoded;
-    if (texture.IsEncoded() && !KxImageOperator::DecodeTexture(texture, decoded))
-        return nullptr;
-    const KxTextureData& data = texture.IsEncoded() ? decoded : texture;
-    unsigned bytes = KxTextureData::BytesPerPixel(data.m_enFormat);
-    if (!data.IsValid() || (bytes != 3 && bytes != 4) || data.m_nWidth == 0 || data.m_nHeight == 0)
-        return nullptr;
-    GLenum format = bytes == 4 ? GL_RGBA : GL_RGB;
-    osg::ref_ptr<osg::Image> image = new osg::Image;
-    image->allocateImage(int(data.m_nWidth), int(data.m_nHeight), 1, format, GL_UNSIGNED_BYTE);
-    size_t row = size_t(data.m_nWidth) * bytes;
-    for (unsigned y = 0; y < data.m_nHeight; ++y)
-        std::memcpy(image->data(0, int(data.m_nHeight - 1 - y)), data.m_Pixels.data() + y * row, row);
-    return image.release();
-}
-
 osg::Vec4 ToOsg(const KxColorValue3D& c)
 {
     return osg::Vec4(float(c.r), float(c.g), float(c.b), float(c.a));
@@ -86,7 +66,7 @@ void ApplyMaterial(osg::StateSet& state, const KxModelSkeleton& skeleton, const 
         auto texture = pack.m_mapTexture.find(pass->m_TextureUnitNames[unit]);
         if (texture == pack.m_mapTexture.end() || !texture->second.get() || !texture->second.get()->GetTextureData())
             continue;
-        osg::ref_ptr<osg::Image> image = ToImage(*texture->second.get()->GetTextureData());
+        osg::ref_ptr<osg::Image> image = TextureDataToImage(*texture->second.get()->GetTextureData());
         if (!image)
             continue;
         osg::ref_ptr<osg::Texture2D> texture2D = new osg::Texture2D(image);
@@ -229,6 +209,26 @@ osg::Node* PagedPatch(const KxModelPagedLOD& level, const KxModelPagedPatch& pat
 }
 
 } // namespace
+
+// Texture rows run from the top down; a scene-graph image's from the bottom up.
+// A texture that keeps its image file is decoded here, where it is drawn.
+osg::Image* TextureDataToImage(const KxTextureData& texture)
+{
+    KxTextureData decoded;
+    if (texture.IsEncoded() && !KxImageOperator::DecodeTexture(texture, decoded))
+        return nullptr;
+    const KxTextureData& data = texture.IsEncoded() ? decoded : texture;
+    unsigned bytes = KxTextureData::BytesPerPixel(data.m_enFormat);
+    if (!data.IsValid() || (bytes != 3 && bytes != 4) || data.m_nWidth == 0 || data.m_nHeight == 0)
+        return nullptr;
+    GLenum format = bytes == 4 ? GL_RGBA : GL_RGB;
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(int(data.m_nWidth), int(data.m_nHeight), 1, format, GL_UNSIGNED_BYTE);
+    size_t row = size_t(data.m_nWidth) * bytes;
+    for (unsigned y = 0; y < data.m_nHeight; ++y)
+        std::memcpy(image->data(0, int(data.m_nHeight - 1 - y)), data.m_Pixels.data() + y * row, row);
+    return image.release();
+}
 
 osg::Node* ModelTreeToOsg(const KxModelNode& model, const std::string& folder)
 {

@@ -13,6 +13,7 @@
 #include "network/TileFetcher.h"
 
 #include <osg/GL>
+#include <osg/GLObjects>
 #include <osg/Image>
 #include <osg/Timer>
 #include <osgDB/DatabasePager>
@@ -23,6 +24,8 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include <malloc.h>
 
 // Reads the drawn picture back before the buffers swap, only when asked to.
 class FrameCapture : public osg::Camera::DrawCallback
@@ -168,6 +171,23 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
         mCapture->requested = capture;
     }
     mViewer->frame();
+    if (context.layerRemoved) {
+        context.layerRemoved = false;
+        HandBackMemory();
+    }
+}
+
+// The pager's threads read the tiles, so most of a layer's memory was taken in their malloc
+// arenas; freed, it stays with the arenas (which give back only what lies at their top) until
+// trimmed.
+void SceneRenderer::HandBackMemory()
+{
+    osg::GraphicsContext* graphics = mViewer->getCamera()->getGraphicsContext();
+    if (graphics && graphics->valid() && graphics->makeCurrent()) {
+        osg::flushAllDeletedGLObjects(graphics->getState()->getContextID());
+        graphics->releaseContext();
+    }
+    malloc_trim(0);
 }
 
 osg::Group* SceneRenderer::Frame(SceneContext& context, int splitMode)

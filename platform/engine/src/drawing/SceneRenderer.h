@@ -41,6 +41,10 @@ private:
     // What one frame shows: the scene and the overlays over it.
     osg::Group* Frame(SceneContext& context, int splitMode);
     double FramesPerSecond();
+    // Once a frame has let go of a removed layer: the graphics objects it freed are deleted now
+    // rather than a few in each frame, and the heap pages freed with its tiles go back to the
+    // system.
+    void HandBackMemory();
     unsigned PendingTiles() const;
 
     osg::ref_ptr<osgViewer::Viewer> mViewer;

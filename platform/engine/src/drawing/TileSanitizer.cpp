@@ -2,6 +2,7 @@
 
 #include "drawing/FeatureDisplay.h"
 #include "drawing/MissingTile.h"
+#include "drawing/OsgbTiles.h"
 
 #include <osg/Geometry>
 #include <osg/Material>
@@ -10,6 +11,8 @@
 #include <osgDB/Registry>
 
 #include <QDebug>
+
+#include <exception>
 
 namespace {
 
@@ -105,11 +108,24 @@ private:
 class TileReadCallback : public osgDB::ReadFileCallback
 {
 public:
+    // A read that throws (out of memory, say) would end the pager's thread and the program with it:
+    // the tile is then one that cannot be read.
+    static osgDB::ReaderWriter::ReadResult Read(const std::string& file, const osgDB::Options* options)
+    {
+        try {
+            if (IsServedTile(file))
+                return ReadServedTile(file, options);
+            if (IsOsgbTile(file))
+                return ReadOsgbTile(file, options);
+            return osgDB::Registry::instance()->readNodeImplementation(file, options);
+        } catch (const std::exception& failure) {
+            return osgDB::ReaderWriter::ReadResult(failure.what());
+        }
+    }
+
     osgDB::ReaderWriter::ReadResult readNode(const std::string& file, const osgDB::Options* options) override
     {
-        osgDB::ReaderWriter::ReadResult result = IsServedTile(file)
-                                                     ? ReadServedTile(file, options)
-                                                     : osgDB::Registry::instance()->readNodeImplementation(file, options);
+        osgDB::ReaderWriter::ReadResult result = Read(file, options);
         std::string problem = result.message();
         if (result.validNode()) {
             // Finer tiles are read with the options of the tile that links to them.

@@ -1,5 +1,6 @@
 #include "network/ServedTiles.h"
 
+#include "drawing/OsgbTiles.h"
 #include "network/HttpClient.h"
 
 #include <osgDB/FileNameUtils>
@@ -61,6 +62,9 @@ osgDB::ReaderWriter::ReadResult ReadServedTile(const std::string& url, const osg
     // Finer tiles the tile links to lie next to it.
     osg::ref_ptr<osgDB::Options> local = options->cloneOptions();
     local->setDatabasePath(osgDB::getFilePath(url) + "/");
-    std::istringstream stream(std::string(body.constData(), size_t(body.size())));
+    std::string bytes(body.constData(), size_t(body.size()));
+    if (IsOsgbTile(url))
+        return ReadOsgbTileBytes(bytes, url, local.get());
+    std::istringstream stream(bytes);
     return reader->readNode(stream, local.get());
 }

@@ -149,6 +149,7 @@ bool Layer3Ds::RemoveAt(const NerqVariant& key)
     if (layer->GetNode())
         mContext->layers->removeChild(layer->GetNode());
     layer->Detach();
+    mContext->layerRemoved = true;
     OrderSurfaceLayers();
     return true;
 }

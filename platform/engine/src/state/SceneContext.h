@@ -56,6 +56,9 @@ struct SceneContext
     SunPtr sun;
     int networkTimeoutMs = 5000;
     SceneLoading loading;               // requests of the scene's loading from its service
+    // Set when a layer leaves the scene: the frame after it lets go of what the layer drew, and
+    // the renderer then hands that memory back (SceneRenderer::HandBackMemory).
+    bool layerRemoved = false;
 
 private:
     std::unique_ptr<QTemporaryDir> mDownloads;

@@ -79,6 +79,7 @@ bool TerrainLayers::RemoveAt(const NerqVariant& key)
     if (layer->GetNode())
         mContext->terrain->removeChild(layer->GetNode());
     layer->Detach();
+    mContext->layerRemoved = true;
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <chrono>
@@ -47,6 +48,18 @@ inline bool IsNotYellow(const QColor& c)
 inline bool IsRed(const QColor& c)
 {
     return c.red() > 150 && c.green() < 80 && c.blue() < 80;
+}
+
+// Of a colour (0xRRGGBB), lit or not, such as a level's plain texture: its strongest channel stands out.
+inline bool OfColour(const QColor& c, unsigned rgb)
+{
+    const int drawn[3] = {c.red(), c.green(), c.blue()};
+    const int given[3] = {int(rgb >> 16 & 0xff), int(rgb >> 8 & 0xff), int(rgb & 0xff)};
+    const int strongest = int(std::max_element(given, given + 3) - given);
+    for (int i = 0; i < 3; ++i)
+        if (i != strongest && drawn[strongest] < 40 + 1.4 * drawn[i])
+            return false;
+    return true;
 }
 
 // Share (0 to 1) of the pixels of a region that are of a class.

@@ -30,18 +30,6 @@ const double kLatitude = 3.7;
 // position, under no roof.
 const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
 
-// Of the colour (0xRRGGBB) of a level's texture, lit or not: its strongest channel stands out.
-bool OfColour(const QColor& c, unsigned rgb)
-{
-    const int drawn[3] = {c.red(), c.green(), c.blue()};
-    const int given[3] = {int(rgb >> 16 & 0xff), int(rgb >> 8 & 0xff), int(rgb & 0xff)};
-    const int strongest = int(std::max_element(given, given + 3) - given);
-    for (int i = 0; i < 3; ++i)
-        if (i != strongest && drawn[strongest] < 40 + 1.4 * drawn[i])
-            return false;
-    return true;
-}
-
 // The debug lines about tiles not read, while it lives.
 class NotReadLog
 {

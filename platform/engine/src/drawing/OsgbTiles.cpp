@@ -1,0 +1,94 @@
+#include "drawing/OsgbTiles.h"
+
+#include "drawing/ModelTreeToOsg.h"
+
+#include <fileparser/KxFileParser.h>
+#include <fileparser/KxOsgKeptImage.h>
+#include <fileparser/KxOsgSceneReader.h>
+
+#include <osg/NodeVisitor>
+#include <osg/Texture>
+#include <osgDB/FileNameUtils>
+#include <osgDB/FileUtils>
+
+#include <map>
+
+namespace {
+
+using ReadResult = osgDB::ReaderWriter::ReadResult;
+
+// Puts decoded pixels in place of every kept image file of the textures of a scene; an image
+// shared by several textures is decoded once.
+class KeptImageDecoder : public osg::NodeVisitor
+{
+public:
+    KeptImageDecoder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+
+    void apply(osg::Node& node) override
+    {
+        if (osg::StateSet* state = node.getStateSet())
+            Decode(*state);
+        traverse(node);
+    }
+
+private:
+    void Decode(osg::StateSet& state)
+    {
+        for (unsigned unit = 0; unit < state.getNumTextureAttributeLists(); ++unit) {
+            osg::Texture* texture = dynamic_cast<osg::Texture*>(
+                state.getTextureAttribute(unit, osg::StateAttribute::TEXTURE));
+            for (unsigned i = 0; texture && i < texture->getNumImages(); ++i)
+                if (osg::Image* image = texture->getImage(i))
+                    texture->setImage(i, Decoded(*image));
+        }
+    }
+
+    osg::Image* Decoded(osg::Image& image)
+    {
+        const KxTextureData* file = KxKeptImageFile(image);
+        if (!file)
+            return &image;
+        auto known = mDecoded.find(&image);
+        if (known == mDecoded.end())
+            known = mDecoded.emplace(&image, TextureDataToImage(*file)).first;
+        return known->second.get();
+    }
+
+    std::map<const osg::Image*, osg::ref_ptr<osg::Image>> mDecoded;
+};
+
+ReadResult DrawableScene(osg::ref_ptr<osg::Node> scene, const std::string& error)
+{
+    if (!scene)
+        return ReadResult(error);
+    KeptImageDecoder decoder;
+    scene->accept(decoder);
+    return ReadResult(scene.get());
+}
+
+} // namespace
+
+bool IsOsgbTile(const std::string& file)
+{
+    return osgDB::getLowerCaseFileExtension(file) == "osgb";
+}
+
+ReadResult ReadOsgbTile(const std::string& file, const osgDB::Options* options)
+{
+    std::string path = osgDB::findDataFile(file, options);
+    if (path.empty())
+        return ReadResult::FILE_NOT_FOUND;
+    // The checks are put in place once, before any thread reads through them.
+    KxFileParseManager::Initialize();
+    std::string error;
+    osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, options, error);
+    return DrawableScene(scene, error);
+}
+
+ReadResult ReadOsgbTileBytes(const std::string& bytes, const std::string& url, const osgDB::Options* options)
+{
+    KxFileParseManager::Initialize();
+    std::string error;
+    osg::ref_ptr<osg::Node> scene = KxReadOsgbBytes(bytes, url, options, error);
+    return DrawableScene(scene, error);
+}

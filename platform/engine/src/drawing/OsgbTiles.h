@@ -1,0 +1,16 @@
+// .osgb tiles are read for drawing through the converters' checked reader: a damaged tile is
+// refused with its reason, as a tile that cannot be read, instead of taking the program down.
+// The image files that reader keeps undecoded are decoded here, where they are drawn.
+#pragma once
+
+#include <osgDB/Options>
+#include <osgDB/ReaderWriter>
+
+#include <string>
+
+bool IsOsgbTile(const std::string& file);
+// The tile at `file`, sought as the scene-graph library seeks files (the options' folders first).
+osgDB::ReaderWriter::ReadResult ReadOsgbTile(const std::string& file, const osgDB::Options* options);
+// The tile whose bytes were fetched from `url`; finer tiles it names are sought next to it.
+osgDB::ReaderWriter::ReadResult ReadOsgbTileBytes(const std::string& bytes, const std::string& url,
+                                                  const osgDB::Options* options);
