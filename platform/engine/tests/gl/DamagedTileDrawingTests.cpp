@@ -61,13 +61,15 @@ std::string CaseName(const ::testing::TestParamInfo<DamageCase>& info)
 {
     if (!info.param.damage)
         return "NoDamage";
-    // "array longer than the file" becomes ArrayLongerThanTheFile.
+    // "array longer than the file" becomes ArrayLongerThanTheFile; what is no
+    // letter or digit starts a new word.
     std::string name;
     bool upper = true;
     for (const char* c = testdata::OsgbDamageName(*info.param.damage); *c; ++c) {
-        if (*c != ' ')
+        const bool word = std::isalnum(static_cast<unsigned char>(*c));
+        if (word)
             name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
-        upper = *c == ' ';
+        upper = !word;
     }
     return name;
 }
