@@ -23,17 +23,28 @@ elseif(VELMOR_SANITIZER STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(VELMOR_SANITIZER STREQUAL "fuzzer")
-  # clang only: every library is instrumented for libFuzzer's coverage and checked by ASan+UBSan;
-  # the harnesses of fuzz/ add libFuzzer's main when they link.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+  # clang only: everything is checked by ASan+UBSan; the libraries and the harnesses of fuzz/
+  # are also instrumented for libFuzzer's coverage (VELMOR_FUZZ_COVERAGE), the test programs,
+  # which no fuzzer runs, are not (that instrumentation costs compile time in every function).
+  # The harnesses add libFuzzer's main when they link.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined
                       -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/ubsan-ignorelist.txt)
   add_link_options(-fsanitize=address,undefined)
+  set(VELMOR_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
 elseif(NOT VELMOR_SANITIZER STREQUAL "")
   message(FATAL_ERROR "Unknown VELMOR_SANITIZER '${VELMOR_SANITIZER}'")
 endif()
 
 add_compile_options(-Wall -Wextra)
+
+# LLVM's linker, where it is installed, links the test programs (large static libraries with
+# their debug line tables) four times faster than the system's default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" VELMOR_HAS_LLD)
+if(VELMOR_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 # A test run checks each test program in one of its builds only (scripts/test.sh): the drawing
 # tests (label gl) under a virtual display in the plain build, the ordinary tests of the sanitized
@@ -119,6 +130,7 @@ function(velmor_add_library target)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                           PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_compile_options(${target} PRIVATE ${VELMOR_FUZZ_COVERAGE})
   else()
     add_library(${target} INTERFACE ${headers})
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -16,8 +16,9 @@ packages=(
   xplanet-images
 )
 if [ "${1:-}" = "--tests" ]; then
-  # clang with its libFuzzer and sanitizer runtimes builds the fuzzing harnesses.
-  packages+=(npm clang libclang-rt-14-dev)
+  # clang with its libFuzzer and sanitizer runtimes builds the fuzzing harnesses; lld links
+  # the test programs of every build (cmake/Velmor.cmake).
+  packages+=(npm clang libclang-rt-14-dev lld)
 fi
 
 missing=()

@@ -11,6 +11,10 @@
 # halves the build time of -O2 -g, which dominates the run. The sanitizer builds also compile each
 # target's files in batches (CMake's unity build); the plain build compiles every file on its own,
 # as users build, so that a file missing an include cannot pass unseen.
+# No test waits on a delay for work of another thread or for the screen: a test that presses
+# Cancel, waits on a worker or reads the screen acts on a state it can see (a progress step, a
+# request the server holds, a file the pager has read). Such a test passes 30 runs in a row on
+# two cores: taskset -c 0,1 ctest -R NAME --repeat until-fail:30
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

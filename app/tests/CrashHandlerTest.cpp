@@ -19,6 +19,19 @@ QString ProgramPath()
     return QString::fromUtf8(VELMOR_PROGRAM);
 }
 
+// Whether the process has a handler of its own for the signal: its bit in the "SigCgt" mask of
+// /proc/<pid>/status.
+bool Catches(pid_t pid, int signal)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 TEST(CrashHandler, SignalIsLoggedAndEndsTheProgram)
 {
     ASSERT_TRUE(QFile::exists(ProgramPath())) << ProgramPath().toStdString();
@@ -37,15 +50,17 @@ TEST(CrashHandler, SignalIsLoggedAndEndsTheProgram)
         program.setProcessEnvironment(environment);
         program.start(ProgramPath(), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
-        // The log is opened when the handlers are installed, before main.
+        // The handlers are installed before main, right after the log is opened; the signal is
+        // sent once the kernel says the program catches it.
+        const pid_t pid = static_cast<pid_t>(program.processId());
         QElapsedTimer clock;
         clock.start();
-        while (!QFile::exists(log) && clock.elapsed() < 10000)
+        while (!Catches(pid, c.signal) && clock.elapsed() < 10000)
             QThread::msleep(20);
+        ASSERT_TRUE(Catches(pid, c.signal));
         ASSERT_TRUE(QFile::exists(log));
-        QThread::msleep(300);
 
-        ::kill(static_cast<pid_t>(program.processId()), c.signal);
+        ::kill(pid, c.signal);
         ASSERT_TRUE(program.waitForFinished(10000));
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(program.exitCode(), c.signal);

@@ -80,8 +80,8 @@ TEST_F(MainWindowTest, TimerDrawsAFrameEveryTwentyMilliseconds)
     const long long before = control->GetFrameCount();
     QMetaObject::invokeMethod(timers[0], "timeout");
     EXPECT_EQ(control->GetFrameCount(), before + 1);
-    QTest::qWait(200);
-    EXPECT_GE(control->GetFrameCount(), before + 4);
+    // The timer goes on drawing: frames come while the events run, however busy the machine.
+    EXPECT_TRUE(WaitUntil([&] { return control->GetFrameCount() >= before + 4; }));
 }
 
 TEST_F(MainWindowTest, TreeAndLogoFollowTheWindow)

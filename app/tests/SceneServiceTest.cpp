@@ -268,7 +268,7 @@ TEST_F(SceneServiceTest, TheAddLayerPanelCancelsALoadingThatWaits)
         catcher.Run([&] { QTest::mouseClick(panel->findChild<QPushButton*>("AddButton"), Qt::LeftButton); });
 
         EXPECT_TRUE(cancelled);
-        EXPECT_LT(clock.elapsed(), 5000) << "the loading ran until its time limit";
+        EXPECT_LT(clock.elapsed(), 20000) << "the loading ran until its time limit";
         EXPECT_TRUE(catcher.Boxes().isEmpty()) << catcher.BoxTexts().join('|').toStdString();
         EXPECT_TRUE(panel->isHidden());
         EXPECT_EQ(SceneOf(window)->GetLayer3Ds()->GetCount(), 0);

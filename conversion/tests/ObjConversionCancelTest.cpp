@@ -9,10 +9,11 @@
 #include <testdata/TempFolder.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,38 +33,49 @@ int CountFiles(const std::string& folder, const char* extension)
     return count;
 }
 
-// Presses Cancel on the conversion's progress dialog as soon as `written` tiles are in the
-// output folder, and keeps how many there were at that moment.
-class Canceller
+// Presses Cancel on the conversion's progress dialog at the first progress step that finds
+// `written` tiles in the output folder, and keeps how many there were at that moment. The dialog
+// is caught when it is shown; each step of its value is looked at in the round of events that
+// the conversion runs right after the step, before it writes another tile.
+class Canceller : public QObject
 {
 public:
     Canceller(const std::string& output, int written) : mOutput(output), mWritten(written)
     {
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Poll(); });
-        mTimer.start(1);
+        qApp->installEventFilter(this);
     }
+    ~Canceller() override { qApp->removeEventFilter(this); }
     int TilesAtCancel() const { return mTilesAtCancel; }
 
-private:
-    void Poll()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            QProgressDialog* progress = qobject_cast<QProgressDialog*>(widget);
-            if (!progress || !progress->isVisible() || !progress->labelText().contains(QString::fromUtf8("生成")))
-                continue;
-            const int tiles = CountFiles(mOutput, ".s3mb");
-            if (tiles < mWritten)
-                return;
-            mTilesAtCancel = tiles;
-            mTimer.stop();
-            progress->findChild<QPushButton*>()->click();
+        QProgressDialog* progress = qobject_cast<QProgressDialog*>(watched);
+        if (progress && event->type() == QEvent::Show && !mWatched.contains(progress)) {
+            mWatched << progress;
+            QObject::connect(progress->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this,
+                             [this, dialog = QPointer<QProgressDialog>(progress)] { Step(dialog); },
+                             Qt::QueuedConnection);
         }
+        return false;
     }
 
-    QTimer mTimer;
+private:
+    void Step(QProgressDialog* progress)
+    {
+        if (!progress || mTilesAtCancel >= 0 || !progress->isVisible() || !progress->labelText().contains(QString::fromUtf8("生成")))
+            return;
+        const int tiles = CountFiles(mOutput, ".s3mb");
+        if (tiles < mWritten)
+            return;
+        mTilesAtCancel = tiles;
+        progress->findChild<QPushButton*>()->click();
+    }
+
     std::string mOutput;
     int mWritten;
     int mTilesAtCancel = -1;
+    QList<QPointer<QProgressDialog>> mWatched;
 };
 
 TEST(ObjConversionCancel, NothingIsWrittenAfterCancel)

@@ -123,7 +123,9 @@ std::map<uint32_t, uint32_t> RootBatchIds::RanksThrough(size_t root)
 {
     std::unique_lock<std::mutex> lock(mMutex);
     const size_t end = std::min(root + 1, mIds.size());
+    ++mWaitingCount;
     mGiven.wait(lock, [&] { return std::all_of(mHasGiven.begin(), mHasGiven.begin() + end, [](bool given) { return given; }); });
+    --mWaitingCount;
     // The numbers AddBatchIds gives these roots' ids, as a prefix of the whole.
     std::map<uint32_t, uint32_t> ranks;
     for (size_t k = 0; k < end; ++k)
@@ -136,5 +138,13 @@ std::map<uint32_t, uint32_t> RootBatchIds::RanksThrough(size_t root)
 void RootBatchIds::WaitForAll()
 {
     std::unique_lock<std::mutex> lock(mMutex);
+    ++mWaitingCount;
     mGiven.wait(lock, [&] { return mGivenCount == mIds.size(); });
+    --mWaitingCount;
+}
+
+size_t RootBatchIds::WaitingCount()
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return mWaitingCount;
 }

@@ -26,8 +26,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -453,9 +452,10 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
             progress.Dialog()->cancel();
             ExportPntsFolders(profilePath, out.Unicode(), info, result);
         } else if (c.rootBatchIds) {
-            // The Cancel comes while the other workers read their root tiles
-            // and wait for the first root's ids: the first worker starts only
-            // then and gives up its roots unread.
+            // The Cancel comes once the other workers have read their first
+            // tiles (every tile carries ids) and all wait for the first root's
+            // ids: the first worker starts only then and gives up its roots
+            // unread.
             static B3DMThread* first;
             static int started;
             static ConversionProgress* pressed;
@@ -469,7 +469,8 @@ TEST_F(ExportEndToEnd, CancelStopsBothRoadsBeforeAnyJson)
                 }
                 const bool running = StartB3dmWorkerThread(worker);
                 if (started == kB3dmWorkerCount) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    while (worker.mRootBatchIds->WaitingCount() < size_t(kB3dmWorkerCount - 1))
+                        std::this_thread::yield();
                     pressed->RequestCancel();
                     return running && StartB3dmWorkerThread(*first);
                 }
@@ -545,24 +546,37 @@ TEST_F(ExportEndToEnd, CancelAfterTilesAreWrittenLeavesNoJsonNamingMissingFiles)
     ExportProgress = &progress;
     CacheProfileInfo info;
     ASSERT_TRUE(ReadSourceProfile(info));
-    std::atomic<bool> done{false}, cancelled{false};
-    std::thread watcher([&] {
-        while (!done) {
+    // Once every worker runs, the driver's thread waits until a tile is
+    // written (or every worker has stopped), then presses Cancel.
+    static std::vector<B3DMThread*> running;
+    static ConversionProgress* pressed;
+    static std::string output;
+    static bool cancelled;
+    running.clear();
+    pressed = &progress;
+    output = out.Path();
+    cancelled = false;
+    const ScopedWorkerStarter starter([](B3DMThread& worker) {
+        if (!StartB3dmWorkerThread(worker))
+            return false;
+        running.push_back(&worker);
+        if (running.size() < size_t(kB3dmWorkerCount))
+            return true;
+        const auto anyRunning = [] {
+            return std::any_of(running.begin(), running.end(), [](B3DMThread* w) { return w->running(); });
+        };
+        while (!cancelled && anyRunning()) {
             std::error_code error;
-            for (auto it = std::filesystem::recursive_directory_iterator(out.Path(), error);
+            for (auto it = std::filesystem::recursive_directory_iterator(output, error);
                  !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-                if (it->path().extension() == ".b3dm") {
-                    progress.RequestCancel();
-                    cancelled = true;
-                    return;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                cancelled = cancelled || it->path().extension() == ".b3dm";
+            std::this_thread::yield();
         }
+        pressed->RequestCancel();
+        return true;
     });
     ConversionResult result;
     ExportTileFolders(NerqUnicodeString(sTileSet.profilePath.c_str()), out.Unicode(), info, u"osgb", result);
-    done = true;
-    watcher.join();
     ClearCacheProfileInfo(info);
     ClearExportGlobals();
     ASSERT_TRUE(cancelled) << "no tile was written";

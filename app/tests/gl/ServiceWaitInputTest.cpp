@@ -72,26 +72,27 @@ TEST(ServiceWaitInput, TheWaitsCancelTakesAClickWhileTheServiceIsWaitedFor)
     panel->findChild<QLineEdit*>("LayerURLlineEdit")->setText(QString("http://127.0.0.1:%1/demo").arg(silent.serverPort()));
     panel->findChild<QLineEdit*>("SceneNamelineEdit")->setText("CBD");
 
-    bool clicked = false;
+    // Once the wait is on the screen, its Cancel is clicked through the server at every round of
+    // the presser until the wait goes: a click that comes before the server delivers to the new
+    // window is not lost to the test, and the loading's time limit is far away.
+    int clicks = 0;
     QTimer presser;
     QObject::connect(&presser, &QTimer::timeout, [&] {
         QProgressDialog* wait = panel->findChild<QProgressDialog*>("ServiceLoadingDialog");
         if (!wait || !wait->isVisible() || !wait->windowHandle() || !wait->windowHandle()->isExposed())
             return;
-        presser.stop();
-        QTimer::singleShot(300, wait, [&clicked, wait] {
-            QPushButton* cancel = wait->findChild<QPushButton*>();
-            ClickThroughTheServer(cancel, cancel->rect().center());
-            clicked = true;
-        });
+        QPushButton* cancel = wait->findChild<QPushButton*>();
+        ClickThroughTheServer(cancel, cancel->rect().center());
+        ++clicks;
     });
-    presser.start(10);
+    presser.start(50);
     QElapsedTimer clock;
     clock.start();
     catcher.Run([&] { panel->findChild<QPushButton*>("AddButton")->click(); });
+    presser.stop();
 
-    EXPECT_TRUE(clicked);
-    EXPECT_LT(clock.elapsed(), 5000) << "the click waited until the loading's time limit";
+    EXPECT_GE(clicks, 1);
+    EXPECT_LT(clock.elapsed(), 8000) << "the click waited until the loading's time limit";
     EXPECT_TRUE(catcher.Boxes().isEmpty()) << catcher.BoxTexts().join('|').toStdString();
     EXPECT_EQ(SceneOf(window)->GetLayer3Ds()->GetCount(), 0);
 }

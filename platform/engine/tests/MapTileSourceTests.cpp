@@ -189,9 +189,9 @@ TEST_F(TileFetcherTest, OnlyAFewRequestsAreUnderWayAndLaterWishesReplaceWaitingO
     fetcher->Want({});
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(fetcher->Sent(), limits.concurrent);
-    // Dropping the fetcher with its requests open returns at once.
+    // Dropping the fetcher with its requests open returns at once, not when they time out.
     QElapsedTimer clock;
     clock.start();
     fetcher.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), limits.timeoutMs);
 }

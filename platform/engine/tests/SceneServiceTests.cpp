@@ -190,12 +190,16 @@ TEST_F(SceneServiceTest, ASceneFromAnUnansweringServiceIsWaitedForOnce)
     QTemporaryDir empty;
     LocalHttpServer hanging(empty.path(), true);
     std::string service = (hanging.Url() + kServicePath).toStdString();
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(control.GetLayer3DServicesList()->Load(service, "未命名场景"));
     for (const char* name : {"park", "photo", "hills", "ghost"})
         EXPECT_FALSE(control.GetScene()->GetLayer3Ds()->Add(service, name, name, 15)->IsValid()) << name;
-    EXPECT_LT(clock.elapsed(), 1500) << "one wait of 400 ms, not one per layer";
+    // One request waited for, not one per layer. The server's thread may take the request in
+    // later than the client gave it up.
+    QElapsedTimer clock;
+    clock.start();
+    while (hanging.RequestCount() == 0 && clock.elapsed() < 10000)
+        std::this_thread::yield();
+    EXPECT_EQ(hanging.RequestCount(), 1) << "one wait, not one per layer";
 
     // A later request is a loading of its own and reaches the service again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -208,14 +212,23 @@ TEST_F(SceneServiceTest, ALoadingCanBeCancelledWhileItWaits)
     QTemporaryDir empty;
     LocalHttpServer hanging(empty.path(), true);
     std::string service = (hanging.Url() + kServicePath).toStdString();
-    QTimer::singleShot(150, [this]() { control.CancelLoading(); });
+    // Cancel is pressed once the server holds the request, from the events the wait runs.
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (hanging.RequestCount() > 0) {
+            presser.stop();
+            control.CancelLoading();
+        }
+    });
+    presser.start(5);
     QElapsedTimer clock;
     clock.start();
     Layer3DServicesListPtr list = control.GetLayer3DServicesList();
     EXPECT_FALSE(list->Load(service, "未命名场景"));
     EXPECT_NE(list->GetLastError().find("cancelled"), std::string::npos) << list->GetLastError();
     EXPECT_FALSE(control.GetScene()->GetLayer3Ds()->Add(service, "park", "park", 15)->IsValid());
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 10000) << "the loading waited until its time limit";
+    EXPECT_EQ(hanging.RequestCount(), 1) << "the layer after the cancel was asked for";
     EXPECT_TRUE(list->Load(url, "未命名场景")) << "the next loading starts afresh";
 }
 

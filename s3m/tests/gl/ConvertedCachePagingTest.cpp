@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -84,18 +85,31 @@ protected:
         control.GetScene()->GetFlyingOperator()->SetCamera(camera);
     }
 
-    // Draws for the given time and returns the last picture.
-    QImage DrawFor(int milliseconds)
+    // Draws until the picture passes the check (tiles are read in the background), at most 30 s,
+    // and returns the last picture.
+    QImage DrawUntil(const std::function<bool(const QImage&)>& done)
     {
         QElapsedTimer clock;
         clock.start();
         QImage picture;
         do {
             picture = control.ReadPixels();
+            if (done(picture))
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (clock.elapsed() < milliseconds);
+        } while (clock.elapsed() < 30000);
         return picture;
     }
+
+    // Draws for the given time and returns the last picture.
+    QImage DrawFor(int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        return DrawUntil([&](const QImage&) { return clock.elapsed() >= milliseconds; });
+    }
+
+    static bool Drawn(const QImage& picture) { return LevelShare(picture, 0) + LevelShare(picture, 1) > 0.95; }
 
     testdata::TempFolder temp;
     SceneControl control;
@@ -104,13 +118,14 @@ protected:
 
 TEST_F(ConvertedCachePaging, StaysDrawnLongAfterItsFirstTilesAreIn)
 {
+    ASSERT_TRUE(Drawn(DrawUntil(Drawn))) << "the first tiles never came in";
     const QImage picture = DrawFor(3000);
     EXPECT_GT(LevelShare(picture, 0) + LevelShare(picture, 1), 0.95);
 }
 
 TEST_F(ConvertedCachePaging, ShowsItsFinestLevelFromCloseBy)
 {
-    EXPECT_GT(LevelShare(DrawFor(4000), 1), 0.95);
+    EXPECT_GT(LevelShare(DrawUntil([](const QImage& picture) { return LevelShare(picture, 1) > 0.95; }), 1), 0.95);
 }
 
 } // namespace

@@ -72,6 +72,9 @@ public:
     std::map<uint32_t, uint32_t> RanksThrough(size_t root);
     // Waits until every root has given its ids and the tables are filled.
     void WaitForAll();
+    // How many threads wait in RanksThrough or WaitForAll now (tests press
+    // Cancel while workers wait).
+    size_t WaitingCount();
 
 private:
     std::mutex mMutex;
@@ -80,4 +83,5 @@ private:
     std::vector<std::vector<uint32_t>> mIds;
     std::vector<bool> mHasGiven;
     size_t mGivenCount = 0;
+    size_t mWaitingCount = 0;
 };

@@ -84,7 +84,9 @@ inline double ChangedShare(const QImage& a, const QImage& b, const QRect& region
     return all ? double(changed) / all : 0.0;
 }
 
-// How many finer files the paged levels below a node have read so far.
+// How many finer files the paged levels below a node have read so far, and how many they have
+// asked the pager for that are not in yet. A request is the pager's while it is queued, read or
+// waiting to be merged; once merged or dropped, the paged level alone holds it.
 struct LoadedFiles : osg::NodeVisitor
 {
     LoadedFiles() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
@@ -92,9 +94,14 @@ struct LoadedFiles : osg::NodeVisitor
     {
         for (unsigned i = 0; i < lod.getNumChildren(); ++i)
             count += !lod.getFileName(i).empty();
+        for (unsigned i = 0; i < lod.getNumFileNames(); ++i) {
+            const osg::Referenced* request = lod.getDatabaseRequest(i).get();
+            underWay += request && request->referenceCount() > 1;
+        }
         traverse(lod);
     }
     int count = 0;
+    int underWay = 0;
 };
 
 // Draws until the picture passes the check (tiles are read in the background), at most 15 s.

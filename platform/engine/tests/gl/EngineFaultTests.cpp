@@ -83,6 +83,8 @@ TEST_F(EngineFaultTest, ATileFileThatDoesNotExistIsAskedForOnce)
         (folder.path() + "/gone.scp").toStdString(), "gone", "gone");
     ASSERT_TRUE(layer->IsValid());
     LookAt(control, 12.0, 12.0, 100.0);
+    // Once the tile was asked for (the pager reads in the background), more frames ask no more.
+    DrawUntil([&](const QImage&) { return Counter().reads - before >= 1; });
     RenderFrames(control, 40);
     EXPECT_EQ(Counter().reads - before, 1);
 }
@@ -99,6 +101,7 @@ TEST_F(EngineFaultTest, ARootTileWithoutASphereIsReadOnlyWhenTheEyeComesNear)
     RenderFrames(control, 20);
     EXPECT_EQ(Counter().reads - before, 0) << "from far away";
     LookAt(control, 14.0, 14.0, 100.0);
+    DrawUntil([&](const QImage&) { return Counter().reads - before >= 1; });
     RenderFrames(control, 20);
     EXPECT_EQ(Counter().reads - before, 1) << "from near";
 }

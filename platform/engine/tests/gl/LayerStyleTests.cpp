@@ -260,17 +260,20 @@ TEST_F(DrawingTest, ACoarserTextureDetailReadsFewerFinerFiles)
         near.latitude = options.position[1];
         near.range = 60.0;
         view.GetScene()->GetFlyingOperator()->SetCamera(near);
-        int last = -1, count = 0;
-        // Until no more files come in.
-        for (int quiet = 0; quiet < 25;) {
+        // Until a frame finds every file the view wants in: no request is under way after it.
+        QElapsedTimer clock;
+        clock.start();
+        int count = 0, underWay = 0;
+        do {
             view.Render();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             LoadedFiles files;
             layer->GetNode()->accept(files);
             count = files.count;
-            quiet = count == last ? quiet + 1 : 0;
-            last = count;
-        }
+            underWay = files.underWay;
+            if (underWay > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while ((underWay > 0 || count == 0) && clock.elapsed() < 60000);
+        EXPECT_EQ(underWay, 0) << (coarse ? "coarse" : "fine") << ": files still coming after a minute";
         return count;
     };
     EXPECT_LT(filesRead(true), filesRead(false));

@@ -92,15 +92,18 @@ void LocalHttpServer::run()
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, [this, socket]() {
                 QByteArray request = socket->peek(8192);
-                if (!request.contains("\r\n\r\n") || mSilent)
+                if (!request.contains("\r\n\r\n"))
                     return;
                 socket->readAll();
-                ++mRequests;
                 QByteArray target = request.split(' ').value(1);
                 {
                     std::lock_guard<std::mutex> lock(mMutex);
                     mTargets << target;
                 }
+                ++mRequests;
+                // A silent server holds every request it was sent and never answers.
+                if (mSilent)
+                    return;
                 QString path = QUrl(QString::fromLatin1(target)).path(QUrl::FullyDecoded);
                 QFile file(mFolder + path);
                 QByteArray answer;

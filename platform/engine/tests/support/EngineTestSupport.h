@@ -40,6 +40,7 @@ public:
     ~LocalHttpServer() override;
     // The base address, "http://127.0.0.1:<port>".
     QString Url() const;
+    // The whole requests received so far, answered or not.
     int RequestCount() const { return mRequests; }
     // The targets requested so far.
     QList<QByteArray> Targets() const;
