@@ -30,8 +30,6 @@ using columnmatrix::Identity;
 using columnmatrix::Point;
 using placedvertices::PlacedContent;
 
-constexpr const char* kProjectedSystem = "EPSG:4547"; // CGCS2000, 3-degree Gauss-Kruger zone at 114°E
-
 std::string Failure(const ConversionResult& result)
 {
     return result.failures.empty() ? std::string() : result.failures.front();
@@ -66,21 +64,8 @@ testdata::OsgbTileSet AtVersion(const testdata::OsgbTileSet& source, const std::
 TEST(OsgbFileVersionRoads, EveryVersionConvertsOnEveryRoad)
 {
     testdata::TempFolder temp;
-    testdata::OsgbTileSetOptions options;
-    options.folder = temp.path + "/source";
-    options.folderCount = 2;
-    options.depth = 4;
-    options.childrenPerTile = 1;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
-    options.textureSize = 4;
-    options.jpegFiles = true;
-    options.unwrittenFinerFiles = true;
-    options.tileSize = 60.0;
-    options.position[0] = 438000.0;
-    options.position[1] = 4420000.0;
-    options.position[2] = 20.0;
-    options.coordinateSystem = kProjectedSystem;
+    const testdata::OsgbTileSetOptions options =
+        placedvertices::ProjectedSetOptions(temp.path + "/source", 2);
     testdata::OsgbTileSet source;
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbTileSet(options, source, error)) << error;
@@ -117,7 +102,7 @@ TEST(OsgbFileVersionRoads, EveryVersionConvertsOnEveryRoad)
             const fs::path osgb = fs::path(folder + "/osgb") / fs::path(relative).replace_extension(".osgb");
             const std::vector<Point> got = placedvertices::EarthCentredVertices(content);
             const std::vector<Point> expected =
-                placedvertices::SourceVertices(osgb.string(), kProjectedSystem, options.position);
+                placedvertices::SourceVertices(osgb.string(), placedvertices::kProjectedSystem, options.position);
             ASSERT_FALSE(got.empty());
             EXPECT_LT(placedvertices::FarthestFromNearest(got, expected), 0.01)
                 << "a vertex lands away from its source";

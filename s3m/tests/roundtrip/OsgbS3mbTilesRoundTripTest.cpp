@@ -36,26 +36,11 @@ using placedvertices::EarthCentredVertices;
 using placedvertices::FarthestFromNearest;
 using placedvertices::PlacedContent;
 
-constexpr const char* kCrs = "EPSG:4547"; // CGCS2000, 3-degree Gauss-Kruger zone at 114°E
-
 TEST(OsgbS3mbTilesRoundTrip, EveryTileIsReachedAndLandsWherePROJPutsItsSource)
 {
     testdata::TempFolder temp;
-    testdata::OsgbTileSetOptions options;
-    options.folder = temp.path + "/osgb";
-    options.folderCount = 6;
-    options.depth = 4;
-    options.childrenPerTile = 1;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
-    options.textureSize = 4;
-    options.jpegFiles = true;
-    options.unwrittenFinerFiles = true;
-    options.tileSize = 60.0;
-    options.position[0] = 438000.0;
-    options.position[1] = 4420000.0;
-    options.position[2] = 20.0;
-    options.coordinateSystem = kCrs;
+    const testdata::OsgbTileSetOptions options =
+        placedvertices::ProjectedSetOptions(temp.path + "/osgb", 6);
     testdata::OsgbTileSet set;
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
@@ -102,7 +87,8 @@ TEST(OsgbS3mbTilesRoundTrip, EveryTileIsReachedAndLandsWherePROJPutsItsSource)
             const fs::path source = fs::path(temp.path + "/osgb") / fs::path(relative).replace_extension(".osgb");
             ASSERT_TRUE(fs::exists(source));
             const std::vector<Point> got = EarthCentredVertices(content);
-            const std::vector<Point> expected = placedvertices::SourceVertices(source.string(), kCrs, options.position);
+            const std::vector<Point> expected =
+                placedvertices::SourceVertices(source.string(), placedvertices::kProjectedSystem, options.position);
             ASSERT_FALSE(got.empty());
             EXPECT_LT(FarthestFromNearest(got, expected), 0.01) << "a vertex lands away from every source vertex";
             EXPECT_LT(FarthestFromNearest(expected, got), 0.01) << "a source vertex is missing";

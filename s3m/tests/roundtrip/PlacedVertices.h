@@ -7,6 +7,8 @@
 #include "S3MTestSupport.h"
 #include "TileBytes.h"
 
+#include <testdata/OsgbTileSet.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,32 @@ using columnmatrix::Identity;
 using columnmatrix::Matrix;
 using columnmatrix::Multiply;
 using columnmatrix::Point;
+
+// CGCS2000, the 3-degree Gauss-Kruger zone at 114°E.
+constexpr const char* kProjectedSystem = "EPSG:4547";
+
+// A small set in that system as photogrammetry exports it: `folderCount`
+// folders of five levels of one tile each, JPEG textures, the finest tiles
+// naming finer files that were never written.
+inline testdata::OsgbTileSetOptions ProjectedSetOptions(const std::string& folder, int folderCount)
+{
+    testdata::OsgbTileSetOptions options;
+    options.folder = folder;
+    options.folderCount = folderCount;
+    options.depth = 4;
+    options.childrenPerTile = 1;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    options.textureSize = 4;
+    options.jpegFiles = true;
+    options.unwrittenFinerFiles = true;
+    options.tileSize = 60.0;
+    options.position[0] = 438000.0;
+    options.position[1] = 4420000.0;
+    options.position[2] = 20.0;
+    options.coordinateSystem = kProjectedSystem;
+    return options;
+}
 
 inline Matrix ReadMatrix(const rapidjson::Value& object, const char* key)
 {
