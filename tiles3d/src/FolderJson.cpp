@@ -105,8 +105,12 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
     const KxModelPagedPatch& root = *patches.front();
     PatchSpheres spheres;
     const KxBoundingSphere sphere = ComputePatchSpheres(root, spheres);
+    // A root file without geometry has no volume; its folder's tile set is
+    // still written with a sound one, a point at the frame's origin of no error
+    // (the caller is handed the invalid sphere and grows nothing by it).
+    const KxBoundingSphere written = sphere.IsValid() ? sphere : KxBoundingSphere(KxVector3d(0.0, 0.0, 0.0), 0.0);
     // The geometric error stays the root patch's own radius.
-    const double error = PatchSphere(root).IsValid() ? PatchSphere(root).GetRadius() : sphere.GetRadius();
+    const double error = PatchSphere(root).IsValid() ? PatchSphere(root).GetRadius() : written.GetRadius();
 
     const NerqUnicodeString tileFolder = KxFile::GetAbsolutePath(sourceFolder, KxFile::GetDir(rootFile));
     HasContent hasContent;
@@ -121,7 +125,7 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
     TilesetJsonWriter writer(buffer);
     bool ok = writer.StartObject() && writer.Key("asset") && writer.StartObject() && writer.Key("version") &&
               writer.String("0.0") && writer.EndObject() && writer.Key("geometricError") && writer.Double(error);
-    ok = ok && writer.Key("root") && writer.StartObject() && WriteBoundingSphere(writer, sphere);
+    ok = ok && writer.Key("root") && writer.StartObject() && WriteBoundingSphere(writer, written);
     ok = ok && writer.Key("children") && writer.StartArray() &&
          WriteChildTiles(writer, root.GetChildren(), error * 0.5, KxMatrix4d::IDENTITY, extension, spheres,
                          hasContent) &&

@@ -324,8 +324,10 @@ void AddText(pugi::xml_node parent, const char* name, const std::string& text)
     parent.append_child(name).text().set(text.c_str());
 }
 
-bool WriteProfile(const OsgbTileSetOptions& options, const std::vector<std::string>& names,
-                  const std::vector<osg::BoundingBoxd>& boxes, const std::string& path)
+} // namespace
+
+bool WriteOsgbProfile(const OsgbTileSetOptions& options, const std::vector<std::string>& names,
+                      const std::vector<osg::BoundingBoxd>& boxes, const std::string& path)
 {
     pugi::xml_document document;
     pugi::xml_node root = document.append_child("DravelinCache");
@@ -359,8 +361,6 @@ bool WriteProfile(const OsgbTileSetOptions& options, const std::vector<std::stri
         AddText(root, "qrl:CoordinateReferenceSystem", options.coordinateSystem);
     return document.save_file(path.c_str(), "  ", pugi::format_default, pugi::encoding_utf8);
 }
-
-} // namespace
 
 unsigned LevelColour(int level)
 {
@@ -429,7 +429,7 @@ bool WriteOsgbTileSet(const OsgbTileSetOptions& options, OsgbTileSet& result, st
             result.largeTile = writer.largeTile;
     }
     result.profilePath = JoinPath(options.folder, options.profileName);
-    if (!WriteProfile(options, names, boxes, result.profilePath)) {
+    if (!WriteOsgbProfile(options, names, boxes, result.profilePath)) {
         error = "cannot write " + result.profilePath;
         return false;
     }

@@ -2,6 +2,8 @@
 // profile, for tests and benchmarks of the converters.
 #pragma once
 
+#include <osg/BoundingBox>
+
 #include <string>
 #include <vector>
 
@@ -63,6 +65,13 @@ struct OsgbTileSet
 
 // Writes the tile set; false with a message when a file cannot be written.
 bool WriteOsgbTileSet(const OsgbTileSetOptions& options, OsgbTileSet& result, std::string& error);
+
+// Writes the XML cache profile of a set: names[k] is the root file of folder k
+// relative to the profile ("Data/<title>/<title>.osgb"), boxes[k] its bounds in
+// the set's frame; position and coordinate system come from options. False
+// when the file cannot be written.
+bool WriteOsgbProfile(const OsgbTileSetOptions& options, const std::vector<std::string>& names,
+                      const std::vector<osg::BoundingBoxd>& boxes, const std::string& path);
 
 // Name of tile folder k of a tile set of n folders: "Tile_+000_+000" and so on.
 std::string TileFolderName(int k, int n);
