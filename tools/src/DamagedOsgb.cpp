@@ -240,6 +240,7 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::UnknownRootClass: return "unknown root class";
     case OsgbDamage::UnknownRootClassCompressed: return "unknown root class, compressed";
     case OsgbDamage::ReadThrowsError: return "read throws an error";
+    case OsgbDamage::OldUnknownBinding: return "old unknown binding";
     }
     return "";
 }
@@ -253,7 +254,8 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::SidesPastPixels: return "an image's sides claim more pixels than it holds";
     case OsgbDamage::UnknownOrigin: return "an image's origin is neither of the two";
     case OsgbDamage::NameLongerThanFile: return "a string is longer than the file";
-    case OsgbDamage::UnknownDataVariance: return "a property holds a value its class does not know";
+    case OsgbDamage::UnknownDataVariance:
+    case OsgbDamage::OldUnknownBinding: return "a property holds a value its class does not know";
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
     case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
     case OsgbDamage::NestedTooDeep: return "the scene is nested deeper than any tile";
@@ -309,7 +311,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         }
     }
     std::string optionString = "WriteImageHint=IncludeData";
-    if (damage == OsgbDamage::OldArrayOfMillions || damage == OsgbDamage::OldIndicesOfMillions)
+    if (damage == OsgbDamage::OldArrayOfMillions || damage == OsgbDamage::OldIndicesOfMillions ||
+        damage == OsgbDamage::OldUnknownBinding)
         optionString += " TargetFileVersion=80";
     if (damage == OsgbDamage::InflatesPastBound || damage == OsgbDamage::UnknownCompressor ||
         damage == OsgbDamage::UnknownRootClassCompressed)
@@ -343,6 +346,12 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     case OsgbDamage::OldIndicesOfMillions:
         damaged = SetFieldBefore(bytes, kTriangleIndices, sizeof kTriangleIndices, 268435456u);
         break;
+    case OsgbDamage::OldUnknownBinding: {
+        // The last vertex, the flag of an index array (none), then the binding.
+        const float lastVertex[3] = {kFirstX, 10, 0};
+        damaged = SetFieldBefore(bytes, lastVertex, sizeof lastVertex, 1024u, -long(sizeof lastVertex + 1));
+        break;
+    }
     case OsgbDamage::UnknownClass:
         damaged = Rename(bytes, "osg::Geode", "zzz::Geode");
         break;

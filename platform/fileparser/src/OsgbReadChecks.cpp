@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -157,6 +158,7 @@ public:
         if (CountFits())
             m_Inner->readInt(i);
         FollowImageRecord(i);
+        CheckBinding(i);
     }
     void readUInt(unsigned int& i) override
     {
@@ -164,6 +166,7 @@ public:
         i = 0;
         if (CountFits())
             m_Inner->readUInt(i);
+        FollowIndexedArray(i);
     }
     void readLong(long& l) override { Counted(), m_Inner->readLong(l); }
     void readULong(unsigned long& l) override { Counted(), m_Inner->readULong(l); }
@@ -187,6 +190,10 @@ public:
                 m_ImageRecord = kImageName;
             else if (prop._name == "WriteHint" && m_ImageRecord == kImageHint)
                 m_ImageRecord = kImageHintValue;
+            else if (prop._name == "Binding")
+                m_bBindingNext = true;
+            else if (prop._name == "Array" || prop._name == "Indices" || prop._name == "ArrayID")
+                NoteArrayProperty(prop._name);
             return m_Inner->readProperty(prop);
         }
         Counted();
@@ -245,6 +252,69 @@ private:
                 !OsgbIsImageFileExtension(osgDB::getFileExtension(m_ImageName)))
                 KxOsgbRefuse(*_inputStream, "an embedded image file is no image file");
         }
+    }
+
+    // Files before version 112 store an array's binding as a plain number,
+    // which the library casts to its enum whatever it is.
+    void CheckBinding(int& value)
+    {
+        if (!m_bBindingNext)
+            return;
+        m_bBindingNext = false;
+        if (value < osg::Array::BIND_UNDEFINED || value > osg::Array::BIND_PER_VERTEX) {
+            value = osg::Array::BIND_OFF;
+            KxOsgbRefuse(*_inputStream, "a property holds a value its class does not know");
+        }
+    }
+
+    // Files before version 112 store a geometry's array, then the array that
+    // indexes it, which the library keeps as the first one's user data: an
+    // array indexed by itself, or through others by itself, would hold itself
+    // and outlive the read.
+    void NoteArrayProperty(const std::string& name)
+    {
+        if (name == "ArrayID") {
+            m_bArrayIdNext = m_IdRole != kNoArrayId;
+        } else if (name == "Array") {
+            m_IdRole = kArrayId;
+            m_bHasIndexedArray = false;
+        } else {
+            m_IdRole = kIndicesId;
+        }
+    }
+
+    void FollowIndexedArray(unsigned& id)
+    {
+        if (!m_bArrayIdNext)
+            return;
+        m_bArrayIdNext = false;
+        const ArrayIdRole role = m_IdRole;
+        m_IdRole = kNoArrayId;
+        if (role == kArrayId) {
+            m_nIndexedArray = id;
+            m_bHasIndexedArray = true;
+            return;
+        }
+        if (!m_bHasIndexedArray)
+            return;
+        m_bHasIndexedArray = false;
+        unsigned link = id;
+        for (size_t steps = 0; steps <= m_IndexedBy.size(); ++steps) {
+            if (link == m_nIndexedArray) {
+                KxOsgbRefuse(*_inputStream, "an array is indexed by itself");
+                // The library looks the id up before it sees the failure:
+                // one of no array read so far keeps it from linking the loop.
+                const osgDB::InputStream::ArrayMap& arrays = KxOsgStreamMembers::Arrays(*_inputStream);
+                for (id = 0; arrays.count(id); ++id) {
+                }
+                return;
+            }
+            const auto next = m_IndexedBy.find(link);
+            if (next == m_IndexedBy.end())
+                break;
+            link = next->second;
+        }
+        m_IndexedBy[m_nIndexedArray] = id;
     }
 
     // An object's record is its class name, then its id: the library looks a
@@ -332,6 +402,13 @@ private:
     std::string m_LastString;  // the string read last, when nothing came after it but marks
     enum ImageRecordStep { kNoImageRecord, kImageName, kImageHint, kImageHintValue, kImageDecision };
     ImageRecordStep m_ImageRecord = kNoImageRecord;  // what of an image's record comes next
+    bool m_bBindingNext = false;                     // the next number is an old array's binding
+    enum ArrayIdRole { kNoArrayId, kArrayId, kIndicesId };
+    ArrayIdRole m_IdRole = kNoArrayId;               // whose id the next array id is
+    bool m_bArrayIdNext = false;                     // the next number is that id
+    bool m_bHasIndexedArray = false;                 // an old geometry's array was read, and its id is:
+    unsigned m_nIndexedArray = 0;
+    std::unordered_map<unsigned, unsigned> m_IndexedBy;  // old arrays' ids to the ids of their index arrays
     std::string m_ImageName;
     int m_nPrimitiveType = -1;  // an inline primitive set's type, its mode next
 };

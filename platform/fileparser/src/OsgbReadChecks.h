@@ -41,11 +41,13 @@ public:
     KxOsgbReadAbandoned() : std::runtime_error("the file is damaged: its records run past its end") {}
 };
 
-// The input stream's table of the objects read so far and its input, which
+// The input stream's tables of the objects and old inline arrays read so far
+// and its input, which
 // osgDB offers serializers no accessor for; a class of ours may name these
 // protected members.
 struct KxOsgStreamMembers : osgDB::InputStream {
     static IdentifierMap& Identifiers(osgDB::InputStream& is) { return is.*(&KxOsgStreamMembers::_identifierMap); }
+    static ArrayMap& Arrays(osgDB::InputStream& is) { return is.*(&KxOsgStreamMembers::_arrayMap); }
     static osgDB::InputIterator* Input(osgDB::InputStream& is) { return (is.*(&KxOsgStreamMembers::_in)).get(); }
 };
 

@@ -33,6 +33,7 @@ enum class OsgbDamage {
     UnknownRootClass,       // the first object is of a class no library of the program holds
     UnknownRootClassCompressed, // the same inside a compressed stream
     ReadThrowsError,        // a node of a class whose read throws std::runtime_error (a class of the tests)
+    OldUnknownBinding,      // a file of version 80 whose vertex array's binding is no binding
 };
 
 // Every kind, for tests that run them all.
@@ -47,7 +48,7 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::OldIndicesOfMillions, OsgbDamage::UnknownClass,
                                           OsgbDamage::UnknownCompressor, OsgbDamage::FontFile,
                                           OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed,
-                                          OsgbDamage::ReadThrowsError};
+                                          OsgbDamage::ReadThrowsError, OsgbDamage::OldUnknownBinding};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);
