@@ -206,6 +206,8 @@ public:
         Counted();
         m_Inner->readMark(mark);
         m_LastString = lastString;
+        if (mark._name == "}")
+            m_bInlineUnderConstruction = false;
     }
     void readCharArray(char* s, unsigned int size) override { Counted(), m_Inner->readCharArray(s, size); }
     void readWrappedString(std::string& str) override
@@ -224,7 +226,8 @@ private:
     void Counted()
     {
         m_LastString.clear();
-        if ((_in->fail() || _inputStream->getException()) && ++m_nReadsAfterFailure > kReadsAfterFailure)
+        if ((_in->fail() || _inputStream->getException()) && ++m_nReadsAfterFailure > kReadsAfterFailure &&
+            !m_bInlineUnderConstruction)
             throw KxOsgbReadAbandoned();
     }
 
@@ -335,6 +338,7 @@ private:
     {
         if (prop._name == "ArrayType") {
             m_Count = {0, InlineArrayElementBytes(prop.get())};
+            m_bInlineUnderConstruction = m_Count.bytesEach > 0;
         } else if (prop._name == "PrimitiveType") {
             // The set's type, then its drawing mode.
             if (m_nPrimitiveType < 0) {
@@ -348,6 +352,7 @@ private:
             const unsigned before = (_inputStream->getFileVersion() > 96 ? 1 : 0) +
                                     (type == osgDB::ID_DRAWARRAY_LENGTH ? 1 : 0);
             m_Count = {before, InlinePrimitiveElementBytes(type)};
+            m_bInlineUnderConstruction = m_Count.bytesEach > 0;
         }
     }
 
@@ -403,6 +408,10 @@ private:
     enum ImageRecordStep { kNoImageRecord, kImageName, kImageHint, kImageHintValue, kImageDecision };
     ImageRecordStep m_ImageRecord = kNoImageRecord;  // what of an image's record comes next
     bool m_bBindingNext = false;                     // the next number is an old array's binding
+    // The library holds an inline array or primitive set it is reading by a
+    // plain pointer until its closing mark: a read abandoned before then would
+    // leak it, and its reads are few once the count has been checked.
+    bool m_bInlineUnderConstruction = false;
     enum ArrayIdRole { kNoArrayId, kArrayId, kIndicesId };
     ArrayIdRole m_IdRole = kNoArrayId;               // whose id the next array id is
     bool m_bArrayIdNext = false;                     // the next number is that id
