@@ -82,7 +82,6 @@ template <class Fail>
 bool ReadOsgbFile(B3DMThread& worker, const NerqUnicodeString& path, const std::filesystem::path& key,
                   GLTF::Asset* asset, COLLADA2GLTF::Writer* writer, const Fail& fail)
 {
-    KxFileParseManager::Initialize();
     std::string error;
     const osg::ref_ptr<osg::Node> scene =
         KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error);

@@ -2,7 +2,6 @@
 
 #include "drawing/ModelTreeToOsg.h"
 
-#include <fileparser/KxFileParser.h>
 #include <fileparser/KxOsgKeptImage.h>
 #include <fileparser/KxOsgSceneReader.h>
 
@@ -78,8 +77,6 @@ ReadResult ReadOsgbTile(const std::string& file, const osgDB::Options* options)
     std::string path = osgDB::findDataFile(file, options);
     if (path.empty())
         return ReadResult::FILE_NOT_FOUND;
-    // The checks are put in place once, before any thread reads through them.
-    KxFileParseManager::Initialize();
     std::string error;
     osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, options, error);
     return DrawableScene(scene, error);
@@ -87,7 +84,6 @@ ReadResult ReadOsgbTile(const std::string& file, const osgDB::Options* options)
 
 ReadResult ReadOsgbTileBytes(const std::string& bytes, const std::string& url, const osgDB::Options* options)
 {
-    KxFileParseManager::Initialize();
     std::string error;
     osg::ref_ptr<osg::Node> scene = KxReadOsgbBytes(bytes, url, options, error);
     return DrawableScene(scene, error);
