@@ -2,9 +2,8 @@
 #include <testdata/LinkCheck.h>
 
 #include <testdata/ContainerSummary.h>
-#include <testdata/TileContent.h>
-
 #include <testdata/ImageCheck.h>
+#include <testdata/TileContent.h>
 
 #include <pugixml.hpp>
 #include <rapidjson/document.h>
@@ -360,7 +359,7 @@ private:
 
     fs::path mOutput;
     bool mTilesetOutput;
-    std::set<std::string> mOpenTilesets; // the tileset files being walked, the top one first
+    std::set<std::string> mOpenTilesets; // the tileset files whose tiles are being walked
 };
 
 } // namespace
