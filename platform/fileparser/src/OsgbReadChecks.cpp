@@ -39,6 +39,15 @@ struct CheckState
 };
 thread_local CheckState tl_Checks;
 
+// Far beyond the few levels of a tile, far within a thread's stack.
+constexpr size_t kDeepestNesting = 256;
+// Objects read inside objects: the library reads each by recursion, so a file
+// nested deeper would run the thread out of stack before the scene's shape is
+// checked. The deepest group's drawables, states and images lie a few levels
+// below it.
+constexpr size_t kDeepestReadNesting = 2 * kDeepestNesting;
+const char* const kNestedTooDeep = "the scene is nested deeper than any tile";
+
 // Reads after a failure that a read may still make before it is abandoned: the
 // library stops within a few once it sees the failure, except in its own
 // loops over a count it read before, and each such read costs it an
@@ -461,6 +470,10 @@ public:
             KxOsgbRefuse(is, "a property holds a value its class does not know");
             return true;
         }
+        if (tl_Checks.reading.size() >= kDeepestReadNesting) {
+            KxOsgbRefuse(is, kNestedTooDeep);
+            return true;
+        }
         // Also when a read abandoned on the way passes through.
         struct Reading
         {
@@ -594,8 +607,6 @@ const char* const kSerializerLibraries[] = {"osg",          "osgsim",    "osgtex
 
 const char* KxOsgbSceneShapeFault(osg::Node& scene)
 {
-    // Far beyond the few levels of a tile, far within a thread's stack.
-    constexpr size_t kDeepestNesting = 256;
     struct Level
     {
         osg::Group* group;
@@ -615,7 +626,7 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
             return nullptr;
         if (osg::Group* group = node.asGroup()) {
             if (path.size() >= kDeepestNesting)
-                return "the scene is nested deeper than any tile";
+                return kNestedTooDeep;
             path.push_back({group, 0});
             onPath.insert(group);
         }
