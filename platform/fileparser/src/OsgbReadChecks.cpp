@@ -13,6 +13,7 @@
 #include <osgText/Text>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -36,6 +37,9 @@ struct CheckState
     // The first fault found: the library may add its own after it.
     std::string reason;
     std::string folder;
+    // The groups read so far, held until the read ends so that no other
+    // takes their address, with the most groups on a path down from each.
+    std::unordered_map<const osg::Node*, std::pair<osg::ref_ptr<const osg::Node>, size_t>> heights;
 };
 thread_local CheckState tl_Checks;
 
@@ -485,8 +489,10 @@ public:
             ~Reading()
             {
                 tl_Checks.reading.pop_back();
-                if (children)
+                if (children) {
                     CutLoops(is, object);
+                    LimitHeight(is, object);
+                }
             }
             osgDB::InputStream& is;
             osg::Object& object;
@@ -514,6 +520,28 @@ private:
                 group->removeChild(i);
                 KxOsgbRefuse(is, "the scene holds a node inside itself");
             }
+    }
+
+    // A group's children may be groups read before it, named again by their
+    // ids: a chain of them grows as long as the file, though no object of it
+    // is read inside another, and releasing it would recurse as deep. Past
+    // the deepest nesting a group lets go of its children and the read fails.
+    static void LimitHeight(osgDB::InputStream& is, osg::Object& object)
+    {
+        osg::Group* group = object.asNode() ? object.asNode()->asGroup() : nullptr;
+        if (!group)
+            return;
+        size_t height = 1;
+        for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+            const auto below = tl_Checks.heights.find(group->getChild(i));
+            height = std::max(height, 1 + (below == tl_Checks.heights.end() ? 1 : below->second.second));
+        }
+        if (height > kDeepestNesting + 1) {
+            group->removeChildren(0, group->getNumChildren());
+            KxOsgbRefuse(is, kNestedTooDeep);
+            height = 1;
+        }
+        tl_Checks.heights[group] = {group, height};
     }
 
     unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
@@ -603,6 +631,31 @@ const char* const kSerializerLibraries[] = {"osg",          "osgsim",    "osgtex
                                              "osgparticle",  "osgshadow", "osgvolume",     "osganimation",
                                              "osgmanipulator", "osgui",   "osgga",         "osgviewer",  "osgutil"};
 
+// What walking every path of a scene takes, as the model builder and the
+// viewer's traversals do: a part shared by several parents counts once for
+// each, so a few groups that each hold the one below twice would make
+// billions of copies of the quad at the bottom. Twice the largest tile, as a
+// tile's geometry may take more than its file once drawn by runs.
+constexpr std::uint64_t kMostUnfoldedBytes = 2 * kOsgbLargestTileBytes;
+// What visiting one node costs besides its geometry.
+constexpr std::uint64_t kNodeVisitBytes = 256;
+
+// The bytes of a node's own geometry, and its visit.
+std::uint64_t UnfoldedBytesOwn(const osg::Node& node)
+{
+    std::uint64_t bytes = kNodeVisitBytes;
+    if (const osg::Geometry* geometry = node.asGeometry()) {
+        osg::Geometry::ArrayList arrays;
+        geometry->getArrayList(arrays);
+        for (const osg::ref_ptr<osg::Array>& array : arrays)
+            bytes += array->getTotalDataSize();
+        for (const osg::ref_ptr<osg::PrimitiveSet>& primitives : geometry->getPrimitiveSetList())
+            if (primitives)
+                bytes += primitives->getTotalDataSize();
+    }
+    return bytes;
+}
+
 } // namespace
 
 const char* KxOsgbSceneShapeFault(osg::Node& scene)
@@ -613,7 +666,9 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
         unsigned next;
     };
     std::vector<Level> path;
-    std::unordered_set<const osg::Node*> onPath, walked;
+    std::unordered_set<const osg::Node*> onPath;
+    // What a walk of every path meets below each node walked, once finished.
+    std::unordered_map<const osg::Node*, std::uint64_t> unfolded;
     auto enter = [&](osg::Node& node) -> const char* {
         // The loop is cut too: it would keep the scene alive after its last
         // holder lets go.
@@ -622,13 +677,15 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
             parent.group->removeChild(--parent.next);
             return "the scene holds a node inside itself";
         }
-        if (!walked.insert(&node).second)
+        if (unfolded.count(&node))
             return nullptr;
         if (osg::Group* group = node.asGroup()) {
             if (path.size() >= kDeepestNesting)
                 return kNestedTooDeep;
             path.push_back({group, 0});
             onPath.insert(group);
+        } else {
+            unfolded[&node] = UnfoldedBytesOwn(node);
         }
         return nullptr;
     };
@@ -636,6 +693,13 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
     while (!path.empty()) {
         Level& level = path.back();
         if (level.next == level.group->getNumChildren()) {
+            std::uint64_t bytes = UnfoldedBytesOwn(*level.group);
+            for (unsigned i = 0; i < level.group->getNumChildren(); ++i) {
+                const auto below = unfolded.find(level.group->getChild(i));
+                if (below != unfolded.end())
+                    bytes = std::min(bytes + below->second, kMostUnfoldedBytes + 1);
+            }
+            unfolded[level.group] = bytes;
             onPath.erase(level.group);
             path.pop_back();
             continue;
@@ -644,6 +708,8 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
         if (const char* found = child ? enter(*child) : nullptr)
             fault = fault ? fault : found;
     }
+    if (!fault && unfolded[&scene] > kMostUnfoldedBytes)
+        fault = "the scene repeats its parts past any tile's size";
     return fault;
 }
 
