@@ -166,7 +166,8 @@ TEST(OsgbDamage, GroupsSharingGroupsBelowAreBounded)
         }
         osg::ref_ptr<osg::Node> scene = c.twice ? below : osg::ref_ptr<osg::Node>(top);
         const std::string path = folder.path + "/shared.osgb";
-        ASSERT_TRUE(osgDB::writeNodeFile(*scene, path, new osgDB::Options("Compressor=zlib")));
+        const osg::ref_ptr<osgDB::Options> compressed = new osgDB::Options("Compressor=zlib");
+        ASSERT_TRUE(osgDB::writeNodeFile(*scene, path, compressed.get()));
         // Let go from the bottom: from the top, the chain would be released by recursion as deep.
         for (unsigned i = 0; i < top->getNumChildren(); ++i)
             top->getChild(i)->asGroup()->removeChildren(0, 1);
