@@ -29,8 +29,10 @@ struct CheckState
     bool active = false;
     const std::istream* file = nullptr;
     std::streamoff fileSize = 0;
-    // The objects whose properties are being read, outermost first.
+    // The objects whose properties are being read, outermost first, and
+    // whether the property is a group's children.
     std::vector<const osg::Object*> reading;
+    std::vector<bool> readingChildren;
     // The stream the library reads a compressed file from, and its end.
     const std::istream* other = nullptr;
     std::streamoff otherEnd = 0;
@@ -180,6 +182,7 @@ public:
         if (CountFits())
             m_Inner->readUInt(i);
         FollowIndexedArray(i);
+        FollowObjectId(i);
     }
     void readLong(long& l) override { Counted(), m_Inner->readLong(l); }
     void readULong(unsigned long& l) override { Counted(), m_Inner->readULong(l); }
@@ -197,8 +200,10 @@ public:
     void readProperty(osgDB::ObjectProperty& prop) override
     {
         if (!prop._mapProperty) {
-            if (prop._name == "UniqueID")
+            if (prop._name == "UniqueID") {
                 CheckClassName();
+                m_bObjectIdNext = true;
+            }
             else if (prop._name == "FileName")
                 m_ImageRecord = kImageName;
             else if (prop._name == "WriteHint" && m_ImageRecord == kImageHint)
@@ -344,6 +349,24 @@ private:
             KxOsgbRefuse(*_inputStream, kOsgbUnknownClass);
     }
 
+    // An object's id may name an object read before, the group whose
+    // children are being read among them: the library would link the loop
+    // at once, and its updates of the parents of a node that turns culling
+    // off would follow it without end, before the loop can be cut.
+    void FollowObjectId(unsigned id)
+    {
+        if (!m_bObjectIdNext)
+            return;
+        m_bObjectIdNext = false;
+        if (tl_Checks.readingChildren.empty() || !tl_Checks.readingChildren.back())
+            return;
+        const osgDB::InputStream::IdentifierMap& objects = KxOsgStreamMembers::Identifiers(*_inputStream);
+        const auto named = objects.find(id);
+        const std::vector<const osg::Object*>& reading = tl_Checks.reading;
+        if (named != objects.end() && std::find(reading.begin(), reading.end(), named->second.get()) != reading.end())
+            KxOsgbRefuse(*_inputStream, "the scene holds a node inside itself");
+    }
+
     // Arrays and primitive sets stored inline (every array, and the primitive
     // sets of files before version 112) begin with a mapped type; the count
     // the library resizes to or loops over comes a few numbers after it.
@@ -421,6 +444,7 @@ private:
     enum ImageRecordStep { kNoImageRecord, kImageName, kImageHint, kImageHintValue, kImageDecision };
     ImageRecordStep m_ImageRecord = kNoImageRecord;  // what of an image's record comes next
     bool m_bBindingNext = false;                     // the next number is an old array's binding
+    bool m_bObjectIdNext = false;                    // the next number is an object's id
     // The library holds an inline array or primitive set it is reading by a
     // plain pointer until its closing mark: a read abandoned before then would
     // leak it, and its reads are few once the count has been checked.
@@ -485,10 +509,12 @@ public:
                 : is(is), object(object), children(children)
             {
                 tl_Checks.reading.push_back(&object);
+                tl_Checks.readingChildren.push_back(children);
             }
             ~Reading()
             {
                 tl_Checks.reading.pop_back();
+                tl_Checks.readingChildren.pop_back();
                 if (children) {
                     CutLoops(is, object);
                     LimitHeight(is, object);
@@ -634,8 +660,9 @@ const char* const kSerializerLibraries[] = {"osg",          "osgsim",    "osgtex
 // What walking every path of a scene takes, as the model builder and the
 // viewer's traversals do: a part shared by several parents counts once for
 // each, so a few groups that each hold the one below twice would make
-// billions of copies of the quad at the bottom. Twice the largest tile, as a
-// tile's geometry may take more than its file once drawn by runs.
+// billions of copies of the quad at the bottom. A tile that shares nothing
+// meets about its file's bytes; twice the largest tile leaves room for one
+// that shares a few parts.
 constexpr std::uint64_t kMostUnfoldedBytes = 2 * kOsgbLargestTileBytes;
 // What visiting one node costs besides its geometry.
 constexpr std::uint64_t kNodeVisitBytes = 256;
@@ -725,7 +752,7 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
 
 KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder)
 {
-    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder};
+    tl_Checks = CheckState{true, &file, size, {}, {}, nullptr, 0, {}, folder};
 }
 
 const std::string& KxScopedOsgbChecks::Reason() const
