@@ -29,10 +29,8 @@ struct CheckState
     bool active = false;
     const std::istream* file = nullptr;
     std::streamoff fileSize = 0;
-    // The objects whose properties are being read, outermost first, and
-    // whether the property is a group's children.
+    // The objects whose properties are being read, outermost first.
     std::vector<const osg::Object*> reading;
-    std::vector<bool> readingChildren;
     // The stream the library reads a compressed file from, and its end.
     const std::istream* other = nullptr;
     std::streamoff otherEnd = 0;
@@ -349,17 +347,17 @@ private:
             KxOsgbRefuse(*_inputStream, kOsgbUnknownClass);
     }
 
-    // An object's id may name an object read before, the group whose
-    // children are being read among them: the library would link the loop
-    // at once, and its updates of the parents of a node that turns culling
-    // off would follow it without end, before the loop can be cut.
+    // An object's id may name an object read before, one whose properties
+    // are being read among them: the object would hold itself, through a
+    // child, its user data or any other property, and outlive the read; as a
+    // group's child, the library's updates of the parents of a node that
+    // turns culling off would follow the loop without end before it can be
+    // cut.
     void FollowObjectId(unsigned id)
     {
         if (!m_bObjectIdNext)
             return;
         m_bObjectIdNext = false;
-        if (tl_Checks.readingChildren.empty() || !tl_Checks.readingChildren.back())
-            return;
         const osgDB::InputStream::IdentifierMap& objects = KxOsgStreamMembers::Identifiers(*_inputStream);
         const auto named = objects.find(id);
         const std::vector<const osg::Object*>& reading = tl_Checks.reading;
@@ -509,12 +507,10 @@ public:
                 : is(is), object(object), children(children)
             {
                 tl_Checks.reading.push_back(&object);
-                tl_Checks.readingChildren.push_back(children);
             }
             ~Reading()
             {
                 tl_Checks.reading.pop_back();
-                tl_Checks.readingChildren.pop_back();
                 if (children) {
                     CutLoops(is, object);
                     LimitHeight(is, object);
@@ -752,7 +748,7 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
 
 KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder)
 {
-    tl_Checks = CheckState{true, &file, size, {}, {}, nullptr, 0, {}, folder};
+    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder};
 }
 
 const std::string& KxScopedOsgbChecks::Reason() const
