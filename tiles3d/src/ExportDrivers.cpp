@@ -469,7 +469,7 @@ void LeaveOutOtherKinds(CacheProfileInfo& info, const NerqUnicodeString& filter,
     std::vector<KxBoundingBox> boxes;
     NerqArray<KxBoundingSphere> spheres;
     for (uint64_t i = 0; i < info.tileFiles.GetSize(); ++i) {
-        if (KxFile::GetExt(info.tileFiles[i]).CompareNoCase(KxFile::GetExt(filter)) != 0) {
+        if (!HasExtension(std::filesystem::path(info.tileFiles[i].ToStd()), filter)) {
             result.AddFailure(info.tileFiles[i].ToStd() + ": not a tile of the kind " + filter.ToStd() +
                               ", its folder is not converted");
             continue;
