@@ -22,7 +22,8 @@ bool ReadProfilePosition(KxMarkup& markup, NerqPoint3D& position);
 
 // One tile folder named by the profile: the root file's name as written,
 // blanks around it dropped and '\' turned into '/', and its sphere (invalid
-// when the entry has none).
+// when the entry has none). Both are taken together, so that an entry
+// without a sphere never hands its neighbour's sphere to its folder.
 struct ProfileEntry
 {
     NerqUnicodeString name;
