@@ -3,6 +3,7 @@
 // there is, and the files that are not there are asked for once.
 #include "DrawingTest.h"
 #include "EngineTestSupport.h"
+#include "NotReadLog.h"
 
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3D.h>
@@ -29,27 +30,6 @@ const double kLatitude = 3.7;
 // A place of the set (metres east and north of its position) whose ground lies 4.4 m below the
 // position, under no roof.
 const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
-
-// The debug lines about tiles not read, while it lives.
-class NotReadLog
-{
-public:
-    NotReadLog() { mPrevious = qInstallMessageHandler(&NotReadLog::Handle); }
-    ~NotReadLog() { qInstallMessageHandler(mPrevious); }
-    static QStringList& Lines()
-    {
-        static QStringList lines;
-        return lines;
-    }
-
-private:
-    static void Handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (message.startsWith("tile not read:"))
-            Lines().append(message);
-    }
-    QtMessageHandler mPrevious;
-};
 
 class UnwrittenLevelsTest : public ::testing::Test
 {
@@ -117,7 +97,6 @@ TEST_F(UnwrittenLevelsTest, CloseViewsKeepTheFinestWrittenLevel)
         double range, tilt;
     } views[] = {{160.0, 0.0}, {40.0, 0.0}, {100.0, 60.0}, {160.0, 0.0}};
     NotReadLog log;
-    NotReadLog::Lines().clear();
     for (const auto& view : views) {
         View(view.range, view.tilt);
         EXPECT_GT(FinestLevelShare(), 0.95) << "from " << view.range << " m, tilted " << view.tilt << "°";
@@ -125,7 +104,7 @@ TEST_F(UnwrittenLevelsTest, CloseViewsKeepTheFinestWrittenLevel)
     // Each file that is not there is asked for and logged once, whatever the views.
     int logged = 0;
     for (const std::string& file : set.unwrittenFiles) {
-        const int lines = NotReadLog::Lines().filter(QString::fromStdString(file)).size();
+        const int lines = NotReadLog::Count(QString::fromStdString(file));
         EXPECT_LE(lines, 1) << file;
         logged += lines;
     }
