@@ -30,22 +30,6 @@ const double kLatitude = -12.4;
 // lies 4.4 m below the position, under no roof.
 const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
 
-// Whether the paged level naming a file has been given what it read for it (the tile, or the
-// stand-in of a tile that could not be read).
-struct FileMerged : osg::NodeVisitor
-{
-    explicit FileMerged(const std::string& name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(name) {}
-    void apply(osg::PagedLOD& lod) override
-    {
-        for (unsigned i = 0; i < lod.getNumFileNames(); ++i)
-            if (lod.getFileName(i) == name)
-                merged = merged || i < lod.getNumChildren();
-        traverse(lod);
-    }
-    std::string name;
-    bool merged = false;
-};
-
 struct DamageCase
 {
     std::optional<testdata::OsgbDamage> damage;   // none: the tile as written

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 inline bool IsSpace(const QColor& c)
 {
@@ -102,6 +103,25 @@ struct LoadedFiles : osg::NodeVisitor
     }
     int count = 0;
     int underWay = 0;
+};
+
+// Whether the paged level naming a file has been given what it read for it (the tile, or the
+// stand-in of a tile that could not be read).
+struct FileMerged : osg::NodeVisitor
+{
+    explicit FileMerged(const std::string& name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(name) {}
+    void apply(osg::PagedLOD& lod) override
+    {
+        for (unsigned i = 0; i < lod.getNumFileNames(); ++i)
+            if (lod.getFileName(i) == name && i < lod.getNumChildren()) {
+                merged = true;
+                given.push_back(lod.getChild(i));
+            }
+        traverse(lod);
+    }
+    std::string name;
+    bool merged = false;
+    std::vector<const osg::Node*> given;   // what each paged level naming the file was given
 };
 
 // Draws until the picture passes the check (tiles are read in the background), at most 15 s.

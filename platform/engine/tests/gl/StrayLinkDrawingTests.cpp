@@ -1,0 +1,158 @@
+// A photogrammetry set whose finest tile links to files the viewer must not read for it: an OBJ
+// file, a scene file whose proxy names one, and a good tile outside the set's folder, reached by
+// "..", by an absolute path, below a folder stored in the tile and through a symbolic link. The
+// pager leaves each out unopened, with no crash, and the tile holding the links stays drawn.
+#include "DrawingTest.h"
+#include "EngineTestSupport.h"
+#include "NotReadLog.h"
+#include "OpenedFiles.h"
+#include "StrayFiles.h"
+
+#include <engine/FlyingOperator.h>
+#include <engine/Layer3D.h>
+#include <engine/Layer3Ds.h>
+#include <engine/Scene.h>
+
+#include <testdata/OsgbTileSet.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+const double kDegree = 0.017453292519943295;
+// Open ocean, away from the grid's lines.
+const double kLongitude = 48.6;
+const double kLatitude = -31.2;
+// A place in the first quadrant of the set (metres east and north of its position) whose ground
+// lies 4.4 m below the position, under no roof.
+const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
+
+struct StrayLink
+{
+    const char* name;
+    // The finer file the tile names, and the folder stored in the tile it lies below, from the
+    // stray files and the folder outside the set.
+    std::string (*child)(const StrayFiles& stray);
+    std::string (*databasePath)(const std::string& outside);
+};
+
+void PrintTo(const StrayLink& link, std::ostream* out)
+{
+    *out << link.name;
+}
+
+std::string NoFolder(const std::string&)
+{
+    return std::string();
+}
+
+const StrayLink kStrayLinks[] = {
+    {"ObjFile", [](const StrayFiles&) { return std::string("evil.obj"); }, NoFolder},
+    {"ProxyOfObjFile", [](const StrayFiles&) { return std::string("evil.osg"); }, NoFolder},
+    {"OutsideByParentFolders", [](const StrayFiles&) { return std::string("../../../outside/secret.osgb"); },
+     NoFolder},
+    {"OutsideByAbsolutePath", [](const StrayFiles& stray) { return stray.outside; },
+     [](const std::string&) { return std::string("/"); }},
+    {"OutsideBelowStoredFolder", [](const StrayFiles&) { return std::string("secret.osgb"); },
+     [](const std::string& outside) { return outside; }},
+    {"OutsideThroughSymbolicLink", [](const StrayFiles&) { return std::string("link.osgb"); }, NoFolder},
+};
+
+class StrayLinkDrawingTest : public ::testing::TestWithParam<StrayLink>
+{
+protected:
+    static const int kWidth = 320;
+    static const int kHeight = 240;
+
+    void SetUp() override
+    {
+        control.OnSize(kWidth, kHeight);
+        REQUIRE_DISPLAY(control.Initialize(0));
+        testdata::OsgbTileSetOptions options;
+        options.folder = (root.path() + "/set").toStdString();
+        options.depth = 1;
+        options.tileSize = 600.0;
+        options.trianglesPerFile = 512;
+        options.largeTile = false;
+        options.position[0] = kLongitude;
+        options.position[1] = kLatitude;
+        options.position[2] = 0.0;
+        options.unwrittenFinerFiles = true;
+        options.levelColours = true;
+        std::string error;
+        ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+        // The finest tile of the first quadrant, where the camera looks.
+        const std::string suffix = "_L17_0.osgb";
+        auto first = std::find_if(set.files.begin(), set.files.end(), [&](const std::string& file) {
+            return file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
+        });
+        ASSERT_NE(first, set.files.end());
+        tile = *first;
+        // Were the outside tile read, the root level would show in place of the finest.
+        const std::string outside = (root.path() + "/outside").toStdString();
+        ASSERT_TRUE(WriteStrayFiles(tile.substr(0, tile.find_last_of('/')), outside, set.rootFiles.front(), stray,
+                                    error))
+            << error;
+        child = GetParam().child(stray);
+        ASSERT_TRUE(RelinkFinerFiles(tile, child, GetParam().databasePath(outside), error)) << error;
+        for (const std::string& file : {stray.obj, stray.proxy, stray.outside, outside})
+            ASSERT_TRUE(opened.Watch(file)) << file;
+    }
+
+    // Draws the place until the paged levels of the tile have been given what was read for the
+    // file they name, which `given` gets.
+    QImage DrawWhereTheTileLies(std::vector<const osg::Node*>& given)
+    {
+        CameraState camera;
+        camera.longitude = kLongitude + kEast / (kGlobeRadius * std::cos(kLatitude * kDegree)) / kDegree;
+        camera.latitude = kLatitude + kNorth / kGlobeRadius / kDegree;
+        camera.height = kGround;
+        camera.range = 40.0;
+        camera.tilt = 0.0;
+        control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+        // The limit only ends a test that would otherwise hang; the frame after the merge draws it.
+        DrawFramesUntil(control, [&](const QImage&) {
+            FileMerged merged(child);
+            layer->GetNode()->accept(merged);
+            given = merged.given;
+            return merged.merged;
+        });
+        return control.ReadPixels();
+    }
+
+    QTemporaryDir root;
+    testdata::OsgbTileSet set;
+    std::string tile;
+    StrayFiles stray;
+    std::string child;
+    OpenedFiles opened;
+    SceneControl control;
+    Layer3DPtr layer;
+};
+
+TEST_P(StrayLinkDrawingTest, IsLeftOutUnopenedAndTheTileStaysDrawn)
+{
+    NotReadLog log;
+    layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(set.profilePath, "oblique", "oblique");
+    ASSERT_TRUE(layer->IsValid());
+    std::vector<const osg::Node*> given;
+    const QImage picture = DrawWhereTheTileLies(given);
+
+    ASSERT_FALSE(given.empty()) << "the pager answered the paged levels";
+    for (const osg::Node* each : given)
+        EXPECT_EQ(each->getName(), "coarser level stand-in") << "what the link names is not drawn";
+    EXPECT_EQ(opened.Opened(), std::vector<std::string>());
+    EXPECT_GE(NotReadLog::Count(QString::fromStdString(child)), 1) << "a named line";
+    const QRect middle(kWidth / 2 - 20, kHeight / 2 - 20, 40, 40);
+    EXPECT_GT(Share(picture, middle, [](const QColor& c) { return OfColour(c, testdata::LevelColour(1)); }), 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, StrayLinkDrawingTest, ::testing::ValuesIn(kStrayLinks),
+                         [](const ::testing::TestParamInfo<StrayLink>& info) { return std::string(info.param.name); });
+
+} // namespace
