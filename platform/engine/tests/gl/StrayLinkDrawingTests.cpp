@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 #include "NotReadLog.h"
 #include "OpenedFiles.h"
+#include "PhotogrammetrySet.h"
 #include "StrayFiles.h"
 
 #include <engine/FlyingOperator.h>
@@ -17,20 +18,14 @@
 
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <cmath>
 #include <ostream>
 #include <vector>
 
 namespace {
 
-const double kDegree = 0.017453292519943295;
 // Open ocean, away from the grid's lines.
 const double kLongitude = 48.6;
 const double kLatitude = -31.2;
-// A place in the first quadrant of the set (metres east and north of its position) whose ground
-// lies 4.4 m below the position, under no roof.
-const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
 
 struct StrayLink
 {
@@ -73,26 +68,12 @@ protected:
     {
         control.OnSize(kWidth, kHeight);
         REQUIRE_DISPLAY(control.Initialize(0));
-        testdata::OsgbTileSetOptions options;
-        options.folder = (root.path() + "/set").toStdString();
-        options.depth = 1;
-        options.tileSize = 600.0;
-        options.trianglesPerFile = 512;
-        options.largeTile = false;
-        options.position[0] = kLongitude;
-        options.position[1] = kLatitude;
-        options.position[2] = 0.0;
-        options.unwrittenFinerFiles = true;
-        options.levelColours = true;
         std::string error;
-        ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
-        // The finest tile of the first quadrant, where the camera looks.
-        const std::string suffix = "_L17_0.osgb";
-        auto first = std::find_if(set.files.begin(), set.files.end(), [&](const std::string& file) {
-            return file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
-        });
-        ASSERT_NE(first, set.files.end());
-        tile = *first;
+        ASSERT_TRUE(testdata::WriteOsgbTileSet(
+            PhotogrammetrySetOptions((root.path() + "/set").toStdString(), kLongitude, kLatitude), set, error))
+            << error;
+        tile = FirstQuadrantFinestFile(set);
+        ASSERT_FALSE(tile.empty());
         // Were the outside tile read, the root level would show in place of the finest.
         const std::string outside = (root.path() + "/outside").toStdString();
         ASSERT_TRUE(WriteStrayFiles(tile.substr(0, tile.find_last_of('/')), outside, set.rootFiles.front(), stray,
@@ -108,13 +89,7 @@ protected:
     // file they name, which `given` gets.
     QImage DrawWhereTheTileLies(std::vector<const osg::Node*>& given)
     {
-        CameraState camera;
-        camera.longitude = kLongitude + kEast / (kGlobeRadius * std::cos(kLatitude * kDegree)) / kDegree;
-        camera.latitude = kLatitude + kNorth / kGlobeRadius / kDegree;
-        camera.height = kGround;
-        camera.range = 40.0;
-        camera.tilt = 0.0;
-        control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+        control.GetScene()->GetFlyingOperator()->SetCamera(FirstQuadrantView(kLongitude, kLatitude, 40.0, 0.0));
         // The limit only ends a test that would otherwise hang; the frame after the merge draws it.
         DrawFramesUntil(control, [&](const QImage&) {
             FileMerged merged(child);

@@ -4,6 +4,7 @@
 #include "DrawingTest.h"
 #include "EngineTestSupport.h"
 #include "NotReadLog.h"
+#include "PhotogrammetrySet.h"
 
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3D.h>
@@ -18,18 +19,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
-const double kDegree = 0.017453292519943295;
 // Open ocean, away from the grid's lines.
 const double kLongitude = -147.3;
 const double kLatitude = 3.7;
-// A place of the set (metres east and north of its position) whose ground lies 4.4 m below the
-// position, under no roof.
-const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
 
 class UnwrittenLevelsTest : public ::testing::Test
 {
@@ -41,17 +36,8 @@ protected:
     {
         control.OnSize(kWidth, kHeight);
         REQUIRE_DISPLAY(control.Initialize(0));
-        testdata::OsgbTileSetOptions options;
-        options.folder = folder.path().toStdString();
-        options.depth = 1;
-        options.tileSize = 600.0;
-        options.trianglesPerFile = 512;
-        options.largeTile = false;
-        options.position[0] = kLongitude;
-        options.position[1] = kLatitude;
-        options.position[2] = 0.0;
-        options.unwrittenFinerFiles = true;
-        options.levelColours = true;
+        const testdata::OsgbTileSetOptions options =
+            PhotogrammetrySetOptions(folder.path().toStdString(), kLongitude, kLatitude);
         std::string error;
         ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
         layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(set.profilePath, "oblique", "oblique");
@@ -61,13 +47,7 @@ protected:
     // Looks at the place from range metres, tilted from looking straight down.
     void View(double range, double tilt)
     {
-        CameraState camera;
-        camera.longitude = kLongitude + kEast / (kGlobeRadius * std::cos(kLatitude * kDegree)) / kDegree;
-        camera.latitude = kLatitude + kNorth / kGlobeRadius / kDegree;
-        camera.height = kGround;
-        camera.range = range;
-        camera.tilt = tilt;
-        control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+        control.GetScene()->GetFlyingOperator()->SetCamera(FirstQuadrantView(kLongitude, kLatitude, range, tilt));
     }
 
     // Draws until the middle of the view shows the finest written level, at most 15 s.
