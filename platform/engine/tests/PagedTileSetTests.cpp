@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <ostream>
 
@@ -29,6 +28,7 @@ enum class CacheKind { LocalOsgb, LocalS3mb, ServedOsgb };
 
 struct LeftOut
 {
+    const char* id;
     const char* what;
     CacheKind cache;
     std::string (*name)(const std::string& set, const std::string& outside);
@@ -45,21 +45,21 @@ const char* const kOutside = "it lies outside the cache's folder";
 const std::string kTileFolder = "/Data/Tile_+000_+000";
 
 const LeftOut kLeftOut[] = {
-    {"an OBJ file", CacheKind::LocalOsgb,
+    {"ObjFile", "an OBJ file", CacheKind::LocalOsgb,
      [](const std::string& set, const std::string&) { return set + kTileFolder + "/evil.obj"; }, kOtherKind},
-    {"a scene file whose proxy names an OBJ file", CacheKind::LocalOsgb,
+    {"ProxyOfObjFile", "a scene file whose proxy names an OBJ file", CacheKind::LocalOsgb,
      [](const std::string& set, const std::string&) { return set + kTileFolder + "/evil.osg"; }, kOtherKind},
-    {"an OSGB tile of an S3MB cache", CacheKind::LocalS3mb,
+    {"OsgbTileOfS3mbCache", "an OSGB tile of an S3MB cache", CacheKind::LocalS3mb,
      [](const std::string& set, const std::string&) { return set + kTileFolder + "/Tile_+000_+000.osgb"; },
      kOtherKind},
-    {"a tile outside by ..", CacheKind::LocalOsgb,
+    {"OutsideByParentFolders", "a tile outside by ..", CacheKind::LocalOsgb,
      [](const std::string& set, const std::string&) { return set + kTileFolder + "/../../../outside/secret.osgb"; },
      kOutside},
-    {"a tile outside by an absolute path", CacheKind::LocalOsgb,
+    {"OutsideByAbsolutePath", "a tile outside by an absolute path", CacheKind::LocalOsgb,
      [](const std::string&, const std::string& outside) { return outside; }, kOutside},
-    {"a tile outside through a symbolic link", CacheKind::LocalOsgb,
+    {"OutsideThroughSymbolicLink", "a tile outside through a symbolic link", CacheKind::LocalOsgb,
      [](const std::string& set, const std::string&) { return set + kTileFolder + "/link.osgb"; }, kOutside},
-    {"a file on disk named by a served cache", CacheKind::ServedOsgb,
+    {"LocalFileOfServedCache", "a file on disk named by a served cache", CacheKind::ServedOsgb,
      [](const std::string&, const std::string& outside) { return outside; }, kOutside},
 };
 
@@ -117,13 +117,7 @@ TEST_P(PagedTileSetTest, IsLeftOutUnopened)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PagedTileSetTest, ::testing::ValuesIn(kLeftOut),
-                         [](const ::testing::TestParamInfo<LeftOut>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<LeftOut>& info) { return std::string(info.param.id); });
 
 // The same set's own tiles read, a symbolic link that stays inside the folder too.
 TEST_F(CacheWithStrayFiles, TilesInsideTheFolderAreRead)

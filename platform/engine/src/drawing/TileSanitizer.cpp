@@ -61,17 +61,18 @@ class TileSanitizer : public osg::NodeVisitor
 public:
     explicit TileSanitizer(osgDB::Options* options) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), mOptions(options) {}
 
-    // Whatever options a tile brings, its finer files and the files of its proxies, which the
-    // pager reads too, come through the door of the tile's own set.
     void apply(osg::PagedLOD& lod) override
     {
-        lod.setDatabaseOptions(mOptions);
+        if (!lod.getDatabaseOptions())
+            lod.setDatabaseOptions(mOptions);
         traverse(lod);
     }
 
+    // A proxy may leave the reading of its files to the pager: they come through the same door.
     void apply(osg::ProxyNode& proxy) override
     {
-        proxy.setDatabaseOptions(mOptions);
+        if (!proxy.getDatabaseOptions())
+            proxy.setDatabaseOptions(mOptions);
         traverse(proxy);
     }
 

@@ -8,6 +8,7 @@
 
 #include <osg/NodeVisitor>
 #include <osg/PagedLOD>
+#include <osg/ProxyNode>
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -105,23 +106,35 @@ struct LoadedFiles : osg::NodeVisitor
     int underWay = 0;
 };
 
-// Whether the paged level naming a file has been given what it read for it (the tile, or the
-// stand-in of a tile that could not be read).
+// Whether the paged level (or proxy) naming a file has been given what it read for it (the tile,
+// or the stand-in of a tile that could not be read).
 struct FileMerged : osg::NodeVisitor
 {
     explicit FileMerged(const std::string& name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(name) {}
     void apply(osg::PagedLOD& lod) override
     {
         for (unsigned i = 0; i < lod.getNumFileNames(); ++i)
-            if (lod.getFileName(i) == name && i < lod.getNumChildren()) {
-                merged = true;
-                given.push_back(lod.getChild(i));
-            }
+            Check(lod, lod.getFileName(i), i);
         traverse(lod);
+    }
+    void apply(osg::ProxyNode& proxy) override
+    {
+        for (unsigned i = 0; i < proxy.getNumFileNames(); ++i)
+            Check(proxy, proxy.getFileName(i), i);
+        traverse(proxy);
     }
     std::string name;
     bool merged = false;
     std::vector<const osg::Node*> given;   // what each paged level naming the file was given
+
+private:
+    void Check(const osg::Group& level, const std::string& file, unsigned index)
+    {
+        if (file != name || index >= level.getNumChildren())
+            return;
+        merged = true;
+        given.push_back(level.getChild(index));
+    }
 };
 
 // Draws until the picture passes the check (tiles are read in the background), at most 15 s.

@@ -1,7 +1,8 @@
 // A photogrammetry set whose finest tile links to files the viewer must not read for it: an OBJ
-// file, a scene file whose proxy names one, and a good tile outside the set's folder, reached by
-// "..", by an absolute path, below a folder stored in the tile and through a symbolic link. The
-// pager leaves each out unopened, with no crash, and the tile holding the links stays drawn.
+// file (named by a paged level, or by a proxy left to the pager), a scene file whose proxy names
+// one, and a good tile outside the set's folder, reached by "..", by an absolute path, below a
+// folder stored in the tile and through a symbolic link. The pager leaves each out unopened, with
+// no crash, and the tile holding the links stays drawn.
 #include "DrawingTest.h"
 #include "EngineTestSupport.h"
 #include "NotReadLog.h"
@@ -34,6 +35,7 @@ struct StrayLink
     // stray files and the folder outside the set.
     std::string (*child)(const StrayFiles& stray);
     std::string (*databasePath)(const std::string& outside);
+    bool byProxy;   // named by a proxy the pager reads, not by the paged levels
 };
 
 void PrintTo(const StrayLink& link, std::ostream* out)
@@ -47,15 +49,16 @@ std::string NoFolder(const std::string&)
 }
 
 const StrayLink kStrayLinks[] = {
-    {"ObjFile", [](const StrayFiles&) { return std::string("evil.obj"); }, NoFolder},
-    {"ProxyOfObjFile", [](const StrayFiles&) { return std::string("evil.osg"); }, NoFolder},
+    {"ObjFile", [](const StrayFiles&) { return std::string("evil.obj"); }, NoFolder, false},
+    {"ProxyOfObjFile", [](const StrayFiles&) { return std::string("evil.osg"); }, NoFolder, false},
     {"OutsideByParentFolders", [](const StrayFiles&) { return std::string("../../../outside/secret.osgb"); },
-     NoFolder},
+     NoFolder, false},
     {"OutsideByAbsolutePath", [](const StrayFiles& stray) { return stray.outside; },
-     [](const std::string&) { return std::string("/"); }},
+     [](const std::string&) { return std::string("/"); }, false},
     {"OutsideBelowStoredFolder", [](const StrayFiles&) { return std::string("secret.osgb"); },
-     [](const std::string& outside) { return outside; }},
-    {"OutsideThroughSymbolicLink", [](const StrayFiles&) { return std::string("link.osgb"); }, NoFolder},
+     [](const std::string& outside) { return outside; }, false},
+    {"OutsideThroughSymbolicLink", [](const StrayFiles&) { return std::string("link.osgb"); }, NoFolder, false},
+    {"ObjFileOfDeferredProxy", [](const StrayFiles& stray) { return stray.obj; }, NoFolder, true},
 };
 
 class StrayLinkDrawingTest : public ::testing::TestWithParam<StrayLink>
@@ -80,7 +83,9 @@ protected:
                                     error))
             << error;
         child = GetParam().child(stray);
-        ASSERT_TRUE(RelinkFinerFiles(tile, child, GetParam().databasePath(outside), error)) << error;
+        ASSERT_TRUE(GetParam().byProxy ? AddDeferredProxy(tile, child, error)
+                                       : RelinkFinerFiles(tile, child, GetParam().databasePath(outside), error))
+            << error;
         for (const std::string& file : {stray.obj, stray.proxy, stray.outside, outside})
             ASSERT_TRUE(opened.Watch(file)) << file;
     }
@@ -118,10 +123,10 @@ TEST_P(StrayLinkDrawingTest, IsLeftOutUnopenedAndTheTileStaysDrawn)
     std::vector<const osg::Node*> given;
     const QImage picture = DrawWhereTheTileLies(given);
 
-    ASSERT_FALSE(given.empty()) << "the pager answered the paged levels";
+    EXPECT_EQ(opened.Opened(), std::vector<std::string>());
+    ASSERT_FALSE(given.empty()) << "the pager answered the tile's links";
     for (const osg::Node* each : given)
         EXPECT_EQ(each->getName(), "coarser level stand-in") << "what the link names is not drawn";
-    EXPECT_EQ(opened.Opened(), std::vector<std::string>());
     EXPECT_GE(NotReadLog::Count(QString::fromStdString(child)), 1) << "a named line";
     const QRect middle(kWidth / 2 - 20, kHeight / 2 - 20, 40, 40);
     EXPECT_GT(Share(picture, middle, [](const QColor& c) { return OfColour(c, testdata::LevelColour(1)); }), 0.95);

@@ -77,3 +77,19 @@ bool RelinkFinerFiles(const std::string& tile, const std::string& child, const s
     }
     return true;
 }
+
+bool AddDeferredProxy(const std::string& tile, const std::string& file, std::string& error)
+{
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    osg::ref_ptr<osg::Node> node = osgDB::readRefNodeFile(tile);
+    osg::ref_ptr<osg::ProxyNode> proxy = new osg::ProxyNode;
+    proxy->setFileName(0, file);
+    proxy->setLoadingExternalReferenceMode(osg::ProxyNode::DEFER_LOADING_TO_DATABASE_PAGER);
+    group->addChild(node);
+    group->addChild(proxy);
+    if (!node || !osgDB::writeNodeFile(*group, tile)) {
+        error = "cannot add a proxy to " + tile;
+        return false;
+    }
+    return true;
+}

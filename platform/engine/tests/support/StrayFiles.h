@@ -23,3 +23,6 @@ bool WriteStrayFiles(const std::string& tileFolder, const std::string& outsideFo
 // folder `databasePath` stored in the tile (none when empty: the tile's own folder).
 bool RelinkFinerFiles(const std::string& tile, const std::string& child, const std::string& databasePath,
                       std::string& error);
+
+// Adds to the .osgb tile a proxy that leaves the reading of `file` to the pager.
+bool AddDeferredProxy(const std::string& tile, const std::string& file, std::string& error);
