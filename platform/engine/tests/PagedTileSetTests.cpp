@@ -9,6 +9,7 @@
 #include "drawing/TileSanitizer.h"
 
 #include <osgDB/ReadFile>
+#include <osgDB/Registry>
 
 #include <QTemporaryDir>
 
@@ -129,6 +130,25 @@ TEST_F(CacheWithStrayFiles, TilesInsideTheFolderAreRead)
         ASSERT_TRUE(read) << name;
         EXPECT_FALSE(IsCoarserLevelStandIn(read.get())) << name;
     }
+}
+
+// The scene-graph library seeks a file that is not where it is named by its bare name in the
+// folders it is told of; a tile missing from the cache is not sought there.
+TEST_F(CacheWithStrayFiles, AMissingTileIsNotSoughtElsewhere)
+{
+    const std::string outside = (root.path() + "/outside").toStdString();
+    std::filesystem::copy_file(stray.outside, outside + "/secret.s3mb");
+    osgDB::FilePathList& sought = osgDB::Registry::instance()->getDataFilePathList();
+    sought.push_back(outside);
+    for (CacheKind kind : {CacheKind::LocalOsgb, CacheKind::LocalS3mb}) {
+        const std::string name = set + kTileFolder + (kind == CacheKind::LocalOsgb ? "/secret.osgb" : "/secret.s3mb");
+        SCOPED_TRACE(name);
+        OpenedFiles opened;
+        ASSERT_TRUE(opened.Watch(outside));
+        EXPECT_TRUE(IsCoarserLevelStandIn(osgDB::readNodeFile(name, Options(kind).get())));
+        EXPECT_EQ(opened.Opened(), std::vector<std::string>());
+    }
+    sought.pop_back();
 }
 
 } // namespace
