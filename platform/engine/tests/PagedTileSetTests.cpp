@@ -145,7 +145,8 @@ TEST_F(CacheWithStrayFiles, AMissingTileIsNotSoughtElsewhere)
         SCOPED_TRACE(name);
         OpenedFiles opened;
         ASSERT_TRUE(opened.Watch(outside));
-        EXPECT_TRUE(IsCoarserLevelStandIn(osgDB::readNodeFile(name, Options(kind).get())));
+        const osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, Options(kind).get());
+        EXPECT_TRUE(IsCoarserLevelStandIn(read.get()));
         EXPECT_EQ(opened.Opened(), std::vector<std::string>());
     }
     sought.pop_back();
