@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -71,6 +72,15 @@ bool ToGeographic(CacheProfile& profile, std::string& error)
     return true;
 }
 
+// A cache holds tiles of one kind, the kind its root tiles name; it pages no file of another.
+std::optional<TileKind> CacheTileKind(const CacheProfile& profile)
+{
+    for (const ProfileTile& tile : profile.tiles)
+        if (std::optional<TileKind> kind = TileKindOfFile(tile.file))
+            return kind;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool LoadModelCache(const std::string& profilePath, const ServedTiles* served, LoadedLayer& layer, std::string& error)
@@ -93,7 +103,9 @@ bool LoadModelCacheBytes(const std::string& profilePath, const std::string& byte
     placed->setName(profilePath);
 
     std::string folder = served ? served->folder : ProfileFolder(profilePath);
-    osg::ref_ptr<osgDB::Options> options = served ? ServedTileReadOptions(*served) : TileReadOptions();
+    const std::optional<TileKind> kind = CacheTileKind(profile);
+    osg::ref_ptr<osgDB::Options> options =
+        served ? ServedTileReadOptions(*served, kind) : LocalTileReadOptions(folder, kind);
     osg::BoundingBoxd all;
     for (const ProfileTile& tile : profile.tiles)
         if (tile.hasBox)

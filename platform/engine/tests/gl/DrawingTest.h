@@ -7,6 +7,10 @@
 #include <testdata/LoadedFiles.h>
 #include <testdata/RequireDisplay.h>
 
+#include <osg/NodeVisitor>
+#include <osg/PagedLOD>
+#include <osg/ProxyNode>
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 inline bool IsSpace(const QColor& c)
 {
@@ -83,6 +88,37 @@ inline double ChangedShare(const QImage& a, const QImage& b, const QRect& region
 }
 
 using testdata::LoadedFiles;
+
+// Whether the paged level (or proxy) naming a file has been given what it read for it (the tile,
+// or the stand-in of a tile that could not be read).
+struct FileMerged : osg::NodeVisitor
+{
+    explicit FileMerged(const std::string& name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(name) {}
+    void apply(osg::PagedLOD& lod) override
+    {
+        for (unsigned i = 0; i < lod.getNumFileNames(); ++i)
+            Check(lod, lod.getFileName(i), i);
+        traverse(lod);
+    }
+    void apply(osg::ProxyNode& proxy) override
+    {
+        for (unsigned i = 0; i < proxy.getNumFileNames(); ++i)
+            Check(proxy, proxy.getFileName(i), i);
+        traverse(proxy);
+    }
+    std::string name;
+    bool merged = false;
+    std::vector<const osg::Node*> given;   // what each paged level naming the file was given
+
+private:
+    void Check(const osg::Group& level, const std::string& file, unsigned index)
+    {
+        if (file != name || index >= level.getNumChildren())
+            return;
+        merged = true;
+        given.push_back(level.getChild(index));
+    }
+};
 
 // Draws until the picture passes the check (tiles are read in the background), at most 15 s.
 inline QImage DrawFramesUntil(SceneControl& control, const std::function<bool(const QImage&)>& done)
