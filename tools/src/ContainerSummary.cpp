@@ -82,9 +82,9 @@ void ReadBody(Cursor& in, ContainerSummary& s)
                 value = in.Read<double>();
         in.Read<double>();  // shininess
         m.transparent = in.Read<std::uint8_t>() != 0;
-        s.materialColours.push_back(m);
         for (std::uint32_t k = in.Read<std::uint32_t>(); k > 0; --k)
-            in.String();
+            m.textures.push_back(in.String());
+        s.materialColours.push_back(m);
     }
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
         ContainerSummary::Skeleton k;
@@ -103,7 +103,13 @@ void ReadBody(Cursor& in, ContainerSummary& s)
         in.SkipArray(4);         // normals
         in.SkipArray(4);         // colours
         k.featureIds = in.SkipArray(4);
-        for (int channel = 0; channel < 8; ++channel) {
+        k.uvDimension = in.Read<std::uint16_t>();
+        const std::uint32_t uvs = in.Read<std::uint32_t>();
+        const unsigned char* uvValues = in.Take(size_t(uvs) * 4);
+        k.uvs.resize(uvs);
+        if (uvs > 0)
+            std::memcpy(k.uvs.data(), uvValues, size_t(uvs) * 4);
+        for (int channel = 1; channel < 8; ++channel) {
             in.Read<std::uint16_t>();
             in.SkipArray(4);
         }
