@@ -55,10 +55,10 @@ inline std::string Lines(const std::vector<std::string>& lines)
     return text;
 }
 
-// The errors and warnings of a read, a line each.
+// The errors, losses and warnings of a read, a line each.
 inline std::string Problems(const B3DMReadResult& result)
 {
-    return Lines(result.report.errors) + Lines(result.report.warnings);
+    return Lines(result.report.errors) + Lines(result.report.losses) + Lines(result.report.warnings);
 }
 
 // Longitude, latitude (degrees) and height of an Earth-centred point, by

@@ -83,8 +83,11 @@ bool ReadOsgbFile(B3DMThread& worker, const NerqUnicodeString& path, const std::
                   GLTF::Asset* asset, COLLADA2GLTF::Writer* writer, const Fail& fail)
 {
     std::string error;
+    KxOsgbImageScope images;
+    images.setFolder = worker.mInputFolder.ToStd();
     const osg::ref_ptr<osg::Node> scene =
-        KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error);
+        KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error, true, &images);
+    worker.mLeftOut.insert(worker.mLeftOut.end(), images.imagesLeftOut.begin(), images.imagesLeftOut.end());
     if (worker.mRootIndex >= 0)
         worker.mRootBatchIds->Give(size_t(worker.mRootIndex), scene ? GeometryBatchIds(scene.get()) : std::vector<uint32_t>());
     KxModelNode model;

@@ -96,7 +96,10 @@ std::string EastNorthUp(double lon, double lat)
     return "[" + text + "]";
 }
 
-Bytes QuadrantB3dm(int version)
+// Bytes that start as a JPEG file does and are none.
+const Bytes kNoJpeg = {0xFF, 0xD8, 'n', 'o', ' ', 'J', 'P', 'E', 'G'};
+
+Bytes QuadrantB3dm(int version, QuadrantImageFile image)
 {
     // glTF keeps Y up and counts v from the picture's top row.
     std::vector<float> positions, uvs;
@@ -108,7 +111,8 @@ Bytes QuadrantB3dm(int version)
     const int position = asset.AddFloats(positions, "VEC3");
     const int uv = asset.AddFloats(uvs, "VEC2");
     const int indices = asset.AddIndices(QuadrantTriangles(), 5123);
-    const int material = asset.AddTexturedMaterial(QuadrantJpeg(), "image/jpeg");
+    const int material = asset.AddTexturedMaterial(
+        image == QuadrantImageFile::Undecodable ? kNoJpeg : QuadrantJpeg(), "image/jpeg");
     if (version == 1) {
         auto id = [](const char* kind, int n) { return std::string("\"") + kind + "_" + std::to_string(n) + "\""; };
         return WrapB3dm(asset.Glb1("\"meshes\":{\"mesh_0\":{\"primitives\":[{\"attributes\":{\"POSITION\":" +
@@ -167,7 +171,7 @@ bool WriteQuadrantJpegFile(const std::string& path)
 }
 
 bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], std::string& profile,
-                          std::string& error)
+                          std::string& error, QuadrantImageFile imageFile)
 {
     OsgbTileSetOptions options;
     options.folder = folder;
@@ -178,19 +182,32 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
         error = "cannot create " + tileFolder;
         return false;
     }
-    // "Include file" mode copies the image file into the tile.
-    const std::string imagePath = JoinPath(tileFolder, "quadrants.jpg");
-    if (!WriteQuadrantJpegFile(imagePath)) {
+    // "Include file" mode copies the image file beside the tile into it; the
+    // other modes name a file the tile's reader finds on its own.
+    std::string name = kQuadrantImageName, hint = "WriteImageHint=IncludeFile", imageFolder = tileFolder;
+    if (imageFile == QuadrantImageFile::InSetFolder) {
+        name = std::string("../../Textures/") + kQuadrantImageName;
+        hint = "WriteImageHint=UseExternal";
+        imageFolder = JoinPath(folder, "Textures");
+    } else if (imageFile == QuadrantImageFile::OutsideSet) {
+        name = std::string("../../../outside/") + kQuadrantImageName;
+        hint = "WriteImageHint=UseExternal";
+        imageFolder = JoinPath(folder, "../outside");
+    }
+    const std::string imagePath = JoinPath(imageFolder, kQuadrantImageName);
+    if (!MakeFolder(imageFolder) ||
+        !WriteFile(imagePath, imageFile == QuadrantImageFile::Undecodable ? kNoJpeg : QuadrantJpeg())) {
         error = "cannot write " + imagePath;
         return false;
     }
     osg::ref_ptr<osg::Image> image = QuadrantImage(64);
-    image->setFileName("quadrants.jpg");
-    osg::ref_ptr<osgDB::Options> write = new osgDB::Options("WriteImageHint=IncludeFile");
+    image->setFileName(name);
+    osg::ref_ptr<osgDB::Options> write = new osgDB::Options(hint);
     write->getDatabasePathList().push_back(tileFolder);
-    const std::string tile = JoinPath(tileFolder, title + ".osgb");
+    const std::string tile = JoinPath(folder, kQuadrantTile);
     const bool written = osgDB::writeNodeFile(*MeshNode(image.get()), tile, write.get());
-    std::remove(imagePath.c_str());
+    if (hint == "WriteImageHint=IncludeFile")
+        std::remove(imagePath.c_str());
     if (!written) {
         error = "cannot write " + tile;
         return false;
@@ -199,7 +216,7 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
     for (const QuadrantVertex& v : QuadrantMesh())
         box.expandBy(osg::Vec3d(v.position[0], v.position[1], v.position[2]));
     profile = JoinPath(folder, options.profileName);
-    if (!WriteOsgbProfile(options, {"Data/" + title + "/" + title + ".osgb"}, {box}, profile)) {
+    if (!WriteOsgbProfile(options, {kQuadrantTile}, {box}, profile)) {
         error = "cannot write " + profile;
         return false;
     }
@@ -207,9 +224,9 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
 }
 
 bool WriteQuadrantTileset(const std::string& folder, int version, double lon, double lat, std::string& tileset,
-                          std::string& error)
+                          std::string& error, QuadrantImageFile image)
 {
-    if (!MakeFolder(folder) || !WriteFile(JoinPath(folder, "tile.b3dm"), QuadrantB3dm(version))) {
+    if (!MakeFolder(folder) || !WriteFile(JoinPath(folder, "tile.b3dm"), QuadrantB3dm(version, image))) {
         error = "cannot write the tile in " + folder;
         return false;
     }

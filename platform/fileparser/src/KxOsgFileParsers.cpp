@@ -27,10 +27,10 @@ bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, KxModelNode& nod
 }
 
 // Reads the scene of one file and builds the parser's model from it.
-bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options, std::unique_ptr<KxModelNode>& result,
-              std::string& error)
+bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options, KxOsgbImageScope& images,
+              std::unique_ptr<KxModelNode>& result, std::string& error)
 {
-    osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path.ToStd(), options, error);
+    osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path.ToStd(), options, error, true, &images);
     if (!scene)
         return false;
     auto node = std::make_unique<KxModelNode>();
@@ -51,10 +51,14 @@ bool KxOSGBFileParser::Open(const KxModelImportParams& params)
 {
     Close();
     KxFileParseManager::Initialize();
+    m_LeftOut.clear();
     std::unique_ptr<KxModelNode> node;
     std::string error;
-    if (!ReadInto(params.GetFilePathName(), osgDB::Registry::instance()->getOptions(), node, error))
+    KxOsgbImageScope images;
+    images.setFolder = params.GetSetFolder().ToStd();
+    if (!ReadInto(params.GetFilePathName(), osgDB::Registry::instance()->getOptions(), images, node, error))
         return Fail(NerqUnicodeString().FromStd(error));
+    m_LeftOut = std::move(images.imagesLeftOut);
     SetModelNode(std::move(node));
     return true;
 }

@@ -266,6 +266,27 @@ std::string WriteSource(Source source, const std::string& folder)
     return path;
 }
 
+// The textured groups of every tile an output holds.
+std::vector<TexturedGroup> ReadOutput(const std::string& folder)
+{
+    std::vector<TexturedGroup> groups;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() == ".b3dm")
+            ReadB3dmGroups(entry.path().string(), groups);
+        else if (entry.path().extension() == ".s3mb")
+            ReadS3mbGroups(entry.path().string(), groups);
+    }
+    return groups;
+}
+
+int CheckGroups(const std::vector<TexturedGroup>& groups)
+{
+    int checked = 0;
+    for (const TexturedGroup& group : groups)
+        checked += CheckGroup(group);
+    return checked;
+}
+
 class TextureRoads : public ::testing::TestWithParam<Road>
 {
 };
@@ -280,23 +301,126 @@ TEST_P(TextureRoads, EveryTexturedVertexShowsTheColourOfItsSource)
         const std::string output = temp.path + "/step" + std::to_string(step);
         const ConversionResult result = road.steps[step](from, output);
         ASSERT_TRUE(result.ok) << "step " << step << ": " << (result.failures.empty() ? "" : result.failures.front());
-        std::vector<TexturedGroup> groups;
-        for (const auto& entry : fs::recursive_directory_iterator(output)) {
-            if (entry.path().extension() == ".b3dm")
-                ReadB3dmGroups(entry.path().string(), groups);
-            else if (entry.path().extension() == ".s3mb")
-                ReadS3mbGroups(entry.path().string(), groups);
-        }
+        const std::vector<TexturedGroup> groups = ReadOutput(output);
         ASSERT_FALSE(groups.empty()) << "step " << step << " wrote no textured tile";
-        int checked = 0;
-        for (const TexturedGroup& group : groups)
-            checked += CheckGroup(group);
-        EXPECT_GT(checked, 0);
+        EXPECT_GT(CheckGroups(groups), 0);
         from = result.profilePath;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, TextureRoads, ::testing::ValuesIn(kRoads),
                          [](const ::testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
+
+// Image files of an OSGB tile on the roads that read OSGB: one the tile keeps
+// that does not decode, one in a folder of the set beside the tile's, one
+// outside the set. An image inside the set is read wherever it lies, as links
+// are; one left out is a line of the conversion naming the tile and the
+// image, and the tile is converted without it.
+struct ImageCase
+{
+    const char* name;
+    testdata::QuadrantImageFile image;
+    ConversionResult (*convert)(const std::string&, const std::string&);
+    const char* tileWritten;
+    bool read;
+};
+
+void PrintTo(const ImageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const ImageCase kImageCases[] = {
+    {"SetFolderImageToB3dm", testdata::QuadrantImageFile::InSetFolder, OsgbToB3dm, ".b3dm", true},
+    {"SetFolderImageToS3mb", testdata::QuadrantImageFile::InSetFolder, OsgbToS3mb, ".s3mb", true},
+    {"ImageOutsideTheSetToB3dm", testdata::QuadrantImageFile::OutsideSet, OsgbToB3dm, ".b3dm", false},
+    {"ImageOutsideTheSetToS3mb", testdata::QuadrantImageFile::OutsideSet, OsgbToS3mb, ".s3mb", false},
+    {"UndecodableEmbeddedImageToB3dm", testdata::QuadrantImageFile::Undecodable, OsgbToB3dm, ".b3dm", false},
+    {"UndecodableEmbeddedImageToS3mb", testdata::QuadrantImageFile::Undecodable, OsgbToS3mb, ".s3mb", false},
+};
+
+class OsgbImageFiles : public ::testing::TestWithParam<ImageCase>
+{
+};
+
+TEST_P(OsgbImageFiles, AreReadOrNamedAsLeftOut)
+{
+    const ImageCase& row = GetParam();
+    testdata::TempFolder temp;
+    const std::string set = temp.path + "/set";
+    std::string profile, error;
+    const double position[3] = {kLon, kLat, 20.0};
+    ASSERT_TRUE(testdata::WriteQuadrantOsgbSet(set, position, profile, error, row.image)) << error;
+    const std::string output = temp.path + "/out";
+    const ConversionResult result = row.convert(profile, output);
+    EXPECT_EQ(result.filesFailed, 0) << "the tile is converted, with or without its image";
+    EXPECT_TRUE(fs::exists(fs::path(output) / fs::path(testdata::kQuadrantTile).replace_extension(row.tileWritten)));
+    const std::vector<TexturedGroup> groups = ReadOutput(output);
+    if (row.read) {
+        EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+        ASSERT_FALSE(groups.empty()) << "the image is left out";
+        EXPECT_GT(CheckGroups(groups), 0);
+        return;
+    }
+    EXPECT_FALSE(result.ok) << "the run says it converted everything";
+    EXPECT_TRUE(groups.empty()) << "a picture that was left out is shown";
+    const std::string tile = (fs::path(set) / testdata::kQuadrantTile).string();
+    const bool named = std::any_of(result.failures.begin(), result.failures.end(), [&](const std::string& line) {
+        return line.find(tile) != std::string::npos && line.find(testdata::kQuadrantImageName) != std::string::npos;
+    });
+    EXPECT_TRUE(named) << "no line names " << tile << " and its image; the lines:\n"
+                       << (result.failures.empty() ? std::string("(none)") : result.failures.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, OsgbImageFiles, ::testing::ValuesIn(kImageCases),
+                         [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+
+// The same for an image a b3dm keeps in its body, on the glTF roads: the
+// tile is converted with the default material, and a line names the tile
+// and its image.
+struct GltfImageCase
+{
+    const char* name;
+    Source source;
+    ConversionResult (*convert)(const std::string&, const std::string&);
+};
+
+void PrintTo(const GltfImageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const GltfImageCase kGltfImageCases[] = {
+    {"Gltf2", Source::Gltf2, TilesToLocalS3mb},
+    {"Gltf1", Source::Gltf1, TilesV1ToS3mb},
+};
+
+class UndecodableGltfImage : public ::testing::TestWithParam<GltfImageCase>
+{
+};
+
+TEST_P(UndecodableGltfImage, IsNamedAsLeftOut)
+{
+    const GltfImageCase& row = GetParam();
+    testdata::TempFolder temp;
+    std::string tileset, error;
+    ASSERT_TRUE(testdata::WriteQuadrantTileset(temp.path + "/tiles", row.source == Source::Gltf1 ? 1 : 2, kLon, kLat,
+                                               tileset, error, testdata::QuadrantImageFile::Undecodable))
+        << error;
+    const ConversionResult result = row.convert(tileset, temp.path + "/out");
+    EXPECT_FALSE(result.ok) << "the run says it converted everything";
+    EXPECT_EQ(result.filesFailed, 0) << "the tile is converted without its image";
+    EXPECT_TRUE(fs::exists(temp.path + "/out/tile.s3mb"));
+    EXPECT_TRUE(ReadOutput(temp.path + "/out").empty()) << "a picture that was left out is shown";
+    const bool named = std::any_of(result.failures.begin(), result.failures.end(), [](const std::string& line) {
+        return line.rfind("tile.b3dm: ", 0) == 0 && line.find("image") != std::string::npos &&
+               line.find("does not decode") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << "no line names the tile and its image; the lines:\n"
+                       << (result.failures.empty() ? std::string("(none)") : result.failures.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, UndecodableGltfImage, ::testing::ValuesIn(kGltfImageCases),
+                         [](const ::testing::TestParamInfo<GltfImageCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -51,6 +51,8 @@ public:
     // Outcome, read by the driver once the worker has ended.
     int mFilesWritten = 0;
     std::vector<std::string> mFailures;
+    // What files were converted without (an image that cannot be read), a line each.
+    std::vector<std::string> mLeftOut;
     // The files handled that gave no output, in order.
     std::vector<NerqUnicodeString> mFailedFiles;
     // What every file read gives its folder's level-of-detail tree, so the

@@ -35,16 +35,30 @@ std::vector<unsigned char> QuadrantJpeg(int side = 64);
 // Writes it to a file.
 bool WriteQuadrantJpegFile(const std::string& path);
 
-// An OSGB tile set of one tile folder holding the mesh as its one file (JPEG
-// embedded), at (lon, lat, height) on the local ellipsoid frame, with its
-// XML cache profile; the profile's path in `profile`.
-bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], std::string& profile,
-                          std::string& error);
+// How the OSGB tile keeps its picture.
+enum class QuadrantImageFile
+{
+    Embedded,        // a JPEG file inside the tile
+    Undecodable,     // a file inside the tile, named quadrants.jpg, that is no JPEG
+    InSetFolder,     // ../../Textures/quadrants.jpg: a folder of the set, beside Data
+    OutsideSet,      // ../../../outside/quadrants.jpg: beside the set's folder
+};
 
-// A tileset.json of one b3dm tile of glTF `version` (2, or 1 with
-// KHR_binary_glTF) holding the mesh, stored Y up as glTF has it, placed at
-// (lon, lat) by the tile's transform; the tileset's path in `tileset`.
+// The tile's name in the set, and the name of its picture.
+constexpr const char* kQuadrantTile = "Data/Tile_+000_+000/Tile_+000_+000.osgb";
+constexpr const char* kQuadrantImageName = "quadrants.jpg";
+
+// An OSGB tile set of one tile folder holding the mesh as its one file
+// (kQuadrantTile), at (lon, lat, height) on the local ellipsoid frame, with
+// its XML cache profile; the profile's path in `profile`.
+bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], std::string& profile,
+                          std::string& error, QuadrantImageFile image = QuadrantImageFile::Embedded);
+
+// A tileset.json of one b3dm tile (tile.b3dm) of glTF `version` (2, or 1
+// with KHR_binary_glTF) holding the mesh, stored Y up as glTF has it, placed
+// at (lon, lat) by the tile's transform; the tileset's path in `tileset`. The
+// picture is embedded, or (Undecodable) bytes that are no JPEG stand for it.
 bool WriteQuadrantTileset(const std::string& folder, int version, double lon, double lat, std::string& tileset,
-                          std::string& error);
+                          std::string& error, QuadrantImageFile image = QuadrantImageFile::Embedded);
 
 } // namespace testdata
