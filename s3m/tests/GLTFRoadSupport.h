@@ -5,6 +5,7 @@
 #include <s3m/B3DMReader.h>
 #include <s3m/S3MBTool.h>
 
+#include <fileparser/KxImageOperator.h>
 #include <model/KxModelNode.h>
 #include <testdata/GltfTiles.h>
 
@@ -18,6 +19,17 @@
 namespace gltfroad {
 
 using testdata::Bytes;
+
+// A PNG file of one grey, for tiles whose image must decode.
+inline Bytes Png(unsigned width, unsigned height)
+{
+    KxTextureData pixels;
+    pixels.m_nWidth = width;
+    pixels.m_nHeight = height;
+    pixels.m_enFormat = PF_RGBA8;
+    pixels.m_Pixels.assign(std::size_t(width) * height * 4, 90);
+    return KxImageOperator::EncodePng(pixels);
+}
 
 // Reads b3dm bytes as the tile "tile.b3dm" (output "/nowhere/tile.s3mb")
 // through the road of glTF `version`.
