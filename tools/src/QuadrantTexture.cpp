@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -189,7 +190,7 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
         name = std::string("../../Textures/") + kQuadrantImageName;
         hint = "WriteImageHint=UseExternal";
         imageFolder = JoinPath(folder, "Textures");
-    } else if (imageFile == QuadrantImageFile::OutsideSet) {
+    } else if (imageFile == QuadrantImageFile::OutsideSet || imageFile == QuadrantImageFile::LinkedOutOfSet) {
         name = std::string("../../../outside/") + kQuadrantImageName;
         hint = "WriteImageHint=UseExternal";
         imageFolder = JoinPath(folder, "../outside");
@@ -199,6 +200,17 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
         !WriteFile(imagePath, imageFile == QuadrantImageFile::Undecodable ? kNoJpeg : QuadrantJpeg())) {
         error = "cannot write " + imagePath;
         return false;
+    }
+    if (imageFile == QuadrantImageFile::LinkedOutOfSet) {
+        name = std::string("../../Textures/") + kQuadrantImageName;
+        std::error_code failed;
+        std::filesystem::create_directories(JoinPath(folder, "Textures"), failed);
+        std::filesystem::create_symlink(std::filesystem::absolute(imagePath),
+                                        JoinPath(folder, std::string("Textures/") + kQuadrantImageName), failed);
+        if (failed) {
+            error = "cannot link the image into " + folder;
+            return false;
+        }
     }
     osg::ref_ptr<osg::Image> image = QuadrantImage(64);
     image->setFileName(name);

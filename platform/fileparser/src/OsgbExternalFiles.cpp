@@ -83,7 +83,10 @@ public:
                                                 : std::filesystem::path();
         osgDB::ReaderWriter* reader =
             found.empty() ? nullptr : osgDB::Registry::instance()->getReaderWriterForExtension(extension);
-        ReadResult result = reader ? reader->readImage(found.u8string(), options) : ReadResult(ReadResult::FILE_NOT_FOUND);
+        if (!found.empty() && !reader)
+            why = "no reader knows its kind";
+        ReadResult result =
+            reader ? reader->readImage(found.u8string(), options) : ReadResult(ReadResult::FILE_NOT_FOUND);
         if (reader && !result.validImage())
             why = "it does not decode";
         if (!result.validImage()) {

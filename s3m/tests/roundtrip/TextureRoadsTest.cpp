@@ -33,7 +33,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace textureroads {
 
 using Point = std::array<double, 3>;
 
@@ -313,9 +313,10 @@ INSTANTIATE_TEST_SUITE_P(Roads, TextureRoads, ::testing::ValuesIn(kRoads),
 
 // Image files of an OSGB tile on the roads that read OSGB: one the tile keeps
 // that does not decode, one in a folder of the set beside the tile's, one
-// outside the set. An image inside the set is read wherever it lies, as links
-// are; one left out is a line of the conversion naming the tile and the
-// image, and the tile is converted without it.
+// outside the set, and one named inside the set that is a symbolic link out
+// of it. An image inside the set is read wherever it lies, as links are; one
+// left out is a line of the conversion naming the tile and the image, and the
+// tile is converted without it.
 struct ImageCase
 {
     const char* name;
@@ -335,6 +336,8 @@ const ImageCase kImageCases[] = {
     {"SetFolderImageToS3mb", testdata::QuadrantImageFile::InSetFolder, OsgbToS3mb, ".s3mb", true},
     {"ImageOutsideTheSetToB3dm", testdata::QuadrantImageFile::OutsideSet, OsgbToB3dm, ".b3dm", false},
     {"ImageOutsideTheSetToS3mb", testdata::QuadrantImageFile::OutsideSet, OsgbToS3mb, ".s3mb", false},
+    {"LinkOutOfTheSetToB3dm", testdata::QuadrantImageFile::LinkedOutOfSet, OsgbToB3dm, ".b3dm", false},
+    {"LinkOutOfTheSetToS3mb", testdata::QuadrantImageFile::LinkedOutOfSet, OsgbToS3mb, ".s3mb", false},
     {"UndecodableEmbeddedImageToB3dm", testdata::QuadrantImageFile::Undecodable, OsgbToB3dm, ".b3dm", false},
     {"UndecodableEmbeddedImageToS3mb", testdata::QuadrantImageFile::Undecodable, OsgbToS3mb, ".s3mb", false},
 };
@@ -423,4 +426,4 @@ TEST_P(UndecodableGltfImage, IsNamedAsLeftOut)
 INSTANTIATE_TEST_SUITE_P(Roads, UndecodableGltfImage, ::testing::ValuesIn(kGltfImageCases),
                          [](const ::testing::TestParamInfo<GltfImageCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace textureroads

@@ -42,6 +42,7 @@ enum class QuadrantImageFile
     Undecodable,     // a file inside the tile, named quadrants.jpg, that is no JPEG
     InSetFolder,     // ../../Textures/quadrants.jpg: a folder of the set, beside Data
     OutsideSet,      // ../../../outside/quadrants.jpg: beside the set's folder
+    LinkedOutOfSet,  // ../../Textures/quadrants.jpg, a symbolic link to that file beside the set's folder
 };
 
 // The tile's name in the set, and the name of its picture.
