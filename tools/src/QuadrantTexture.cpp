@@ -12,6 +12,7 @@
 #include <osgDB/Registry>
 #include <osgDB/WriteFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -213,6 +214,11 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
         }
     }
     osg::ref_ptr<osg::Image> image = QuadrantImage(64);
+    if (imageFile == QuadrantImageFile::PastSideCap) {
+        image->allocateImage(16385, 1, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        std::fill(image->data(), image->data() + image->getTotalSizeInBytes(), 0x80);
+        hint = "WriteImageHint=IncludeData";
+    }
     image->setFileName(name);
     osg::ref_ptr<osgDB::Options> write = new osgDB::Options(hint);
     write->getDatabasePathList().push_back(tileFolder);

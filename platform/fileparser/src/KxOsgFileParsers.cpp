@@ -16,11 +16,18 @@ NerqUnicodeString FileNameOf(const NerqUnicodeString& path)
     return NerqUnicodeString().FromStd(slash == std::string::npos ? text : text.substr(slash + 1));
 }
 
-bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, KxModelNode& node, std::string& error)
+bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, KxModelNode& node, std::string& error,
+               std::vector<std::string>* imagesLeftOut)
 {
     OsgModelBuildOptions build;
     build.fileName = FileNameOf(path);
-    if (BuildModelFromOsg(scene, build, node, error))
+    std::vector<std::string> leftOut;
+    build.imagesLeftOut = &leftOut;
+    const bool built = BuildModelFromOsg(scene, build, node, error);
+    if (imagesLeftOut)
+        for (const std::string& line : leftOut)
+            imagesLeftOut->push_back(path.ToStd() + ": " + line);
+    if (built)
         return true;
     error = path.ToStd() + ": " + error;
     return false;
@@ -34,7 +41,7 @@ bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options, KxOs
     if (!scene)
         return false;
     auto node = std::make_unique<KxModelNode>();
-    if (!BuildFrom(*scene, path, *node, error))
+    if (!BuildFrom(*scene, path, *node, error, &images.imagesLeftOut))
         return false;
     result = std::move(node);
     return true;
@@ -42,9 +49,10 @@ bool ReadInto(const NerqUnicodeString& path, const osgDB::Options* options, KxOs
 
 } // namespace
 
-bool KxBuildOsgbModel(osg::Node& scene, const std::string& path, KxModelNode& node, std::string& error)
+bool KxBuildOsgbModel(osg::Node& scene, const std::string& path, KxModelNode& node, std::string& error,
+                      std::vector<std::string>* imagesLeftOut)
 {
-    return BuildFrom(scene, NerqUnicodeString().FromStd(path), node, error);
+    return BuildFrom(scene, NerqUnicodeString().FromStd(path), node, error, imagesLeftOut);
 }
 
 bool KxOSGBFileParser::Open(const KxModelImportParams& params)

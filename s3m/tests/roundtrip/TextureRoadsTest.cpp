@@ -312,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, TextureRoads, ::testing::ValuesIn(kRoads),
                          [](const ::testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
 // Image files of an OSGB tile on the roads that read OSGB: one the tile keeps
-// that does not decode, one in a folder of the set beside the tile's, one
-// outside the set, and one named inside the set that is a symbolic link out
-// of it. An image inside the set is read wherever it lies, as links are; one
+// that does not decode or is too wide for any texture, one in a folder of
+// the set beside the tile's, one outside the set, and one named inside the
+// set that is a symbolic link out of it. An image inside the set is read wherever it lies, as links are; one
 // left out is a line of the conversion naming the tile and the image, and the
 // tile is converted without it.
 struct ImageCase
@@ -340,6 +340,8 @@ const ImageCase kImageCases[] = {
     {"LinkOutOfTheSetToS3mb", testdata::QuadrantImageFile::LinkedOutOfSet, OsgbToS3mb, ".s3mb", false},
     {"UndecodableEmbeddedImageToB3dm", testdata::QuadrantImageFile::Undecodable, OsgbToB3dm, ".b3dm", false},
     {"UndecodableEmbeddedImageToS3mb", testdata::QuadrantImageFile::Undecodable, OsgbToS3mb, ".s3mb", false},
+    {"ImagePastTheSideCapToB3dm", testdata::QuadrantImageFile::PastSideCap, OsgbToB3dm, ".b3dm", false},
+    {"ImagePastTheSideCapToS3mb", testdata::QuadrantImageFile::PastSideCap, OsgbToS3mb, ".s3mb", false},
 };
 
 class OsgbImageFiles : public ::testing::TestWithParam<ImageCase>

@@ -43,6 +43,7 @@ enum class QuadrantImageFile
     InSetFolder,     // ../../Textures/quadrants.jpg: a folder of the set, beside Data
     OutsideSet,      // ../../../outside/quadrants.jpg: beside the set's folder
     LinkedOutOfSet,  // ../../Textures/quadrants.jpg, a symbolic link to that file beside the set's folder
+    PastSideCap,     // raw pixels inside the tile, named quadrants.jpg, 16385 wide: past any texture's side
 };
 
 // The tile's name in the set, and the name of its picture.

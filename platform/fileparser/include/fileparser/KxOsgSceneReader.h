@@ -42,4 +42,7 @@ class KxModelNode;
 // The model the OSGB parser makes of the scene of the .osgb file at `path`
 // (paged levels of detail kept as links), for a caller that has read the scene
 // for its own use already. False with a message when the scene gives no model.
-bool KxBuildOsgbModel(osg::Node& scene, const std::string& path, KxModelNode& node, std::string& error);
+// `imagesLeftOut`, when given, receives a line per image the model is built
+// without, as KxOsgbImageScope::imagesLeftOut does.
+bool KxBuildOsgbModel(osg::Node& scene, const std::string& path, KxModelNode& node, std::string& error,
+                      std::vector<std::string>* imagesLeftOut = nullptr);
