@@ -34,6 +34,8 @@ enum class OsgbDamage {
     UnknownRootClassCompressed, // the same inside a compressed stream
     ReadThrowsError,        // a node of a class whose read throws std::runtime_error (a class of the tests)
     OldUnknownBinding,      // a file of version 80 whose vertex array's binding is no binding
+    NestedDeepCompressed,   // the quad lies 100,000 groups deep in a compressed stream
+    InflatesJustUnder64MB,  // a compressed file whose stream inflates to 63 MB, twice the largest tile
 };
 
 // Every kind, for tests that run them all.
@@ -48,7 +50,8 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::OldIndicesOfMillions, OsgbDamage::UnknownClass,
                                           OsgbDamage::UnknownCompressor, OsgbDamage::FontFile,
                                           OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed,
-                                          OsgbDamage::ReadThrowsError, OsgbDamage::OldUnknownBinding};
+                                          OsgbDamage::ReadThrowsError, OsgbDamage::OldUnknownBinding,
+                                          OsgbDamage::NestedDeepCompressed, OsgbDamage::InflatesJustUnder64MB};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile.
 const char* OsgbDamageReason(OsgbDamage damage);

@@ -17,12 +17,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// A root tile is read once the eye is closer than this many times its radius.
-const double kLoadRangeFactor = 30.0;
-const double kMinLoadRange = 3000.0;
+// The cache stays drawn, its root tiles read, while its bounding sphere spans at least this many
+// pixels of the view: far away it shrinks to a dot before it goes, however large or small it is.
+const double kMinCachePixels = 4.0;
 
 std::string ProfileFolder(const std::string& profilePath)
 {
@@ -111,13 +112,17 @@ bool LoadModelCacheBytes(const std::string& profilePath, const std::string& byte
         lod->setFileName(0, folder + (served ? engine::EncodeUrlPath(file) : file));
         lod->setDatabaseOptions(options.get());
         // A root tile without a box of its own is paged by the box of the whole cache, so that it
-        // is read only when the eye comes near and let go again when it leaves.
+        // is read only while the cache shows and let go again when it no longer does.
         const osg::BoundingBoxd& box = tile.hasBox ? tile.box : all;
         double radius = box.radius();
         lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
         lod->setCenter(box.center());
         lod->setRadius(radius);
-        lod->setRange(0, 0.0f, float(std::max(kMinLoadRange, radius * kLoadRangeFactor)));
+        // A tile spans on the screen its share of what the whole cache spans, so each root tile
+        // goes when the cache it belongs to shrinks below the least size, not when it alone does.
+        lod->setRangeMode(osg::LOD::PIXEL_SIZE_ON_SCREEN);
+        const double share = all.radius() > 0.0 ? radius / all.radius() : 1.0;
+        lod->setRange(0, float(kMinCachePixels * share), std::numeric_limits<float>::max());
         placed->addChild(lod);
     }
     layer.node = placed;

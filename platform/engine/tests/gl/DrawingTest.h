@@ -4,10 +4,8 @@
 
 #include <engine/SceneControl.h>
 
+#include <testdata/LoadedFiles.h>
 #include <testdata/RequireDisplay.h>
-
-#include <osg/NodeVisitor>
-#include <osg/PagedLOD>
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -84,25 +82,7 @@ inline double ChangedShare(const QImage& a, const QImage& b, const QRect& region
     return all ? double(changed) / all : 0.0;
 }
 
-// How many finer files the paged levels below a node have read so far, and how many they have
-// asked the pager for that are not in yet. A request is the pager's while it is queued, read or
-// waiting to be merged; once merged or dropped, the paged level alone holds it.
-struct LoadedFiles : osg::NodeVisitor
-{
-    LoadedFiles() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::PagedLOD& lod) override
-    {
-        for (unsigned i = 0; i < lod.getNumChildren(); ++i)
-            count += !lod.getFileName(i).empty();
-        for (unsigned i = 0; i < lod.getNumFileNames(); ++i) {
-            const osg::Referenced* request = lod.getDatabaseRequest(i).get();
-            underWay += request && request->referenceCount() > 1;
-        }
-        traverse(lod);
-    }
-    int count = 0;
-    int underWay = 0;
-};
+using testdata::LoadedFiles;
 
 // Draws until the picture passes the check (tiles are read in the background), at most 15 s.
 inline QImage DrawFramesUntil(SceneControl& control, const std::function<bool(const QImage&)>& done)
