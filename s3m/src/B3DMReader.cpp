@@ -53,9 +53,10 @@ void Log(const B3DMReadResult& result)
     for (const std::string& line : result.report.errors)
         KxLogFile::GetInstance().RecordLog(kErrorLevel, -1, NerqUnicodeString().FromStd(line), "B3DMReader",
                                            __LINE__);
-    for (const std::string& line : result.report.warnings)
-        KxLogFile::GetInstance().RecordLog(kWarningLevel, 0, NerqUnicodeString().FromStd(line), "B3DMReader",
-                                           __LINE__);
+    for (const auto* lines : {&result.report.losses, &result.report.warnings})
+        for (const std::string& line : *lines)
+            KxLogFile::GetInstance().RecordLog(kWarningLevel, 0, NerqUnicodeString().FromStd(line), "B3DMReader",
+                                               __LINE__);
 }
 
 B3DMReadResult ReadFile(S3MBTool& tool, const NerqUnicodeString& b3dmPath, const NerqUnicodeString& outputFolder,

@@ -115,7 +115,7 @@ KxSharedPtr<KxModelTexture> BuildTexture(GLTFTables& tables, GLTF::ByteSpan body
         const GLTFBufferViewInfo* view = Find(Road::Views(tables), Road::ViewOf(*image));
         if (view == nullptr || !Road::InBody(*view) ||
             !body.contains(std::uint64_t(view->byteOffset), std::uint64_t(view->byteLength))) {
-            report.warning(label + " lies outside the glb's body; the default material is used");
+            report.loss(label + " lies outside the glb's body; the default material is used");
             return made;
         }
         bytes = body.data + view->byteOffset;
@@ -125,7 +125,7 @@ KxSharedPtr<KxModelTexture> BuildTexture(GLTFTables& tables, GLTF::ByteSpan body
     // kept as the file it arrived as, so it leaves in the tile byte for byte.
     auto pixels = std::make_unique<KxTextureData>();
     if (!KxImageOperator::DecodeImageFile(bytes, size, *pixels)) {
-        report.warning(label + " does not decode; the default material is used");
+        report.loss(label + " does not decode; the default material is used");
         return made;
     }
     KxImageOperator::MakeEncodedTexture(std::vector<unsigned char>(bytes, bytes + size), *pixels);

@@ -99,6 +99,11 @@ struct GeometryBuild
                                                        colorComponents == 4 ? ColorByte(c[3]) : 255));
         }
         vertices->m_TexCoords[0] = Attribute(Road::Texcoord(primitive), "TEXCOORD_0", {2}, vertexCount, uvComponents);
+        // glTF counts v from the image's top row, the model tree (as OpenGL)
+        // from its bottom row; the image keeps its rows as they came. The turn
+        // agrees with every wrap mode, so it holds for coordinates past 0 to 1.
+        for (std::size_t i = 1; i < vertices->m_TexCoords[0].size(); i += 2)
+            vertices->m_TexCoords[0][i] = 1.0f - vertices->m_TexCoords[0][i];
         if (toLocalFrame)
             tool.TransformVerticesToLocalFrame(*vertices, matrix, content);
 

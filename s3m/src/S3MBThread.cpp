@@ -219,6 +219,7 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
     KxModelImportParams params;
     params.SetFilePathName(source);
     params.SetImportMode(5);
+    params.SetSetFolder(KxFile::GetDir(mProfilePath));
     std::unique_ptr<KxFileParseModel, void (*)(KxFileParseModel*)> parser(
         KxFileParseManager::CreateFileParser(params.GetFileType(), false), [](KxFileParseModel* p) {
             if (p) {
@@ -236,6 +237,8 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
         mShared->AddFailure(TileReadFailure(source.ToStd(), parser->GetLastError().ToStd()));
         return false;
     }
+    for (const std::string& line : parser->GetLeftOut())
+        mShared->AddProblem(line);
     KxModelNode* node = parser->GetModelNode();
     if (mCoordSys && !TransformModelNode(mPosition, mCoordSys.get(), node)) {
         mShared->AddFailure(source.ToStd() + ": a vertex lies outside the coordinate system's domain");

@@ -187,6 +187,8 @@ private:
         if (!result)
             mTool.mResult.AddFailure(result.report.errors.empty() ? tile->name.ToStd() + ": cannot be read"
                                                                   : result.report.errors.back());
+        for (const std::string& line : result.report.losses)
+            mTool.mResult.AddProblem(line);
         return result.read;
     }
 

@@ -17,17 +17,8 @@
 namespace {
 
 using gltfroad::Bytes;
+using gltfroad::Png;
 using gltfroad::Problems;
-
-Bytes Png(unsigned width, unsigned height)
-{
-    KxTextureData pixels;
-    pixels.m_nWidth = width;
-    pixels.m_nHeight = height;
-    pixels.m_enFormat = PF_RGBA8;
-    pixels.m_Pixels.assign(std::size_t(width) * height * 4, 90);
-    return KxImageOperator::EncodePng(pixels);
-}
 
 // The top-level members naming one extension as used, and as required too.
 std::string Extensions(const std::string& name, bool required)

@@ -5,6 +5,7 @@
 #include <s3m/B3DMReader.h>
 #include <s3m/S3MBTool.h>
 
+#include <fileparser/KxImageOperator.h>
 #include <model/KxModelNode.h>
 #include <testdata/GltfTiles.h>
 
@@ -18,6 +19,17 @@
 namespace gltfroad {
 
 using testdata::Bytes;
+
+// A PNG file of one grey, for tiles whose image must decode.
+inline Bytes Png(unsigned width, unsigned height)
+{
+    KxTextureData pixels;
+    pixels.m_nWidth = width;
+    pixels.m_nHeight = height;
+    pixels.m_enFormat = PF_RGBA8;
+    pixels.m_Pixels.assign(std::size_t(width) * height * 4, 90);
+    return KxImageOperator::EncodePng(pixels);
+}
 
 // Reads b3dm bytes as the tile "tile.b3dm" (output "/nowhere/tile.s3mb")
 // through the road of glTF `version`.
@@ -55,10 +67,10 @@ inline std::string Lines(const std::vector<std::string>& lines)
     return text;
 }
 
-// The errors and warnings of a read, a line each.
+// The errors, losses and warnings of a read, a line each.
 inline std::string Problems(const B3DMReadResult& result)
 {
-    return Lines(result.report.errors) + Lines(result.report.warnings);
+    return Lines(result.report.errors) + Lines(result.report.losses) + Lines(result.report.warnings);
 }
 
 // Longitude, latitude (degrees) and height of an Earth-centred point, by

@@ -1,6 +1,7 @@
 // Tilesets into S3M/S3MB files: which files are written, what their levels
 // hold and link to, where equal names go, points, profiles and hostile input.
 #include "CancelWhen.h"
+#include "GLTFRoadSupport.h"
 #include "OutputChecks.h"
 #include "TilesetFixtures.h"
 
@@ -202,7 +203,7 @@ TEST_F(TilesetConversionTest, EveryRoadLinksEveryFileItWrites)
     const Case cases[] = {
         {"glTF 2.0 into S3MB", 2, false, tilesetfixture::TriangleB3dm(), ".b3dm", ".s3mb"},
         {"glTF 2.0 into S3M", 2, true, tilesetfixture::TriangleB3dm(), ".b3dm", ".s3m"},
-        {"glTF 1.0 into S3MB", 1, false, testdata::MakeGltf1B3dm({}, centre), ".b3dm", ".s3mb"},
+        {"glTF 1.0 into S3MB", 1, false, testdata::MakeGltf1B3dm(gltfroad::Png(1, 1), centre), ".b3dm", ".s3mb"},
         {"points into S3MB", 2, false, tilesetfixture::LinePnts(4), ".pnts", ".s3mb"},
         {"points into S3M", 2, true, tilesetfixture::LinePnts(4), ".pnts", ".s3m"},
     };

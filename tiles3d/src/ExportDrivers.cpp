@@ -409,6 +409,8 @@ bool ConvertOnWorkers(const NerqArray<NerqUnicodeString>& files, const WorkerSet
         result.filesWritten += worker->mFilesWritten;
         result.filesFailed += static_cast<int>(worker->mFailures.size());
         result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
+        for (const std::string& line : worker->mLeftOut)
+            result.AddProblem(line);
         outcome.known.merge(worker->mTileFiles);
         for (const NerqUnicodeString& file : worker->mFailedFiles)
             outcome.unconverted.insert(KxFilePagedInfo::TileFileKey(file));

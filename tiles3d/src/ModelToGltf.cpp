@@ -83,13 +83,16 @@ bool ReadOsgbFile(B3DMThread& worker, const NerqUnicodeString& path, const std::
                   GLTF::Asset* asset, COLLADA2GLTF::Writer* writer, const Fail& fail)
 {
     std::string error;
+    KxOsgbImageScope images;
+    images.setFolder = worker.mInputFolder.ToStd();
     const osg::ref_ptr<osg::Node> scene =
-        KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error);
+        KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error, true, &images);
     if (worker.mRootIndex >= 0)
         worker.mRootBatchIds->Give(size_t(worker.mRootIndex), scene ? GeometryBatchIds(scene.get()) : std::vector<uint32_t>());
     KxModelNode model;
-    if (!scene || !KxBuildOsgbModel(*scene, path.ToStd(), model, error))
+    if (!scene || !KxBuildOsgbModel(*scene, path.ToStd(), model, error, &images.imagesLeftOut))
         return fail(TileReadFailure(path.ToStd(), error));
+    worker.mLeftOut.insert(worker.mLeftOut.end(), images.imagesLeftOut.begin(), images.imagesLeftOut.end());
     worker.mTileFiles[key] = KxFilePagedInfo::DescribeTileFile(model, key);
     return BuildAssetFromModel(worker, &model, asset, writer);
 }

@@ -70,15 +70,18 @@ public:
     }
     // An array of finite floats holding whole elements of `dimension` values;
     // returns the value count.
-    std::uint32_t SkipFloats(std::uint16_t dimension, const char* what)
+    std::uint32_t SkipFloats(std::uint16_t dimension, const char* what, std::vector<float>* values = nullptr)
     {
         const std::uint32_t count = Read<std::uint32_t>();
         if (count > (mSize - mPos) / 4)
             throw std::runtime_error(std::string(what) + " run past the end");
         if (count > 0 && (dimension < 1 || dimension > 4 || count % dimension != 0))
             throw std::runtime_error(std::string(what) + " do not hold whole elements of their dimension");
-        for (std::uint32_t i = 0; i < count; ++i)
-            Finite<float>(what);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float value = Finite<float>(what);
+            if (values)
+                values->push_back(value);
+        }
         return count;
     }
     // A box or a sphere: its numbers.
@@ -146,9 +149,9 @@ void ReadBody(Cursor& in, ContainerSummary& s)
                 value = in.Finite<double>("material colour");
         in.Finite<double>("shininess");
         m.transparent = in.Read<std::uint8_t>() != 0;
-        s.materialColours.push_back(m);
         for (std::uint32_t k = in.Read<std::uint32_t>(); k > 0; --k)
-            in.String();
+            m.textures.push_back(in.String());
+        s.materialColours.push_back(m);
     }
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
         ContainerSummary::Skeleton k;
@@ -171,7 +174,9 @@ void ReadBody(Cursor& in, ContainerSummary& s)
         in.SkipFloats(in.Read<std::uint16_t>(), "normals");
         in.SkipArray(4);         // colours
         k.featureIds = in.SkipArray(4);
-        for (int channel = 0; channel < 8; ++channel)
+        k.uvDimension = in.Read<std::uint16_t>();
+        in.SkipFloats(k.uvDimension, "texture coordinates", &k.uvs);
+        for (int channel = 1; channel < 8; ++channel)
             in.SkipFloats(in.Read<std::uint16_t>(), "texture coordinates");
         for (std::uint32_t p = in.Read<std::uint32_t>(); p > 0; --p) {
             const std::uint32_t width = in.Read<std::uint32_t>();

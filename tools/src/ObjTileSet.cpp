@@ -3,6 +3,7 @@
 #include "SampleData.h"
 
 #include <testdata/OsgbTileSet.h>
+#include <testdata/QuadrantTexture.h>
 
 #include <osgDB/Options>
 #include <osgDB/ReadFile>
@@ -20,13 +21,32 @@ namespace testdata {
 
 namespace {
 
+// The quadrant mesh with its corner at (x0, y0), in offsets from the origin.
+void WriteQuadrantMesh(std::ofstream& obj, double x0, double y0)
+{
+    for (const QuadrantVertex& v : QuadrantMesh())
+        obj << "v " << x0 + v.position[0] << ' ' << y0 + v.position[1] << ' ' << v.position[2] << '\n';
+    for (const QuadrantVertex& v : QuadrantMesh())
+        obj << "vt " << v.uv[0] << ' ' << v.uv[1] << '\n';
+    obj << "usemtl material_0\n";
+    const std::vector<unsigned>& triangles = QuadrantTriangles();
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        obj << 'f';
+        for (std::size_t k = 0; k < 3; ++k)
+            obj << ' ' << triangles[t + k] + 1 << '/' << triangles[t + k] + 1;
+        obj << '\n';
+    }
+}
+
 // One tile: a textured grid over [x0, x0 + size] x [y0, y0 + size], in offsets from the origin.
 bool WriteTile(const ObjTileSetOptions& options, const std::string& title, double x0, double y0, double size,
                int seed, std::string& error)
 {
     const std::string folder = options.folder;
     const std::string image = title + "_0.jpg";
-    if (!osgDB::writeImageFile(*MakePatternImage(options.textureSize, 3, seed), JoinPath(folder, image))) {
+    if (!(options.quadrantTiles ? WriteQuadrantJpegFile(JoinPath(folder, image))
+                                : osgDB::writeImageFile(*MakePatternImage(options.textureSize, 3, seed),
+                                                        JoinPath(folder, image)))) {
         error = "cannot write " + image;
         return false;
     }
@@ -35,6 +55,10 @@ bool WriteTile(const ObjTileSetOptions& options, const std::string& title, doubl
     std::ofstream obj(JoinPath(folder, title + ".obj"));
     obj.precision(9);
     obj << "mtllib " << title << ".mtl\n";
+    if (options.quadrantTiles) {
+        WriteQuadrantMesh(obj, x0, y0);
+        return static_cast<bool>(mtl) && static_cast<bool>(obj);
+    }
     const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(options.trianglesPerTile / 2.0))));
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {

@@ -129,8 +129,9 @@ struct Accessor
 class GlbReader
 {
 public:
-    GlbReader(const std::string& glb, ContentLinks& links, std::optional<std::uint64_t> batchLength)
-        : mGlb(glb), mLinks(links), mBatchLength(batchLength)
+    GlbReader(const std::string& glb, ContentLinks& links, std::optional<std::uint64_t> batchLength,
+              std::vector<TexturedPrimitive>* textured = nullptr)
+        : mGlb(glb), mLinks(links), mBatchLength(batchLength), mTextured(textured)
     {
     }
 
@@ -148,6 +149,13 @@ public:
         ReadMeshes();
         ReadTextures();
         ReadNodes();
+        if (mTextured) {
+            const Json& scenes = List(mJson, "scenes");
+            const std::uint64_t scene = UInt(mJson, "scene", 0, "the glTF");
+            if (scene < scenes.Size())
+                for (const Json& node : List(scenes[rapidjson::SizeType(scene)], "nodes").GetArray())
+                    CollectTextured(node.GetUint(), kIdentity, 0);
+        }
     }
 
 private:
@@ -437,9 +445,98 @@ private:
         Index(mJson, "scene", scenes.Size(), "the glTF");
     }
 
+    using Matrix = std::array<double, 16>;  // column-major, as glTF writes it
+    static constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    static Matrix Multiply(const Matrix& a, const Matrix& b)
+    {
+        Matrix m{};
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                for (int k = 0; k < 4; ++k)
+                    m[column * 4 + row] += a[k * 4 + row] * b[column * 4 + k];
+        return m;
+    }
+
+    // A node's matrix, or its translation, rotation and scale.
+    static Matrix NodeMatrix(const Json& node)
+    {
+        Matrix m = kIdentity;
+        if (const Json* matrix = Member(node, "matrix")) {
+            for (rapidjson::SizeType i = 0; i < 16; ++i)
+                m[i] = (*matrix)[i].GetDouble();
+            return m;
+        }
+        if (const Json* q = Member(node, "rotation")) {
+            Require(q->IsArray() && q->Size() == 4, "a rotation is not four numbers");
+            const double x = (*q)[0].GetDouble(), y = (*q)[1].GetDouble(), z = (*q)[2].GetDouble(),
+                         w = (*q)[3].GetDouble();
+            m = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
+                 2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
+                 2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
+                 0, 0, 0, 1};
+        }
+        if (const Json* scale = Member(node, "scale"))
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    m[column * 4 + row] *= (*scale)[rapidjson::SizeType(column)].GetDouble();
+        if (const Json* translation = Member(node, "translation"))
+            for (int k = 0; k < 3; ++k)
+                m[12 + k] = (*translation)[rapidjson::SizeType(k)].GetDouble();
+        return m;
+    }
+
+    // The image a primitive's material shows as its base colour; empty when none.
+    std::string BaseColourImage(const Json& primitive) const
+    {
+        const Json* material = Member(primitive, "material");
+        if (!material)
+            return {};
+        const Json* pbr = Member(List(mJson, "materials")[material->GetUint()], "pbrMetallicRoughness");
+        const Json* texture = pbr ? Member(*pbr, "baseColorTexture") : nullptr;
+        if (!texture)
+            return {};
+        const Json* source = Member(List(mJson, "textures")[(*texture)["index"].GetUint()], "source");
+        const Json* view = source ? Member(List(mJson, "images")[source->GetUint()], "bufferView") : nullptr;
+        if (!view)
+            return {};
+        return mBin.substr(mViews[view->GetUint()].offset, mViews[view->GetUint()].length);
+    }
+
+    void CollectTextured(std::uint64_t index, const Matrix& above, int depth)
+    {
+        Require(depth < 64, "the node tree is deeper than 64 levels");
+        const Json& node = List(mJson, "nodes")[rapidjson::SizeType(index)];
+        const Matrix placed = Multiply(above, NodeMatrix(node));
+        if (const Json* mesh = Member(node, "mesh"))
+            for (const Json& primitive : List(List(mJson, "meshes")[mesh->GetUint()], "primitives").GetArray()) {
+                const Json& attributes = primitive["attributes"];
+                TexturedPrimitive out;
+                out.image = BaseColourImage(primitive);
+                if (out.image.empty() || !attributes.HasMember("TEXCOORD_0"))
+                    continue;
+                const Accessor& positions = mAccessors[attributes["POSITION"].GetUint()];
+                const Accessor& uvs = mAccessors[attributes["TEXCOORD_0"].GetUint()];
+                Require(positions.view && uvs.view && uvs.type == "VEC2", "a textured primitive is not read");
+                const double scale = uvs.componentType == 5121 ? 255.0 : uvs.componentType == 5123 ? 65535.0 : 1.0;
+                for (std::uint64_t v = 0; v < positions.count; ++v) {
+                    std::array<double, 3> p{};
+                    for (int row = 0; row < 3; ++row)
+                        p[row] = placed[12 + row] + placed[row] * Value(positions, v, 0) +
+                                 placed[4 + row] * Value(positions, v, 1) + placed[8 + row] * Value(positions, v, 2);
+                    out.positions.push_back(p);
+                    out.uvs.push_back({Value(uvs, v, 0) / scale, Value(uvs, v, 1) / scale});
+                }
+                mTextured->push_back(std::move(out));
+            }
+        for (const Json& child : List(node, "children").GetArray())
+            CollectTextured(child.GetUint(), placed, depth + 1);
+    }
+
     const std::string& mGlb;
     ContentLinks& mLinks;
     std::optional<std::uint64_t> mBatchLength;
+    std::vector<TexturedPrimitive>* mTextured;
     rapidjson::Document mJson;
     std::string mBin;
     bool mHasBin = false;
@@ -563,14 +660,8 @@ bool Guarded(std::string& error, Read read)
     }
 }
 
-} // namespace
-
-bool CheckGlb(const std::string& bytes, ContentLinks& links, std::string& error)
-{
-    return Guarded(error, [&] { GlbReader(bytes, links, std::nullopt).Read(); });
-}
-
-bool CheckB3dm(const std::string& bytes, ContentLinks& links, std::string& error)
+bool ReadB3dm(const std::string& bytes, ContentLinks& links, std::vector<TexturedPrimitive>* textured,
+              std::string& error)
 {
     return Guarded(error, [&] {
         const TileHeader header = ReadTileHeader(bytes, "b3dm", TableAlignment::Required);
@@ -588,9 +679,29 @@ bool CheckB3dm(const std::string& bytes, ContentLinks& links, std::string& error
         Require(glbLength <= bytes.size() - glbAt && bytes.size() - glbAt - glbLength < 8,
                 "the glb gives " + std::to_string(glbLength) + " bytes, the b3dm holds " +
                     std::to_string(bytes.size() - glbAt) + " after its tables");
-        GlbReader(bytes.substr(glbAt, glbLength), links, batchLength).Read();
+        GlbReader(bytes.substr(glbAt, glbLength), links, batchLength, textured).Read();
     });
 }
+
+} // namespace
+
+bool CheckGlb(const std::string& bytes, ContentLinks& links, std::string& error)
+{
+    return Guarded(error, [&] { GlbReader(bytes, links, std::nullopt).Read(); });
+}
+
+bool CheckB3dm(const std::string& bytes, ContentLinks& links, std::string& error)
+{
+    return ReadB3dm(bytes, links, nullptr, error);
+}
+
+bool ReadTexturedB3dm(const std::string& bytes, std::vector<TexturedPrimitive>& primitives, std::string& error)
+{
+    primitives.clear();
+    ContentLinks links;
+    return ReadB3dm(bytes, links, &primitives, error);
+}
+
 
 bool ReadPnts(const std::string& bytes, PointCloud& points, std::string& error, TableAlignment alignment)
 {

@@ -95,7 +95,8 @@ bool HeaderFits(std::istream& in, std::streamoff size, std::string& reason)
 }
 
 osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, std::streamoff size,
-                                 const osgDB::Options* options, bool withImages, std::string& reason)
+                                 const osgDB::Options* options, bool withImages, KxOsgbImageScope* images,
+                                 std::string& reason)
 {
     osgDB::ReaderWriter* reader = osgDB::Registry::instance()->getReaderWriterForExtension("osgb");
     if (!reader)
@@ -106,9 +107,12 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
     local->setPluginStringData("fileType", "Binary");
     local->setReadFileCallback(OsgbExternalFileGuard());
     KxScopedImagePassThrough keepImageFiles(withImages);
-    KxScopedOsgbChecks checks(stream, size, osgDB::getFilePath(path));
+    KxScopedOsgbChecks checks(stream, size, osgDB::getFilePath(path), images ? images->setFolder : std::string());
     try {
         osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, local.get());
+        if (images)
+            for (const std::string& line : checks.ImagesLeftOut())
+                images->imagesLeftOut.push_back(path + ": " + line);
         if (result.validNode() && checks.Reason().empty()) {
             osg::ref_ptr<osg::Node> scene = result.getNode();
             if (const char* fault = KxOsgbSceneShapeFault(*scene)) {
@@ -131,7 +135,8 @@ osg::ref_ptr<osg::Node> ReadOsgb(const std::string& path, std::istream& stream, 
 // with a message naming `path` when they are no binary .osgb file or cannot be
 // read.
 osg::ref_ptr<osg::Node> ReadOsgbStream(std::istream& in, std::streamoff size, const std::string& path,
-                                       const osgDB::Options* options, bool withImages, std::string& error)
+                                       const osgDB::Options* options, bool withImages, KxOsgbImageScope* images,
+                                       std::string& error)
 {
     // The checks know the classes of the serializer libraries loaded when they
     // were put in place: without them every class would read as unknown.
@@ -150,7 +155,7 @@ osg::ref_ptr<osg::Node> ReadOsgbStream(std::istream& in, std::streamoff size, co
     if (std::uint64_t(size) > kOsgbLargestTileBytes)
         reason = "the file is larger than any tile";
     else if (HeaderFits(in, size, reason))
-        scene = ReadOsgb(path, in, size, options, withImages, reason);
+        scene = ReadOsgb(path, in, size, options, withImages, images, reason);
     if (!scene)
         error = "cannot read " + path + (reason.empty() ? std::string() : ": " + reason);
     return scene;
@@ -159,16 +164,17 @@ osg::ref_ptr<osg::Node> ReadOsgbStream(std::istream& in, std::streamoff size, co
 } // namespace
 
 osg::ref_ptr<osg::Node> KxReadOsgbBytes(const std::string& bytes, const std::string& path,
-                                        const osgDB::Options* options, std::string& error, bool withImages)
+                                        const osgDB::Options* options, std::string& error, bool withImages,
+                                        KxOsgbImageScope* images)
 {
     std::istringstream in(bytes);
-    return ReadOsgbStream(in, std::streamoff(bytes.size()), path, options, withImages, error);
+    return ReadOsgbStream(in, std::streamoff(bytes.size()), path, options, withImages, images, error);
 }
 
 // A missing file, or an .osgb file that is no binary scene-graph file, is refused
 // here: the scene-graph readers leak on those roads and say less.
 osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Options* options, std::string& error,
-                                       bool withImages)
+                                       bool withImages, KxOsgbImageScope* images)
 {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ignored)) {
@@ -185,7 +191,7 @@ osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Opt
             return nullptr;
         }
         std::istream file(&buffer);
-        return ReadOsgbStream(file, buffer.Size(), path, options, withImages, error);
+        return ReadOsgbStream(file, buffer.Size(), path, options, withImages, images, error);
     }
     if (!scene)
         error = "cannot read " + path;

@@ -71,17 +71,22 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
     std::string refusal;
     if (KxImageOperator::MakeEncodedTexture(std::move(bytes), texture, &refusal))
         return new KxEncodedOsgImage(std::move(texture));
-    // Too large to keep is too large to decode: the texture is left out.
-    if (!refusal.empty()) {
-        OSG_WARN << "an embedded image is left out: " << refusal << std::endl;
+    // The read goes on without the image, and says so.
+    const std::string label = "the embedded image " + (name.empty() ? std::string("without a name") : name);
+    const auto leftOut = [&](const std::string& why) {
+        OSG_WARN << label << " is left out: " << why << std::endl;
+        KxOsgbNoteImageLeftOut(label, why);
         return nullptr;
-    }
+    };
+    // Too large to keep is too large to decode: the texture is left out.
+    if (!refusal.empty())
+        return leftOut(refusal);
     // PNG and JPEG files that cannot pass are decoded by our image code: the
     // scene-graph library's PNG reader leaks what it allocated on a damaged file.
     if (IsPngOrJpeg(bytes)) {
         KxTextureData pixels;
         if (!KxImageOperator::DecodeImageFile(bytes.data(), bytes.size(), pixels))
-            return nullptr;
+            return leftOut("it does not decode");
         const GLenum format = pixels.m_enFormat == PF_RGBA8 ? GL_RGBA : GL_RGB;
         osg::ref_ptr<osg::Image> image = new osg::Image;
         image->allocateImage(int(pixels.m_nWidth), int(pixels.m_nHeight), 1, format, GL_UNSIGNED_BYTE);
@@ -91,13 +96,13 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
     }
     const std::string extension = osgDB::getFileExtension(name);
     osgDB::ReaderWriter* decoder = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
-    if (!decoder) {
-        OSG_WARN << "no reader for the embedded image file " << name << std::endl;
-        return nullptr;
-    }
+    if (!decoder)
+        return leftOut("no reader knows its kind");
     std::istringstream file(std::string(bytes.begin(), bytes.end()));
     osgDB::ReaderWriter::ReadResult result = decoder->readImage(file, is.getOptions());
-    return result.validImage() ? osg::ref_ptr<osg::Image>(result.takeImage()) : nullptr;
+    if (!result.validImage())
+        return leftOut("it does not decode");
+    return osg::ref_ptr<osg::Image>(result.takeImage());
 }
 
 // True when the rows an image's sides, row length and packing claim lie within

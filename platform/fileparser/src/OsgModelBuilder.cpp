@@ -476,6 +476,10 @@ private:
             KxSharedPtr<KxModelTexture> texture(new KxModelTexture(name, data.release()));
             texture->UpdateTextureTier();
             m_TexturesByName[name] = texture;
+        } else if (m_Options.imagesLeftOut) {
+            m_Options.imagesLeftOut->push_back(
+                "the image " + (image.getFileName().empty() ? std::string("without a name") : image.getFileName()) +
+                " is left out: no texture can be made of its pixels");
         }
         m_Textures[&image] = name;
         return name;

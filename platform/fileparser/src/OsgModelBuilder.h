@@ -8,11 +8,15 @@
 #include <osg/Node>
 
 #include <string>
+#include <vector>
 
 struct OsgModelBuildOptions {
     // The tile's file name without folder: the file name of the patches that
     // hold its geometry, and the prefix of every entity name.
     NerqUnicodeString fileName;
+    // Receives a line per image the model is built without (one no texture
+    // can be made of); may be null.
+    std::vector<std::string>* imagesLeftOut = nullptr;
 };
 
 // False with a message when the scene holds something that cannot be carried

@@ -20,20 +20,28 @@ using ReadResult = osgDB::ReaderWriter::ReadResult;
 // plugin alone.
 const char* const kImageFileExtensions[] = {"jpg", "jpeg", "png", "bmp", "tga", "tif", "tiff", "dds"};
 
-// `file` as a path inside `folder`, or empty when it lies outside or is missing.
-std::filesystem::path InsideFolder(const std::string& folder, const std::string& file)
+// `file`, named by a tile of `folder`, as a path inside `setFolder` after
+// ".." and symbolic links are resolved; empty, with the reason, when it is
+// missing or lies outside.
+std::filesystem::path InsideSet(const std::string& folder, const std::string& setFolder, const std::string& file,
+                                std::string& why)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path root = fs::canonical(fs::u8path(folder.empty() ? "." : folder), error);
-    if (error)
-        return {};
+    const fs::path set = fs::canonical(fs::u8path(setFolder.empty() ? "." : setFolder), error);
+    const fs::path here = error ? fs::path() : fs::canonical(fs::u8path(folder.empty() ? "." : folder), error);
     const fs::path named = fs::u8path(file);
-    const fs::path found = fs::canonical(named.is_absolute() ? named : root / named, error);
-    if (error || !fs::is_regular_file(found, error))
+    const fs::path found = error ? fs::path() : fs::canonical(named.is_absolute() ? named : here / named, error);
+    if (error || !fs::is_regular_file(found, error)) {
+        why = "it is missing";
         return {};
-    const auto [rootEnd, foundAt] = std::mismatch(root.begin(), root.end(), found.begin(), found.end());
-    return rootEnd == root.end() ? found : fs::path();
+    }
+    const auto [setEnd, foundAt] = std::mismatch(set.begin(), set.end(), found.begin(), found.end());
+    if (setEnd != set.end()) {
+        why = "it lies outside the tile set's folder";
+        return {};
+    }
+    return found;
 }
 
 class ExternalFileGuard : public osgDB::ReadFileCallback {
@@ -69,16 +77,23 @@ public:
         if (!folder)
             return ReadFileCallback::readImage(file, options);
         const std::string extension = osgDB::getFileExtension(file);
-        const std::filesystem::path found =
-            OsgbIsImageFileExtension(extension) ? InsideFolder(*folder, file) : std::filesystem::path();
+        std::string why = "it is no image file";
+        const std::filesystem::path found = OsgbIsImageFileExtension(extension)
+                                                ? InsideSet(*folder, *KxOsgbCheckedSetFolder(), file, why)
+                                                : std::filesystem::path();
         osgDB::ReaderWriter* reader =
             found.empty() ? nullptr : osgDB::Registry::instance()->getReaderWriterForExtension(extension);
-        if (!reader) {
-            OSG_WARN << "an image file the tile names is left out (not an image file inside its folder): " << file
-                     << std::endl;
-            return ReadResult(ReadResult::FILE_NOT_FOUND);
+        if (!found.empty() && !reader)
+            why = "no reader knows its kind";
+        ReadResult result =
+            reader ? reader->readImage(found.u8string(), options) : ReadResult(ReadResult::FILE_NOT_FOUND);
+        if (reader && !result.validImage())
+            why = "it does not decode";
+        if (!result.validImage()) {
+            OSG_WARN << "the image file " << file << " is left out: " << why << std::endl;
+            KxOsgbNoteImageLeftOut("the image file " + file, why);
         }
-        return reader->readImage(found.u8string(), options);
+        return result;
     }
 
 private:

@@ -37,6 +37,8 @@ struct CheckState
     // The first fault found: the library may add its own after it.
     std::string reason;
     std::string folder;
+    std::string setFolder;
+    std::vector<std::string> imagesLeftOut;
     // The groups read so far, held until the read ends so that no other
     // takes their address, with the most groups on a path down from each.
     std::unordered_map<const osg::Node*, std::pair<osg::ref_ptr<const osg::Node>, size_t>> heights;
@@ -112,6 +114,19 @@ void KxOsgbNoteFault(const std::string& reason)
 const std::string* KxOsgbCheckedFolder()
 {
     return tl_Checks.active ? &tl_Checks.folder : nullptr;
+}
+
+const std::string* KxOsgbCheckedSetFolder()
+{
+    if (!tl_Checks.active)
+        return nullptr;
+    return tl_Checks.setFolder.empty() ? &tl_Checks.folder : &tl_Checks.setFolder;
+}
+
+void KxOsgbNoteImageLeftOut(const std::string& image, const std::string& why)
+{
+    if (tl_Checks.active)
+        tl_Checks.imagesLeftOut.push_back(image + " is left out: " + why);
 }
 
 void KxOsgbRefuse(osgDB::InputStream& is, const std::string& reason)
@@ -746,14 +761,20 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
     return false;
 }
 
-KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder)
+KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder,
+                                       const std::string& setFolder)
 {
-    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder};
+    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder, setFolder, {}};
 }
 
 const std::string& KxScopedOsgbChecks::Reason() const
 {
     return tl_Checks.reason;
+}
+
+const std::vector<std::string>& KxScopedOsgbChecks::ImagesLeftOut() const
+{
+    return tl_Checks.imagesLeftOut;
 }
 
 KxScopedOsgbChecks::~KxScopedOsgbChecks()

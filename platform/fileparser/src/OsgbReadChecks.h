@@ -14,6 +14,7 @@
 #include <istream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Puts the checking stand-ins in place of every property of every class the
 // scene-graph library can read, and the bounded compressors and the guard of
@@ -23,13 +24,17 @@
 void InstallOsgbChecks();
 
 // While one lives, reads on this thread are checked; `file` holds `size` bytes
-// and lies in `folder`.
+// and lies in `folder`, inside the tile set's folder `setFolder` (empty: the
+// file's own folder is the set's).
 class KxScopedOsgbChecks {
 public:
-    KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder);
+    KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder,
+                       const std::string& setFolder = std::string());
     ~KxScopedOsgbChecks();
     // The first fault the checks found; empty when none.
     const std::string& Reason() const;
+    // The images the read left out, a line each: "<image> is left out: <why>".
+    const std::vector<std::string>& ImagesLeftOut() const;
     KxScopedOsgbChecks(const KxScopedOsgbChecks&) = delete;
     KxScopedOsgbChecks& operator=(const KxScopedOsgbChecks&) = delete;
 };
@@ -74,6 +79,12 @@ void KxOsgbNoteFault(const std::string& reason);
 
 // The folder of the file being read on this thread; null when it checks nothing.
 const std::string* KxOsgbCheckedFolder();
+// The folder of the tile set that file belongs to; null when it checks nothing.
+const std::string* KxOsgbCheckedSetFolder();
+
+// Keeps, for the read on this thread, that an image the file holds or names is
+// left out and why; the read goes on. Nothing on threads that check nothing.
+void KxOsgbNoteImageLeftOut(const std::string& image, const std::string& why);
 
 // True for "NULL" and the classes of the serializer libraries loaded when the
 // checks were installed; for any other class name a file gives, the library

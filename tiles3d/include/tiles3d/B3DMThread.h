@@ -51,6 +51,8 @@ public:
     // Outcome, read by the driver once the worker has ended.
     int mFilesWritten = 0;
     std::vector<std::string> mFailures;
+    // What files were converted without (an image that cannot be read), a line each.
+    std::vector<std::string> mLeftOut;
     // Tiles read that held nothing to write (a pnts tile without points):
     // no output, and no failure.
     int mEmptyTiles = 0;

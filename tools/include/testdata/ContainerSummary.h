@@ -28,10 +28,13 @@ struct ContainerSummary
         std::array<double, 16> matrix{};  // the skeleton's own matrix, row by row
         std::uint16_t dimension = 0;      // of the positions
         std::vector<float> positions;     // vertices × dimension values
+        std::uint16_t uvDimension = 0;    // of texture channel 0
+        std::vector<float> uvs;           // texture channel 0: v = 0 is the picture's bottom row
     };
     struct Material {
         std::array<double, 4> ambient{}, diffuse{}, specular{}, emissive{};  // R, G, B, A
         bool transparent = false;
+        std::vector<std::string> textures;  // names of table 1's records
     };
     struct Patch { std::string file; float distance = 0; std::uint32_t geodes = 0; std::vector<std::uint32_t> children; };
     struct Level { std::uint32_t rangeMode = 0; std::vector<std::uint32_t> patches; };

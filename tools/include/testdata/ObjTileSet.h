@@ -18,6 +18,9 @@ struct ObjTileSetOptions
     std::string latitudeZone = "S";         // UTM band letter; empty: no "utm_zone"
     int longitudeZone = 50;
     int textureSize = 16;
+    // Every tile holds the quadrant mesh of QuadrantTexture.h at its corner,
+    // with the quadrant picture as its JPEG texture.
+    bool quadrantTiles = false;
 };
 
 struct ObjTileSet

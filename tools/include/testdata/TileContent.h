@@ -31,6 +31,17 @@ struct PointCloud
     std::vector<unsigned char> colours;
 };
 
+// A primitive of a glTF content that shows a base colour texture, as a client
+// draws it.
+struct TexturedPrimitive
+{
+    // Through the node matrices of the default scene, in the glTF's own frame
+    // (Y up, before RTC_CENTER and tile transforms).
+    std::vector<std::array<double, 3>> positions;
+    std::vector<std::array<double, 2>> uvs;  // TEXCOORD_0 as stored: v counted from the image's top row
+    std::string image;                       // the image file as the buffer view holds it
+};
+
 // Whether the tables of a b3dm or pnts must start on 8-byte boundaries, as
 // 3D Tiles 1.0 asks; some public sample files were written before it did.
 enum class TableAlignment { Required, NotRequired };
@@ -38,6 +49,8 @@ enum class TableAlignment { Required, NotRequired };
 // Each is false with the reason when the bytes are not a sound file of their kind.
 bool CheckGlb(const std::string& bytes, ContentLinks& links, std::string& error);
 bool CheckB3dm(const std::string& bytes, ContentLinks& links, std::string& error);
+// CheckB3dm, and the textured primitives of its glb.
+bool ReadTexturedB3dm(const std::string& bytes, std::vector<TexturedPrimitive>& primitives, std::string& error);
 bool ReadPnts(const std::string& bytes, PointCloud& points, std::string& error,
               TableAlignment alignment = TableAlignment::Required);
 

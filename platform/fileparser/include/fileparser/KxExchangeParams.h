@@ -27,8 +27,14 @@ public:
     // The file type of the path's extension (KxFileParseToolkit::GetFileTypeByExtName).
     int GetFileType() const;
 
+    // The folder of the tile set the file belongs to: the image files an OSGB
+    // tile names are read from anywhere inside it. Empty: the file's own folder.
+    void SetSetFolder(const NerqUnicodeString& folder) { m_strSetFolder = folder; }
+    const NerqUnicodeString& GetSetFolder() const { return m_strSetFolder; }
+
 private:
     int m_nImportMode = 0;
+    NerqUnicodeString m_strSetFolder;
 };
 
 class KxExportParams : public KxExchangeParams {

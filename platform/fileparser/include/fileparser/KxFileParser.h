@@ -17,6 +17,8 @@
 #include <base/NerqUnicodeString.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class KxModelNode;
 class KxRenderOperationGroup;
@@ -39,6 +41,9 @@ public:
 
     virtual int GetFileType() const = 0;
     const NerqUnicodeString& GetLastError() const { return m_strLastError; }
+    // What the last Open read without, a line each naming the file and what
+    // was left out (an image that cannot be read); the model holds the rest.
+    const std::vector<std::string>& GetLeftOut() const { return m_LeftOut; }
 
     virtual ~KxFileParser();
 
@@ -48,6 +53,8 @@ protected:
     KxFileParser& operator=(const KxFileParser&) = delete;
 
     bool Fail(const NerqUnicodeString& message);
+
+    std::vector<std::string> m_LeftOut;
 
 private:
     NerqUnicodeString m_strLastError;
