@@ -4,6 +4,7 @@
 
 #include <cache/KxS3MBSCP.h>
 #include <common/ListDirectoryFiles.h>
+#include <common/TileOfSet.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
 
@@ -40,6 +41,9 @@ void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeStrin
         const NerqArray<NerqUnicodeString> entries = KxFile::ListFiles(folder, u"*", KxFile::ListFoldersOnly);
         for (std::uint64_t i = 0; i < entries.GetSize(); ++i) {
             const NerqUnicodeString sub = KxFile::GetAbsolutePath(folder, entries[i] + u"/");
+            // A folder that leads out of the set (a symbolic link) is not listed.
+            if (!LiesInsideTileSet(folder, sub))
+                continue;
             const NerqArray<NerqUnicodeString> tiles = KxFile::ListFiles(sub, u"*.osgb", KxFile::ListFilesOnly);
             if (tiles.GetSize() > 0)
                 rootFiles.Add(KxFile::GetAbsolutePath(sub, tiles[0]));

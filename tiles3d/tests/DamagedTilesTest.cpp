@@ -1,13 +1,17 @@
 // Damaged .osgb tiles among good ones on the OSGB -> b3dm and OSGB -> pnts
 // roads: each fails alone with the reader's reason, every other tile is
 // converted, nothing is written for a failed tile, and neither conversion is
-// called a success. One good tile's read throws (out of memory) as well.
+// called a success. One good tile's read throws (out of memory) as well. A
+// good tile whose link leads out of the set or to a file of another kind is
+// converted, its link left out by name; a tile that is a symbolic link out of
+// the set fails by name; nothing outside the set is opened.
 #include <tiles3d/ExportDrivers.h>
 
 #include "TestFolder.h"
 
 #include <testdata/DamagedOsgb.h>
 #include <testdata/LinkCheck.h>
+#include <testdata/OpenedFiles.h>
 #include <testdata/OsgbTileSet.h>
 #include <testdata/ThrowingTileRead.h>
 
@@ -15,6 +19,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +32,23 @@ int TimesNamed(const std::vector<std::string>& failures, const std::string& text
     for (const std::string& failure : failures)
         named += failure.find(text) != std::string::npos;
     return named;
+}
+
+// Lines naming both texts.
+int TimesNamedWith(const std::vector<std::string>& failures, const std::string& text, const std::string& reason)
+{
+    int named = 0;
+    for (const std::string& failure : failures)
+        named += failure.find(text) != std::string::npos && failure.find(reason) != std::string::npos;
+    return named;
+}
+
+int TileFailures()
+{
+    int failing = 0;
+    for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages)
+        failing += testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::Link;
+    return failing;
 }
 
 } // namespace
@@ -43,7 +65,9 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
     TestFolder source;
     testdata::OsgbTileSet set;
     std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path(), set, error)) << error;
+    ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path("in"), set, error)) << error;
+    testdata::OpenedFiles outside(testdata::OsgbSetOutsideFolder(source.Path("in")));
+    ASSERT_TRUE(outside.Recording());
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
 
@@ -61,17 +85,22 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         const testdata::ThrowingTileRead outOfMemory(throwing.filename().string());
         const ConversionResult result = c.convert(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.filesFailed, int(std::size(testdata::kAllOsgbDamages)) + 1);
+        EXPECT_EQ(result.filesFailed, TileFailures() + 1);
         for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
             SCOPED_TRACE(testdata::OsgbDamageName(damage));
-            const std::string expected =
-                "Damaged_" + std::to_string(int(damage)) + ".osgb: " + testdata::OsgbDamageReason(damage);
-            EXPECT_EQ(TimesNamed(result.failures, expected), 1);
+            const std::string name = "Damaged_" + std::to_string(int(damage)) + ".osgb: ";
+            if (testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::Link)
+                EXPECT_EQ(TimesNamedWith(result.failures, name + "its link to ", testdata::OsgbDamageReason(damage)), 1);
+            else
+                EXPECT_EQ(TimesNamed(result.failures, name + testdata::OsgbDamageReason(damage)), 1);
         }
         EXPECT_EQ(TimesNamed(result.failures, "cannot read " + throwing.string() + ": out of memory"), 1)
             << ::testing::PrintToString(result.failures);
-        // Each failure names its file once: a reader's message is not wrapped again.
+        // Each failure names its file once: a reader's message is not wrapped
+        // again. A link left out names the tile and its link.
         for (const std::string& failure : result.failures) {
+            if (failure.find(": its link to ") != std::string::npos)
+                continue;
             const size_t name = failure.find(source.Path());
             EXPECT_EQ(failure.find(source.Path(), name + 1), std::string::npos) << failure;
         }
@@ -80,17 +109,27 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
                 std::filesystem::relative(file, std::filesystem::path(set.profilePath).parent_path());
             return tile.replace_extension(std::string(".") + c.road);
         };
-        // Every good tile has its output; a failed one has none.
+        // Every good tile has its output; a failed one has none. A tile whose
+        // link was left out is no tile of the tree, its output reached by none.
         for (const std::string& file : set.files)
             EXPECT_EQ(std::filesystem::exists(output(file)), file != throwing) << output(file);
+        std::vector<std::string> unreached;
         for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
             const std::filesystem::path file =
                 std::filesystem::path(set.rootFiles[0]).parent_path() / ("Damaged_" + std::to_string(int(damage)) + ".osgb");
-            EXPECT_FALSE(std::filesystem::exists(output(file))) << output(file);
+            const bool converted = testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::Link;
+            EXPECT_EQ(std::filesystem::exists(output(file)), converted) << output(file);
+            if (converted)
+                unreached.push_back(std::filesystem::relative(output(file), out.Path()).string());
         }
         // The failed tile keeps its place in the tree but names no content.
-        const testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
+        testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
+        std::sort(links.unreached.begin(), links.unreached.end());
+        std::sort(unreached.begin(), unreached.end());
+        EXPECT_EQ(links.unreached, unreached);
+        links.unreached.clear();
         EXPECT_TRUE(links.Clean()) << links.Describe();
         EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road), set.files.size() - 1);
     }
+    EXPECT_EQ(outside.Names(), std::vector<std::string>());
 }

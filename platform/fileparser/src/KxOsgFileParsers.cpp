@@ -5,6 +5,7 @@
 #include <fileparser/KxOsgSceneReader.h>
 #include <model/KxModelNode.h>
 
+#include <osgDB/FileNameUtils>
 #include <osgDB/Registry>
 
 namespace {
@@ -20,6 +21,7 @@ bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, KxModelNode& nod
 {
     OsgModelBuildOptions build;
     build.fileName = FileNameOf(path);
+    build.folder = osgDB::getFilePath(path.ToStd());
     if (BuildModelFromOsg(scene, build, node, error))
         return true;
     error = path.ToStd() + ": " + error;

@@ -13,6 +13,9 @@ struct OsgModelBuildOptions {
     // The tile's file name without folder: the file name of the patches that
     // hold its geometry, and the prefix of every entity name.
     NerqUnicodeString fileName;
+    // The tile's folder, which the reader gives the paged levels that store
+    // no folder of their own; empty when the scene came from no file.
+    std::string folder;
 };
 
 // False with a message when the scene holds something that cannot be carried
