@@ -1,0 +1,75 @@
+// A tile folder of an OSGB set that is a symbolic link to a folder elsewhere:
+// on every OSGB road it is refused by name, the other folder is converted, and
+// nothing in the folder it leads to is opened, not even to be listed.
+#include <tiles3d/ExportDrivers.h>
+
+#include "TestFolder.h"
+
+#include <s3m/S3MBTool.h>
+#include <testdata/OpenedFiles.h>
+#include <testdata/OsgbTileSet.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
+{
+    static int argc = 1;
+    static char name[] = "tiles3d_tests";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+
+    TestFolder source;
+    testdata::OsgbTileSetOptions options;
+    options.folder = source.Path("in");
+    options.folderCount = 2;
+    options.depth = 1;
+    options.childrenPerTile = 1;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    options.textureSize = 4;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    const fs::path linked = fs::path(set.rootFiles[1]).parent_path();
+    const fs::path away = source.Path("away");
+    fs::rename(linked, away);
+    fs::create_directory_symlink(away, linked);
+    testdata::OpenedFiles opened(away.string());
+    ASSERT_TRUE(opened.Recording());
+
+    using Road = std::function<ConversionResult(const NerqUnicodeString&, const NerqUnicodeString&)>;
+    struct Case {
+        const char* road;
+        Road convert;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"b3dm", ConvertOSGBTo3DTiles, ".b3dm"},
+        {"pnts", ConvertOSGBToPnts, ".pnts"},
+        {"s3mb", [](const NerqUnicodeString& profile,
+                    const NerqUnicodeString& out) { return S3MBTool().ConvertOSGBToS3MB(profile, out); },
+         ".s3mb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        TestFolder out;
+        const ConversionResult result = c.convert(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
+        EXPECT_FALSE(result.ok);
+        ASSERT_EQ(result.failures.size(), 1u) << ::testing::PrintToString(result.failures);
+        EXPECT_NE(result.failures.front().find(linked.filename().string()), std::string::npos);
+        EXPECT_NE(result.failures.front().find("outside the tile set's folder"), std::string::npos);
+        const fs::path converted = fs::path(out.Path()) / fs::relative(set.rootFiles[0], options.folder);
+        EXPECT_TRUE(fs::exists(fs::path(converted).replace_extension(c.extension))) << converted;
+    }
+    EXPECT_EQ(opened.Names(), std::vector<std::string>());
+}
