@@ -29,14 +29,7 @@ TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
         new QApplication(argc, argv);
 
     TestFolder source;
-    testdata::OsgbTileSetOptions options;
-    options.folder = source.Path("in");
-    options.folderCount = 2;
-    options.depth = 1;
-    options.childrenPerTile = 1;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
-    options.textureSize = 4;
+    const testdata::OsgbTileSetOptions options = testdata::SmallOsgbTileSetOptions(source.Path("in"));
     testdata::OsgbTileSet set;
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;

@@ -533,15 +533,7 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
 
 bool WriteOsgbSetWithDamagedTiles(const std::string& folder, OsgbTileSet& set, std::string& error)
 {
-    OsgbTileSetOptions options;
-    options.folder = folder;
-    options.folderCount = 2;
-    options.depth = 1;
-    options.childrenPerTile = 1;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
-    options.textureSize = 4;
-    if (!WriteOsgbTileSet(options, set, error))
+    if (!WriteOsgbTileSet(SmallOsgbTileSetOptions(folder), set, error))
         return false;
     const std::string first = set.rootFiles[0].substr(0, set.rootFiles[0].find_last_of('/') + 1);
     for (const OsgbDamage damage : kAllOsgbDamages)
