@@ -66,3 +66,34 @@ TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
     }
     EXPECT_EQ(opened.Names(), std::vector<std::string>());
 }
+
+// The S3MB road finds the tile folders of a profile lying among its tiles by
+// listing: a sub-folder leading out of the set is refused by name, unlisted.
+TEST(TileFolderOutsideSet, IsRefusedUnlistedBesideAProfile)
+{
+    TestFolder source;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(testdata::SmallOsgbTileSetOptions(source.Path("in")), set, error))
+        << error;
+    const fs::path data = fs::path(set.rootFiles[0]).parent_path().parent_path();
+    const fs::path profile = data / "Beside.scp";
+    fs::copy_file(set.profilePath, profile);
+    fs::copy_file(set.rootFiles[0], data / "Beside.osgb");
+    const fs::path linked = fs::path(set.rootFiles[1]).parent_path();
+    const fs::path away = source.Path("away");
+    fs::rename(linked, away);
+    fs::create_directory_symlink(away, linked);
+    testdata::OpenedFiles opened(away.string());
+    ASSERT_TRUE(opened.Recording());
+
+    TestFolder out;
+    const ConversionResult result = S3MBTool().ConvertOSGBToS3MB(NerqUnicodeString(profile.c_str()), out.Unicode());
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.failures.size(), 1u) << ::testing::PrintToString(result.failures);
+    EXPECT_NE(result.failures.front().find(linked.filename().string() + "/: its tile folder leads outside"),
+              std::string::npos)
+        << result.failures.front();
+    EXPECT_TRUE(fs::exists(fs::path(out.Path()) / "Beside.s3mb"));
+    EXPECT_EQ(opened.Names(), std::vector<std::string>());
+}

@@ -18,7 +18,9 @@ class KxS3MBSCP;
 // lie beside the profile (a ".scp" file, any letter case) are found by
 // listing: the first .osgb of the profile's folder and of each sub-folder;
 // otherwise the profile's "qrl:OSGFiles" entries name them (those that exist
-// and end in ".osgb").
+// and end in ".osgb"). A sub-folder whose resolved path leads out of the
+// profile's folder is not listed: it is appended as itself (in folder form),
+// for the caller to refuse by name.
 void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeString>& rootFiles);
 
 // One worker per root file up to eight; beyond, eight equal shares of
