@@ -19,6 +19,19 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Moves the folder to `away` and leaves a symbolic link to it in its place;
+// gives `away`.
+std::string MoveAwayAndLink(const fs::path& folder, const std::string& away)
+{
+    fs::rename(folder, away);
+    fs::create_directory_symlink(away, folder);
+    return away;
+}
+
+} // namespace
+
 TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
 {
     static int argc = 1;
@@ -34,10 +47,7 @@ TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
     const fs::path linked = fs::path(set.rootFiles[1]).parent_path();
-    const fs::path away = source.Path("away");
-    fs::rename(linked, away);
-    fs::create_directory_symlink(away, linked);
-    testdata::OpenedFiles opened(away.string());
+    testdata::OpenedFiles opened(MoveAwayAndLink(linked, source.Path("away")));
     ASSERT_TRUE(opened.Recording());
 
     using Road = std::function<ConversionResult(const NerqUnicodeString&, const NerqUnicodeString&)>;
@@ -81,10 +91,7 @@ TEST(TileFolderOutsideSet, IsRefusedUnlistedBesideAProfile)
     fs::copy_file(set.profilePath, profile);
     fs::copy_file(set.rootFiles[0], data / "Beside.osgb");
     const fs::path linked = fs::path(set.rootFiles[1]).parent_path();
-    const fs::path away = source.Path("away");
-    fs::rename(linked, away);
-    fs::create_directory_symlink(away, linked);
-    testdata::OpenedFiles opened(away.string());
+    testdata::OpenedFiles opened(MoveAwayAndLink(linked, source.Path("away")));
     ASSERT_TRUE(opened.Recording());
 
     TestFolder out;
