@@ -41,9 +41,10 @@ void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeStrin
         const NerqArray<NerqUnicodeString> entries = KxFile::ListFiles(folder, u"*", KxFile::ListFoldersOnly);
         for (std::uint64_t i = 0; i < entries.GetSize(); ++i) {
             const NerqUnicodeString sub = KxFile::GetAbsolutePath(folder, entries[i] + u"/");
-            // A folder that leads out of the set (a symbolic link) is not listed.
-            if (!LiesInsideTileSet(folder, sub))
+            if (!LiesInsideTileSet(folder, sub)) {
+                rootFiles.Add(sub);
                 continue;
+            }
             const NerqArray<NerqUnicodeString> tiles = KxFile::ListFiles(sub, u"*.osgb", KxFile::ListFilesOnly);
             if (tiles.GetSize() > 0)
                 rootFiles.Add(KxFile::GetAbsolutePath(sub, tiles[0]));
