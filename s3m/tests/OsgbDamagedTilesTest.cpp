@@ -76,7 +76,6 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
         return (std::filesystem::path(output) / std::filesystem::relative(source, temp.path + "/in"))
             .replace_extension(".s3mb");
     };
-    std::vector<std::string> unreached;
     for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
         SCOPED_TRACE(testdata::OsgbDamageName(damage));
         const std::string name = "Damaged_" + std::to_string(int(damage));
@@ -86,8 +85,6 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
         else
             EXPECT_EQ(TimesNamed(result.failures, name + ".osgb: " + reason), 1);
         EXPECT_EQ(std::filesystem::exists(written(folder / (name + ".osgb"))), Converted(damage));
-        if (Converted(damage))
-            unreached.push_back(std::filesystem::relative(written(folder / (name + ".osgb")), output).string());
     }
     EXPECT_EQ(TimesNamed(result.failures, "cannot read " + throwing.string() + ": out of memory"), 1)
         << ::testing::PrintToString(result.failures);
@@ -102,14 +99,11 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
     }
 
     // The failed tile's parent still links to it, next to the failure reported.
-    // A tile whose link was left out is no tile of the tree, its output reached by none.
     const testdata::LinkReport links = testdata::CheckLinks(output, "TilesetS3M.scp");
-    std::sort(unreached.begin(), unreached.end());
-    EXPECT_EQ(links.unreached, unreached);
-    EXPECT_TRUE(links.outside.empty() && links.broken.empty()) << links.Describe();
+    EXPECT_TRUE(links.outside.empty() && links.unreached.empty() && links.broken.empty()) << links.Describe();
     ASSERT_EQ(links.unresolved.size(), 1u) << links.Describe();
     EXPECT_NE(links.unresolved.front().find(" -> " + written(throwing).filename().string()), std::string::npos)
         << links.unresolved.front();
-    EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size() - 1);
+    EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size() - 1 + converted);
     EXPECT_EQ(outside.Names(), std::vector<std::string>());
 }

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -43,12 +44,14 @@ int TimesNamedWith(const std::vector<std::string>& failures, const std::string& 
     return named;
 }
 
+bool TileFails(testdata::OsgbDamage damage)
+{
+    return testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::Link;
+}
+
 int TileFailures()
 {
-    int failing = 0;
-    for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages)
-        failing += testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::Link;
-    return failing;
+    return int(std::count_if(std::begin(testdata::kAllOsgbDamages), std::end(testdata::kAllOsgbDamages), TileFails));
 }
 
 } // namespace
@@ -89,7 +92,7 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
             SCOPED_TRACE(testdata::OsgbDamageName(damage));
             const std::string name = "Damaged_" + std::to_string(int(damage)) + ".osgb: ";
-            if (testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::Link)
+            if (!TileFails(damage))
                 EXPECT_EQ(TimesNamedWith(result.failures, name + "its link to ", testdata::OsgbDamageReason(damage)), 1);
             else
                 EXPECT_EQ(TimesNamed(result.failures, name + testdata::OsgbDamageReason(damage)), 1);
@@ -109,27 +112,20 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
                 std::filesystem::relative(file, std::filesystem::path(set.profilePath).parent_path());
             return tile.replace_extension(std::string(".") + c.road);
         };
-        // Every good tile has its output; a failed one has none. A tile whose
-        // link was left out is no tile of the tree, its output reached by none.
+        // Every good tile has its output, a tile whose link was left out too;
+        // a failed one has none.
         for (const std::string& file : set.files)
             EXPECT_EQ(std::filesystem::exists(output(file)), file != throwing) << output(file);
-        std::vector<std::string> unreached;
         for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
             const std::filesystem::path file =
                 std::filesystem::path(set.rootFiles[0]).parent_path() / ("Damaged_" + std::to_string(int(damage)) + ".osgb");
-            const bool converted = testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::Link;
-            EXPECT_EQ(std::filesystem::exists(output(file)), converted) << output(file);
-            if (converted)
-                unreached.push_back(std::filesystem::relative(output(file), out.Path()).string());
+            EXPECT_EQ(std::filesystem::exists(output(file)), !TileFails(damage)) << output(file);
         }
         // The failed tile keeps its place in the tree but names no content.
-        testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
-        std::sort(links.unreached.begin(), links.unreached.end());
-        std::sort(unreached.begin(), unreached.end());
-        EXPECT_EQ(links.unreached, unreached);
-        links.unreached.clear();
+        const testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
         EXPECT_TRUE(links.Clean()) << links.Describe();
-        EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road), set.files.size() - 1);
+        EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road),
+                  set.files.size() - 1 + std::size(testdata::kAllOsgbDamages) - TileFailures());
     }
     EXPECT_EQ(outside.Names(), std::vector<std::string>());
 }

@@ -9,6 +9,7 @@
 #include <osg/Texture2D>
 #include <osgDB/ObjectWrapper>
 #include <osgDB/Options>
+#include <osgDB/ReadFile>
 #include <osgDB/Serializer>
 #include <osgDB/WriteFile>
 #include <osgText/Text>
@@ -536,10 +537,27 @@ bool WriteOsgbSetWithDamagedTiles(const std::string& folder, OsgbTileSet& set, s
     if (!WriteOsgbTileSet(SmallOsgbTileSetOptions(folder), set, error))
         return false;
     const std::string first = set.rootFiles[0].substr(0, set.rootFiles[0].find_last_of('/') + 1);
-    for (const OsgbDamage damage : kAllOsgbDamages)
-        if (!WriteDamagedOsgb(first + "Damaged_" + std::to_string(int(damage)) + ".osgb", damage, error,
-                              OsgbSetOutsideFolder(folder)))
+    // The tiles that lead away are finer tiles of the folder's root, as in the
+    // sets where they were met: a road follows the root's links to them.
+    osg::ref_ptr<osg::PagedLOD> leadingAway = new osg::PagedLOD;
+    leadingAway->addChild(MakeTexturedQuad(false, false), 0.0f, 100.0f);
+    for (const OsgbDamage damage : kAllOsgbDamages) {
+        const std::string name = "Damaged_" + std::to_string(int(damage)) + ".osgb";
+        if (!WriteDamagedOsgb(first + name, damage, error, OsgbSetOutsideFolder(folder)))
             return false;
+        if (OsgbDamagePlaceOf(damage) != OsgbDamagePlace::TileBytes) {
+            const unsigned place = leadingAway->getNumFileNames();
+            leadingAway->setFileName(place, name);
+            leadingAway->setRange(place, 100.0f, 1e30f);
+        }
+    }
+    osg::ref_ptr<osg::Node> root = osgDB::readNodeFile(set.rootFiles[0]);
+    const osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    if (!root || !root->asGroup() || !root->asGroup()->addChild(leadingAway) ||
+        !osgDB::writeNodeFile(*root, set.rootFiles[0], options.get())) {
+        error = "cannot link the tiles that lead away from " + set.rootFiles[0];
+        return false;
+    }
     return true;
 }
 

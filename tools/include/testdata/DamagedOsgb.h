@@ -83,8 +83,9 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
 
 // A small good set of two folders in `folder`, with a tile of every damage kind,
 // "Damaged_<kind number>.osgb", added beside the first folder's root tile: one
-// damaged tile of each kind among good ones, as a converter meets them. What
-// lies outside the set goes into OsgbSetOutsideFolder(folder).
+// damaged tile of each kind among good ones, as a converter meets them. The
+// root links to those whose damage lies where they lead; what lies outside the
+// set goes into OsgbSetOutsideFolder(folder).
 std::string OsgbSetOutsideFolder(const std::string& folder);
 bool WriteOsgbSetWithDamagedTiles(const std::string& folder, OsgbTileSet& set, std::string& error);
 
