@@ -54,7 +54,8 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(temp.path + "/in", set, error)) << error;
     testdata::OpenedFiles outside(testdata::OsgbSetOutsideFolder(temp.path + "/in"));
-    ASSERT_TRUE(outside.Recording());
+    testdata::OpenedFiles tileFolder(std::filesystem::path(set.rootFiles[0]).parent_path().string());
+    ASSERT_TRUE(outside.Recording() && tileFolder.Recording());
     const std::filesystem::path folder = std::filesystem::path(set.rootFiles[0]).parent_path();
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
@@ -106,4 +107,7 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
         << links.unresolved.front();
     EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size() - 1 + converted);
     EXPECT_EQ(outside.Names(), std::vector<std::string>());
+    for (const std::string& name : tileFolder.Names())
+        EXPECT_TRUE(std::filesystem::path(name).extension() != ".osg" && std::filesystem::path(name).extension() != ".obj")
+            << name;
 }

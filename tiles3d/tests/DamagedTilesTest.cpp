@@ -44,6 +44,16 @@ int TimesNamedWith(const std::vector<std::string>& failures, const std::string& 
     return named;
 }
 
+// The names of scene files of other kinds than .osgb, which tiles link to.
+std::vector<std::string> OtherSceneFiles(const std::vector<std::string>& names)
+{
+    std::vector<std::string> others;
+    for (const std::string& name : names)
+        if (std::filesystem::path(name).extension() == ".osg" || std::filesystem::path(name).extension() == ".obj")
+            others.push_back(name);
+    return others;
+}
+
 bool TileFails(testdata::OsgbDamage damage)
 {
     return testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::Link;
@@ -70,7 +80,8 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path("in"), set, error)) << error;
     testdata::OpenedFiles outside(testdata::OsgbSetOutsideFolder(source.Path("in")));
-    ASSERT_TRUE(outside.Recording());
+    testdata::OpenedFiles tileFolder(std::filesystem::path(set.rootFiles[0]).parent_path().string());
+    ASSERT_TRUE(outside.Recording() && tileFolder.Recording());
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
 
@@ -128,4 +139,5 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
                   set.files.size() - 1 + std::size(testdata::kAllOsgbDamages) - TileFailures());
     }
     EXPECT_EQ(outside.Names(), std::vector<std::string>());
+    EXPECT_EQ(OtherSceneFiles(tileFolder.Names()), std::vector<std::string>());
 }
