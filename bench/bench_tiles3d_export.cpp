@@ -24,9 +24,6 @@
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,28 +50,14 @@ struct Run
 // Runs `road` in a child process and returns its wall time and peak memory.
 Run Measure(const std::function<bool()>& road)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return Run();
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return bench::InChildProcess<Run>([&] {
         const auto start = Clock::now();
         Run run;
         run.ok = road();
         run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         run.peakMegabytes = bench::PeakMegabytes();
-        const ssize_t written = write(channel[1], &run, sizeof run);
-        _exit(written == ssize_t(sizeof run) ? 0 : 1);
-    }
-    close(channel[1]);
-    Run run;
-    if (child < 0 || read(channel[0], &run, sizeof run) != ssize_t(sizeof run))
-        run = Run();
-    close(channel[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return run;
+        return run;
+    });
 }
 
 // Reads every file once, file k on thread k mod n, as the export spreads them.

@@ -3,6 +3,7 @@
 
 #include <cache/KxS3MBSCP.h>
 #include <common/LocalBoxBounds.h>
+#include <common/ProfileEntries.h>
 #include <projection/KxPrjCoordSys.h>
 #include <toolkit/KxMarkup.h>
 
@@ -10,17 +11,9 @@
 
 namespace {
 
-// Looks a child of the current element up from its first child on, so that
-// the order in which another tool wrote the elements does not matter.
-bool FindChild(KxMarkup& markup, const char16_t* name)
-{
-    markup.ResetChildPos();
-    return markup.FindChildElem(name);
-}
-
 void CopyText(KxMarkup& markup, KxS3MBSCP& writer, const char16_t* element)
 {
-    if (!FindChild(markup, element))
+    if (!FindProfileChild(markup, element))
         return;
     // "qrl:FileType" becomes "s3m:FileType".
     const NerqUnicodeString name(element);
@@ -29,18 +22,12 @@ void CopyText(KxMarkup& markup, KxS3MBSCP& writer, const char16_t* element)
 
 void CopyRange(KxMarkup& markup, KxS3MBSCP& writer, const char16_t* range, const char16_t* max, const char16_t* min)
 {
-    if (!FindChild(markup, range))
+    if (!FindProfileChild(markup, range))
         return;
     markup.IntoElem();
     CopyText(markup, writer, max);
     CopyText(markup, writer, min);
     markup.OutOfElem();
-}
-
-void ReadCoordinate(KxMarkup& markup, const char16_t* element, double& value)
-{
-    if (FindChild(markup, element))
-        value = markup.GetChildData().ToDouble();
 }
 
 } // namespace
@@ -56,18 +43,12 @@ bool CopyOSGBProfileToS3MBSCP(KxMarkup& markup, KxS3MBSCP& writer, std::unique_p
     CopyText(markup, writer, u"qrl:ProcessType");
     CopyText(markup, writer, u"qrl:NEU");
 
-    if (FindChild(markup, u"qrl:Position")) {
-        NerqPoint3D read;
-        markup.IntoElem();
-        ReadCoordinate(markup, u"qrl:X", read.x);
-        ReadCoordinate(markup, u"qrl:Y", read.y);
-        ReadCoordinate(markup, u"qrl:Z", read.z);
-        markup.OutOfElem();
+    NerqPoint3D read;
+    if (ReadProfilePosition(markup, read))
         position = read;
-    }
 
     coordSys.reset();
-    if (FindChild(markup, u"qrl:CoordinateReferenceSystem")) {
+    if (FindProfileChild(markup, u"qrl:CoordinateReferenceSystem")) {
         auto system = std::make_unique<KxPrjCoordSys>();
         if (!system->FromXML(markup.GetChildSubDoc(), 0)) {
             why = "the profile's coordinate system is not one the projection knows: " + markup.GetChildData().ToStd();
@@ -76,7 +57,7 @@ bool CopyOSGBProfileToS3MBSCP(KxMarkup& markup, KxS3MBSCP& writer, std::unique_p
         coordSys = std::move(system);
     }
 
-    if (FindChild(markup, u"qrl:AttachFiles")) {
+    if (FindProfileChild(markup, u"qrl:AttachFiles")) {
         std::vector<NerqUnicodeString> files;
         markup.IntoElem();
         while (markup.FindChildElem(u"qrl:AttachFile"))

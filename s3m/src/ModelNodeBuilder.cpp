@@ -200,8 +200,12 @@ bool BuildModel(S3MBTool& tool, GLTF::ByteSpan body, const GLTFContent& content,
             pack.Clear();
         }
     }
-    // A content that gives no geometry at all is not written as an empty
-    // tile: it fails, and says why.
+    // An asset without any mesh, read without an error, is a valid empty
+    // content (writers make one for a tile that holds nothing): it adds no
+    // patch, and its tile is still written. An asset whose meshes give no
+    // geometry, or are not shown, fails and says why.
+    if (Road::Meshes(tool).empty() && report.ok())
+        return true;
     if (build.skeletons == 0) {
         report.error(primitives == 0 ? std::string("its scene shows no primitive that can be read; nothing to convert")
                                      : "none of its " + std::to_string(primitives) +

@@ -4,6 +4,7 @@
 
 #include <cache/KxS3MBSCP.h>
 #include <common/ListDirectoryFiles.h>
+#include <common/ProfileEntries.h>
 #include <common/TileOfSet.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
@@ -17,19 +18,29 @@ NerqArray<NerqUnicodeString> OsgbFilter()
     return filters;
 }
 
+// A profile entry that gives no folder is named: the user would otherwise
+// miss the folder in the output without a word.
 void AddIfOsgbFile(const NerqUnicodeString& base, const NerqUnicodeString& name,
-                   NerqArray<NerqUnicodeString>& rootFiles)
+                   NerqArray<NerqUnicodeString>& rootFiles, std::vector<std::string>* refused)
 {
     const NerqUnicodeString path = KxFile::GetAbsolutePath(base, name);
     NerqUnicodeString extension;
     KxFile::SplitPath(path, nullptr, nullptr, &extension);
-    if (KxFile::IsExist(path) && extension.CompareNoCase(u".osgb") == 0)
+    if (extension.CompareNoCase(u".osgb") != 0) {
+        if (refused)
+            refused->push_back(name.ToStd() + ": not an OSGB tile, its folder is not converted");
+    } else if (!KxFile::IsExist(path)) {
+        if (refused)
+            refused->push_back(name.ToStd() + ": no such root file, its folder is not converted");
+    } else {
         rootFiles.Add(path);
+    }
 }
 
 } // namespace
 
-void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeString>& rootFiles)
+void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeString>& rootFiles,
+                       std::vector<std::string>* refused)
 {
     if (!KxFile::IsExist(profilePath) || KxFile::GetExt(profilePath).CompareNoCase(u".scp") != 0)
         return;
@@ -42,7 +53,8 @@ void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeStrin
         for (std::uint64_t i = 0; i < entries.GetSize(); ++i) {
             const NerqUnicodeString sub = KxFile::GetAbsolutePath(folder, entries[i] + u"/");
             if (!LiesInsideTileSet(folder, sub)) {
-                rootFiles.Add(sub);
+                if (refused)
+                    refused->push_back(sub.ToStd() + ": its tile folder leads outside the tile set's folder");
                 continue;
             }
             const NerqArray<NerqUnicodeString> tiles = KxFile::ListFiles(sub, u"*.osgb", KxFile::ListFilesOnly);
@@ -52,19 +64,10 @@ void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeStrin
         return;
     }
     KxMarkup markup;
-    if (!markup.Load(profilePath) || !markup.FindChildElem(u"qrl:OSGFiles"))
+    if (!markup.Load(profilePath))
         return;
-    markup.IntoElem();
-    while (markup.FindChildElem(u"qrl:Files")) {
-        markup.IntoElem();
-        if (markup.FindChildElem(u"qrl:FileName"))
-            AddIfOsgbFile(folder, markup.GetChildData(), rootFiles);
-        markup.OutOfElem();
-    }
-    markup.ResetChildPos();
-    while (markup.FindChildElem(u"qrl:FileName"))
-        AddIfOsgbFile(folder, markup.GetChildData(), rootFiles);
-    markup.OutOfElem();
+    for (const ProfileEntry& entry : ReadProfileEntries(markup))
+        AddIfOsgbFile(folder, entry.name, rootFiles, refused);
 }
 
 std::vector<NerqArray<NerqUnicodeString>> SplitIntoWorkerGroups(const NerqArray<NerqUnicodeString>& rootFiles)

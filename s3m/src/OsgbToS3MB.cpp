@@ -110,7 +110,10 @@ ConversionResult S3MBTool::ConvertOSGBToS3MB(NerqUnicodeString profilePath, Nerq
 
     ConversionResult result;
     NerqArray<NerqUnicodeString> listed;
-    ListOSGBRootFiles(profilePath, listed);
+    std::vector<std::string> refused;
+    ListOSGBRootFiles(profilePath, listed, &refused);
+    for (const std::string& why : refused)
+        result.AddFailure(why);
     const NerqArray<NerqUnicodeString> rootFiles = AcceptedRootFiles(listed, profilePath, output, result);
     if (rootFiles.GetSize() == 0) {
         result.AddProblem(profilePath.ToStd() + ": the profile names no tile to convert");

@@ -195,8 +195,8 @@ private:
         KxModelNode node;
         KxModelPagedLOD* lod = node.AddPagedLOD();
         mTool.mCurrentTile = tile;
-        if (ShowsOwnContent(tile))
-            ReadModel(tile, path, node, true);
+        // An own content that was read but holds nothing still gets its file.
+        const bool ownRead = ShowsOwnContent(tile) && ReadModel(tile, path, node, true);
         for (GLTFTreeNode* child : SameKindChildren(tile)) {
             const NerqUnicodeString link = LinkTo(child, path);
             const int before = lod->GetPagedPatchCount();
@@ -218,7 +218,7 @@ private:
                 patch->GetChildren().back()->SetFileName(link);
             node.GetDataPatches(-1).clear();
         }
-        if (lod->GetPagedPatchCount() == 0)
+        if (lod->GetPagedPatchCount() == 0 && !ownRead)
             return false;
         KxBoundingSphere sphere;
         for (KxModelPagedPatch* patch : lod->GetPatches()) {

@@ -48,7 +48,7 @@ bool B3dmOutputPath(const NerqUnicodeString& source, const NerqUnicodeString& in
 std::vector<NerqUnicodeString> B3DMThread::UnreachedFiles() const
 {
     std::vector<NerqUnicodeString> files;
-    for (uint64_t k = uint64_t(mFilesWritten) + mFailures.size(); k < mFiles.GetSize(); ++k)
+    for (uint64_t k = uint64_t(mFilesWritten) + uint64_t(mEmptyTiles) + mFailures.size(); k < mFiles.GetSize(); ++k)
         files.push_back(mFiles[k]);
     return files;
 }

@@ -432,7 +432,7 @@ bool ConvertOnWorkers(const NerqArray<NerqUnicodeString>& files, const WorkerSet
     // exception.
     std::vector<NerqUnicodeString> unreached;
     for (const auto& worker : workers) {
-        handled += worker->mFilesWritten + static_cast<int>(worker->mFailures.size());
+        handled += worker->mFilesWritten + worker->mEmptyTiles + static_cast<int>(worker->mFailures.size());
         result.filesWritten += worker->mFilesWritten;
         result.filesFailed += static_cast<int>(worker->mFailures.size());
         result.failures.insert(result.failures.end(), worker->mFailures.begin(), worker->mFailures.end());
@@ -484,6 +484,31 @@ NerqArray<NerqUnicodeString> LinkedFilesLeft(const NerqUnicodeString& sourceRoot
     return left;
 }
 
+// The tile folders of an S3M or S3MB description whose root file is of
+// another kind than the road converts (`filter`) are named and left out: no
+// file of theirs is listed, and tileset.json names no JSON of theirs.
+void LeaveOutOtherKinds(CacheProfileInfo& info, const NerqUnicodeString& filter, ConversionResult& result)
+{
+    NerqArray<NerqUnicodeString> files;
+    std::vector<KxBoundingBox> boxes;
+    NerqArray<KxBoundingSphere> spheres;
+    for (uint64_t i = 0; i < info.tileFiles.GetSize(); ++i) {
+        if (!HasExtension(std::filesystem::path(info.tileFiles[i].ToStd()), filter)) {
+            result.AddFailure(info.tileFiles[i].ToStd() + ": not a tile of the kind " + filter.ToStd() +
+                              ", its folder is not converted");
+            continue;
+        }
+        files.Add(info.tileFiles[i]);
+        if (i < info.tileBoxes.size())
+            boxes.push_back(info.tileBoxes[i]);
+        if (i < info.folderSpheres.GetSize())
+            spheres.Add(info.folderSpheres[i]);
+    }
+    info.tileFiles = files;
+    info.tileBoxes = boxes;
+    info.folderSpheres = spheres;
+}
+
 // Every tile file of every folder on the eight workers (file k on worker
 // k mod 8), then the files the tiles link to that no folder listed, round by
 // round; then each folder's JSON from what the workers read, then
@@ -495,14 +520,20 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
 {
     const NerqUnicodeString sourceRoot = KxFile::GetDir(sourcePath);
     const bool osgb = kind == NerqUnicodeString(u"osgb");
-    const NerqArray<NerqUnicodeString>& roots = osgb ? info.osgbRootFiles : info.tileFiles;
-    const int count = static_cast<int>(roots.GetSize());
-    if (count == 0) {
-        WriteTopLevelJson(sourcePath, outputFolder, info, result);
-        return;
-    }
     NerqArray<NerqUnicodeString> filters;
     filters.Add(osgb ? u"*.osgb" : (kind == NerqUnicodeString(u"s3m") ? u"*.s3m" : u"*.s3mb"));
+    if (osgb)
+        for (uint64_t i = 0; i < info.otherRootFiles.GetSize(); ++i)
+            result.AddFailure(info.otherRootFiles[i].ToStd() + ": not an OSGB tile, its folder is not converted");
+    else
+        LeaveOutOtherKinds(info, filters[0], result);
+    const NerqArray<NerqUnicodeString>& roots = osgb ? info.osgbRootFiles : info.tileFiles;
+    const int count = static_cast<int>(roots.GetSize());
+    // A conversion that converts nothing has failed, whatever its description held.
+    if (count == 0) {
+        result.AddProblem(sourcePath.ToStd() + ": names no tile folder to convert");
+        return;
+    }
 
     if (ExportProgress && ExportProgress->Dialog())
         ExportProgress->Dialog()->setWindowTitle(QStringLiteral("Convertering..."));

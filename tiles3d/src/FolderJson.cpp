@@ -106,9 +106,9 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
     PatchSpheres spheres;
     const KxBoundingSphere sphere = ComputePatchSpheres(root, spheres);
     // A root file without geometry has no volume; its folder's tile set is
-    // still written with a sound one, a point at the frame's origin of no error
-    // (the caller is handed the invalid sphere and grows nothing by it).
-    const KxBoundingSphere written = sphere.IsValid() ? sphere : KxBoundingSphere(KxVector3d(0.0, 0.0, 0.0), 0.0);
+    // still written with a sound one (the caller is handed the invalid sphere
+    // and grows nothing by it).
+    const KxBoundingSphere written = WrittenVolume(sphere);
     // The geometric error stays the root patch's own radius.
     const double error = PatchSphere(root).IsValid() ? PatchSphere(root).GetRadius() : written.GetRadius();
 

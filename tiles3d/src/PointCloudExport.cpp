@@ -218,6 +218,12 @@ bool B3DMThread::ConvertTileToPnts(const NerqUnicodeString& sourcePath, const Ne
             mTileFiles[key] = KxFilePagedInfo::DescribeTileFile(model, key);
         PointAttributes points;
         CollectPointAttributes(scene.get(), points);
+        // A tile that was read and holds no point loses nothing: it is no
+        // point cloud, so it gets no file, and no failure is reported.
+        if (points.positions.empty()) {
+            ++mEmptyTiles;
+            return false;
+        }
         if (WritePoints(points, source, outputPath.ToStd(), &error))
             return true;
     }

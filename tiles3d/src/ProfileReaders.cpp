@@ -4,80 +4,17 @@
 #include <tiles3d/ExportGlobals.h>
 #include <tiles3d/TilesetFrame.h>
 
+#include <common/ProfileEntries.h>
 #include <projection/KxPrjCoordSys.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
 
 #include <rapidjson/istreamwrapper.h>
 
-#include <algorithm>
 #include <fstream>
 #include <vector>
 
 namespace {
-
-double ChildNumber(KxMarkup& markup, const char16_t* name, double fallback)
-{
-    return markup.FindChildElem(name) ? markup.GetChildData().ToDouble() : fallback;
-}
-
-void ReadPosition(KxMarkup& markup, NerqPoint3D& position)
-{
-    if (!markup.FindChildElem(u"qrl:Position"))
-        return;
-    markup.IntoElem();
-    position.x = ChildNumber(markup, u"qrl:X", position.x);
-    position.y = ChildNumber(markup, u"qrl:Y", position.y);
-    position.z = ChildNumber(markup, u"qrl:Z", position.z);
-    markup.OutOfElem();
-}
-
-// One "qrl:Files" entry: its name (with '/' as the separator) and its sphere,
-// invalid when the entry has none. Name and sphere are taken together, so that
-// an entry missing its sphere never hands the next entry's sphere to its folder.
-struct FileEntry
-{
-    NerqUnicodeString name;
-    KxBoundingSphere sphere;
-};
-
-KxBoundingSphere ReadSphere(KxMarkup& markup)
-{
-    markup.IntoElem();
-    KxVector3d centre;
-    centre.x = ChildNumber(markup, u"qrl:CenterX", 0.0);
-    centre.y = ChildNumber(markup, u"qrl:CenterY", 0.0);
-    centre.z = ChildNumber(markup, u"qrl:CenterZ", 0.0);
-    const double radius = ChildNumber(markup, u"qrl:Radius", -1.0);
-    markup.OutOfElem();
-    return KxBoundingSphere(centre, radius);
-}
-
-// Every "qrl:Files" of "qrl:OSGFiles" that names a file, in the profile's
-// order; an entry without a name names no folder.
-std::vector<FileEntry> ReadFileEntries(KxMarkup& markup)
-{
-    std::vector<FileEntry> entries;
-    if (!markup.FindChildElem(u"qrl:OSGFiles"))
-        return entries;
-    markup.IntoElem();
-    while (markup.FindChildElem(u"qrl:Files")) {
-        markup.IntoElem();
-        FileEntry entry;
-        const bool named = markup.FindChildElem(u"qrl:FileName");
-        if (named) {
-            entry.name = markup.GetChildData();
-            entry.name.Replace(u'\\', u'/');
-        }
-        if (markup.FindChildElem(u"qrl:BoundingSphere"))
-            entry.sphere = ReadSphere(markup);
-        markup.OutOfElem();
-        if (named)
-            entries.push_back(entry);
-    }
-    markup.OutOfElem();
-    return entries;
-}
 
 // The box around every valid sphere; a folder without a sphere adds nothing
 // until its root tile has been read.
@@ -107,23 +44,17 @@ KxVector3d JsonPoint(const rapidjson::Value& object)
 bool ReadOSGBProfile(KxMarkup& profile, CacheProfileInfo& info, std::string* error)
 {
     NerqPoint3D position;
-    ReadPosition(profile, position);
-    const std::vector<FileEntry> entries = ReadFileEntries(profile);
-    const auto isOsgb = [](const FileEntry& entry) {
-        return KxFile::GetExt(KxFile::GetName(entry.name)).CompareNoCase(u".OSGB") == 0;
-    };
-    // The folder spheres pair with the root files the export converts: the
-    // OSGB ones, or, in a profile without any, the others, so that tileset.json
-    // can name each folder it leaves out.
-    const bool anyOsgb = std::any_of(entries.begin(), entries.end(), isOsgb);
-    for (const FileEntry& entry : entries) {
-        const bool osgb = isOsgb(entry);
+    ReadProfilePosition(profile, position);
+    // The folder spheres pair with the root files the export converts, the
+    // OSGB ones; the others are never converted, and the drivers name them.
+    for (const ProfileEntry& entry : ReadProfileEntries(profile)) {
+        const bool osgb = KxFile::GetExt(KxFile::GetName(entry.name)).CompareNoCase(u".OSGB") == 0;
         (osgb ? info.osgbRootFiles : info.otherRootFiles).Add(entry.name);
-        if (osgb == anyOsgb)
+        if (osgb)
             info.folderSpheres.Add(entry.sphere);
     }
     const KxBoundingBox box = SpheresBox(info.folderSpheres);
-    if (profile.FindChildElem(u"qrl:CoordinateReferenceSystem")) {
+    if (FindProfileChild(profile, u"qrl:CoordinateReferenceSystem")) {
         profile.IntoElem();
         const NerqUnicodeString system = profile.GetSubDoc();
         const NerqUnicodeString text = profile.GetData();
@@ -231,10 +162,10 @@ bool ReadS3MXmlProfile(const NerqUnicodeString& path, NerqPoint3D& position, Ner
 void ReadS3MXmlProfile(KxMarkup& markup, NerqPoint3D& position, NerqArray<NerqUnicodeString>& tileFiles,
                        std::vector<KxBoundingBox>& tileBoxes, NerqArray<KxBoundingSphere>& spheres)
 {
-    ReadPosition(markup, position);
-    // Every entry is a tile folder, whatever its extension; one without a
-    // sphere gets an empty box and takes its root tile's volume once read.
-    for (const FileEntry& entry : ReadFileEntries(markup)) {
+    ReadProfilePosition(markup, position);
+    // Every entry is a tile folder; one without a sphere gets an empty box and
+    // takes its root tile's volume once read.
+    for (const ProfileEntry& entry : ReadProfileEntries(markup)) {
         tileFiles.Add(entry.name);
         tileBoxes.push_back(entry.sphere.GetBoundingBox());
         spheres.Add(entry.sphere);

@@ -45,6 +45,11 @@ bool WriteTransform(TilesetJsonWriter& writer, const KxMatrix4d& matrix)
     return ok && writer.EndArray();
 }
 
+KxBoundingSphere WrittenVolume(const KxBoundingSphere& sphere)
+{
+    return sphere.IsValid() ? sphere : KxBoundingSphere(KxVector3d(0.0, 0.0, 0.0), 0.0);
+}
+
 const NerqArray<NerqUnicodeString>& ChosenRootFiles(const CacheProfileInfo& info)
 {
     if (info.osgbRootFiles.GetSize() > 0)
@@ -86,7 +91,7 @@ bool WriteTilesetRoot(TilesetJsonWriter& writer, const CacheProfileInfo& info, c
         // A folder listed twice was converted once and is one child.
         if (!listed.insert(resolved).second)
             continue;
-        const KxBoundingSphere& sphere = info.folderSpheres[i];
+        const KxBoundingSphere sphere = WrittenVolume(info.folderSpheres[i]);
         ok = ok && writer.StartObject() && WriteBoundingSphere(writer, sphere) && WriteContentUrl(writer, url.ToStd()) &&
              writer.Key("geometricError") && writer.Double(sphere.GetRadius()) && writer.EndObject();
     }

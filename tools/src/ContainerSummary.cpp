@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -36,13 +37,28 @@ public:
         const std::uint32_t length = Read<std::uint32_t>();
         return std::string(reinterpret_cast<const char*>(Take(length)), length);
     }
-    std::vector<std::uint32_t> Indices()
+    // A number that a writer may store: never infinite or NaN.
+    template <class T>
+    T Finite(const char* what)
+    {
+        const T value = Read<T>();
+        if (!std::isfinite(value))
+            throw std::runtime_error(std::string("a ") + what + " that is not finite");
+        return value;
+    }
+    // An index list whose every index lies below `count`, the size of the
+    // table it points into.
+    std::vector<std::uint32_t> Indices(size_t count, const char* what)
     {
         std::vector<std::uint32_t> values(Read<std::uint32_t>());
         if (values.size() > (mSize - mPos) / 4)
             throw std::runtime_error("an index list runs past the end");
-        for (std::uint32_t& v : values)
+        for (std::uint32_t& v : values) {
             v = Read<std::uint32_t>();
+            if (v >= count)
+                throw std::runtime_error(std::string("a ") + what + " index " + std::to_string(v) + " past the " +
+                                         std::to_string(count) + " the file holds");
+        }
         return values;
     }
     // An array of count elements of the given size, skipped; returns the count.
@@ -52,6 +68,25 @@ public:
         Take(size_t(count) * elementSize);
         return count;
     }
+    // An array of finite floats holding whole elements of `dimension` values;
+    // returns the value count.
+    std::uint32_t SkipFloats(std::uint16_t dimension, const char* what)
+    {
+        const std::uint32_t count = Read<std::uint32_t>();
+        if (count > (mSize - mPos) / 4)
+            throw std::runtime_error(std::string(what) + " run past the end");
+        if (count > 0 && (dimension < 1 || dimension > 4 || count % dimension != 0))
+            throw std::runtime_error(std::string(what) + " do not hold whole elements of their dimension");
+        for (std::uint32_t i = 0; i < count; ++i)
+            Finite<float>(what);
+        return count;
+    }
+    // A box or a sphere: its numbers.
+    void SkipFiniteDoubles(int count, const char* what)
+    {
+        for (int i = 0; i < count; ++i)
+            Finite<double>(what);
+    }
     bool AtEnd() const { return mPos == mSize; }
 
 private:
@@ -59,6 +94,35 @@ private:
     size_t mSize;
     size_t mPos = 0;
 };
+
+// Child links form a tree: no patch is its own descendant.
+void RefuseLinkCycles(const std::vector<ContainerSummary::Patch>& patches)
+{
+    enum class Mark { New, Open, Done };
+    std::vector<Mark> marks(patches.size(), Mark::New);
+    for (std::size_t start = 0; start < patches.size(); ++start) {
+        if (marks[start] != Mark::New)
+            continue;
+        // Depth first without recursion: a patch and the next child to look at.
+        std::vector<std::pair<std::uint32_t, std::size_t>> path{{static_cast<std::uint32_t>(start), 0}};
+        marks[start] = Mark::Open;
+        while (!path.empty()) {
+            auto& [patch, next] = path.back();
+            if (next == patches[patch].children.size()) {
+                marks[patch] = Mark::Done;
+                path.pop_back();
+                continue;
+            }
+            const std::uint32_t child = patches[patch].children[next++];
+            if (marks[child] == Mark::Open)
+                throw std::runtime_error("patch " + std::to_string(child) + " is its own descendant");
+            if (marks[child] == Mark::New) {
+                marks[child] = Mark::Open;
+                path.emplace_back(child, 0);
+            }
+        }
+    }
+}
 
 void ReadBody(Cursor& in, ContainerSummary& s)
 {
@@ -79,8 +143,8 @@ void ReadBody(Cursor& in, ContainerSummary& s)
         ContainerSummary::Material m;
         for (auto* colour : {&m.ambient, &m.diffuse, &m.specular, &m.emissive})
             for (double& value : *colour)
-                value = in.Read<double>();
-        in.Read<double>();  // shininess
+                value = in.Finite<double>("material colour");
+        in.Finite<double>("shininess");
         m.transparent = in.Read<std::uint8_t>() != 0;
         s.materialColours.push_back(m);
         for (std::uint32_t k = in.Read<std::uint32_t>(); k > 0; --k)
@@ -91,27 +155,38 @@ void ReadBody(Cursor& in, ContainerSummary& s)
         k.name = in.String();
         k.material = in.String();
         for (double& value : k.matrix)
-            value = in.Read<double>();
+            value = in.Finite<double>("skeleton matrix value");
         in.Read<std::uint32_t>();  // vertex options
         k.dimension = in.Read<std::uint16_t>();
         const std::uint32_t positions = in.Read<std::uint32_t>();
         const unsigned char* values = in.Take(size_t(positions) * 4);
         k.positions.resize(positions);
         std::memcpy(k.positions.data(), values, size_t(positions) * 4);
+        if (positions > 0 && (k.dimension < 1 || k.dimension > 4 || positions % k.dimension != 0))
+            throw std::runtime_error("positions that do not hold whole vertices");
+        for (float value : k.positions)
+            if (!std::isfinite(value))
+                throw std::runtime_error("a position that is not finite");
         k.vertices = k.dimension ? positions / k.dimension : 0;
-        in.Read<std::uint16_t>();
-        in.SkipArray(4);         // normals
+        in.SkipFloats(in.Read<std::uint16_t>(), "normals");
         in.SkipArray(4);         // colours
         k.featureIds = in.SkipArray(4);
-        for (int channel = 0; channel < 8; ++channel) {
-            in.Read<std::uint16_t>();
-            in.SkipArray(4);
-        }
+        for (int channel = 0; channel < 8; ++channel)
+            in.SkipFloats(in.Read<std::uint16_t>(), "texture coordinates");
         for (std::uint32_t p = in.Read<std::uint32_t>(); p > 0; --p) {
             const std::uint32_t width = in.Read<std::uint32_t>();
+            if (width > 1)
+                throw std::runtime_error("an index width of " + std::to_string(width));
             k.kinds.push_back(in.Read<std::uint32_t>());
             const std::uint32_t count = in.Read<std::uint32_t>();
-            in.Take(size_t(count) * (width ? 4 : 2));
+            const unsigned char* indices = in.Take(size_t(count) * (width ? 4 : 2));
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::uint32_t index = 0;
+                std::memcpy(&index, indices + size_t(i) * (width ? 4 : 2), width ? 4 : 2);
+                if (index >= k.vertices)
+                    throw std::runtime_error("skeleton " + k.name + " has an index past its " +
+                                             std::to_string(k.vertices) + " vertices");
+            }
             k.indices += count;
             for (std::uint32_t names = in.Read<std::uint32_t>(); names > 0; --names)
                 in.String();
@@ -121,27 +196,30 @@ void ReadBody(Cursor& in, ContainerSummary& s)
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
         std::array<double, 16> position;
         for (double& value : position)
-            value = in.Read<double>();
+            value = in.Finite<double>("geode matrix value");
         s.geodePositions.push_back(position);
-        s.geodes.push_back(in.Indices());
+        s.geodes.push_back(in.Indices(s.skeletons.size(), "skeleton"));
     }
-    for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
+    const std::uint32_t patches = in.Read<std::uint32_t>();
+    for (std::uint32_t n = patches; n > 0; --n) {
         ContainerSummary::Patch p;
         p.file = in.String();
-        p.distance = in.Read<float>();
-        in.Take(1 + 6 * 8 + 4 * 8);  // box and sphere
-        p.geodes = static_cast<std::uint32_t>(in.Indices().size());
-        p.children = in.Indices();
+        p.distance = in.Finite<float>("patch distance");
+        in.Read<std::uint8_t>();
+        in.SkipFiniteDoubles(6 + 4, "patch box or sphere");
+        p.geodes = static_cast<std::uint32_t>(in.Indices(s.geodes.size(), "geode").size());
+        p.children = in.Indices(patches, "child patch");
         s.patches.push_back(p);
     }
+    RefuseLinkCycles(s.patches);
     for (std::uint32_t n = in.Read<std::uint32_t>(); n > 0; --n) {
         ContainerSummary::Level level;
         level.rangeMode = in.Read<std::uint32_t>();
-        in.Take(4 * 8);
-        level.patches = in.Indices();
+        in.SkipFiniteDoubles(4, "level sphere");
+        level.patches = in.Indices(s.patches.size(), "level patch");
         s.levels.push_back(level);
     }
-    s.ownPatches = in.Indices();
+    s.ownPatches = in.Indices(s.patches.size(), "own patch");
     if (!in.AtEnd())
         throw std::runtime_error("bytes follow the last table");
 }

@@ -216,6 +216,44 @@ bool Recompressed(std::vector<unsigned char>& bytes, const std::function<bool(st
     return true;
 }
 
+// A stream whose root group holds one group, with the root's record (up to
+// its child) repeated until `groups` groups lie one in the other, each
+// record's block sizes grown by the records inside it: written so, not as a
+// scene graph that deep, which the library would write and release by
+// recursion as deep.
+bool NestedDeeper(std::vector<unsigned char>& scene, size_t groups)
+{
+    const std::string group = std::string("\x0a\0\0\0", 4) + "osg::Group";
+    const auto outer = std::search(scene.begin(), scene.end(), group.begin(), group.end());
+    const auto inner = outer == scene.end() ? outer : std::search(outer + 1, scene.end(), group.begin(), group.end());
+    if (inner == scene.end() || groups < 2)
+        return false;
+    // The class name, the size of the object's block, its id, its
+    // properties, the child count and the size of the block of children.
+    const std::vector<unsigned char> record(outer, inner);
+    const size_t objectSizeAt = group.size(), idAt = objectSizeAt + 8, childrenSizeAt = record.size() - 8;
+    std::int64_t objectSize = 0, childrenSize = 0;
+    std::memcpy(&objectSize, record.data() + objectSizeAt, 8);
+    std::memcpy(&childrenSize, record.data() + childrenSizeAt, 8);
+    // Ids far past those of the inner group and its quad.
+    constexpr std::uint32_t kFirstId = 1u << 24;
+    std::vector<unsigned char> deeper(scene.begin(), outer);
+    deeper.reserve(scene.size() + groups * record.size());
+    const size_t records = groups - 1;
+    for (size_t level = 0; level < records; ++level) {
+        const std::int64_t inside = std::int64_t((records - 1 - level) * record.size());
+        const std::int64_t sizes[2] = {objectSize + inside, childrenSize + inside};
+        const std::uint32_t id = kFirstId + std::uint32_t(level);
+        unsigned char* at = &*deeper.insert(deeper.end(), record.begin(), record.end());
+        std::memcpy(at + objectSizeAt, &sizes[0], 8);
+        std::memcpy(at + idAt, &id, 4);
+        std::memcpy(at + childrenSizeAt, &sizes[1], 8);
+    }
+    deeper.insert(deeper.end(), inner, scene.end());
+    scene.swap(deeper);
+    return true;
+}
+
 
 const char kObjOfOneCorner[] = "v 0 0 0\nf 1\n";
 
@@ -325,6 +363,8 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::UnknownRootClassCompressed: return "unknown root class, compressed";
     case OsgbDamage::ReadThrowsError: return "read throws an error";
     case OsgbDamage::OldUnknownBinding: return "old unknown binding";
+    case OsgbDamage::NestedDeepCompressed: return "nested deep, compressed";
+    case OsgbDamage::InflatesJustUnder64MB: return "inflates just under 64 MB";
     case OsgbDamage::LinkToProxyOfObj: return "link to a proxy of an OBJ file";
     case OsgbDamage::LinkToObj: return "link to an OBJ file";
     case OsgbDamage::LinkAboveTheSet: return "link above the set";
@@ -349,12 +389,14 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::OldUnknownBinding: return "a property holds a value its class does not know";
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
     case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
-    case OsgbDamage::NestedTooDeep: return "the scene is nested deeper than any tile";
+    case OsgbDamage::NestedTooDeep:
+    case OsgbDamage::NestedDeepCompressed: return "the scene is nested deeper than any tile";
     case OsgbDamage::ProxyOfObjFile:
     case OsgbDamage::ProxyOfItself:
     case OsgbDamage::FontFile: return "the tile names another file to read with it";
     case OsgbDamage::OldArrayOfMillions: return "a list is longer than the file";
-    case OsgbDamage::InflatesPastBound: return "the compressed file inflates past any tile's size";
+    case OsgbDamage::InflatesPastBound:
+    case OsgbDamage::InflatesJustUnder64MB: return "the compressed file inflates past any tile's size";
     case OsgbDamage::ReadThrows: return "there is not memory enough to read it";
     case OsgbDamage::ReadThrowsError: return kThrownError;
     case OsgbDamage::OldIndicesOfMillions: return "a list is longer than the file";
@@ -406,7 +448,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         damage == OsgbDamage::ProxyOfObjFile || damage == OsgbDamage::ProxyOfItself ? new osg::ProxyNode
                                                                                       : new osg::Group;
     osg::ref_ptr<osg::Group> parent = root;
-    for (int level = 1; damage == OsgbDamage::NestedTooDeep && level < 300; ++level) {
+    const int depth = damage == OsgbDamage::NestedTooDeep ? 300 : damage == OsgbDamage::NestedDeepCompressed ? 2 : 1;
+    for (int level = 1; level < depth; ++level) {
         osg::ref_ptr<osg::Group> child = new osg::Group;
         parent->addChild(child);
         parent = child;
@@ -440,7 +483,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         damage == OsgbDamage::OldUnknownBinding)
         optionString += " TargetFileVersion=80";
     if (damage == OsgbDamage::InflatesPastBound || damage == OsgbDamage::UnknownCompressor ||
-        damage == OsgbDamage::UnknownRootClassCompressed)
+        damage == OsgbDamage::UnknownRootClassCompressed || damage == OsgbDamage::NestedDeepCompressed ||
+        damage == OsgbDamage::InflatesJustUnder64MB)
         optionString += " Compressor=zlib";
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options(optionString);
     std::vector<unsigned char> bytes;
@@ -460,6 +504,13 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         break;
     case OsgbDamage::InflatesPastBound:
         damaged = Recompressed(bytes, [](std::vector<unsigned char>&) { return true; }, size_t(100) << 20);
+        break;
+    case OsgbDamage::InflatesJustUnder64MB:
+        damaged = Recompressed(bytes, [](std::vector<unsigned char>&) { return true; }, size_t(63) << 20);
+        break;
+    case OsgbDamage::NestedDeepCompressed:
+        damaged = Recompressed(
+            bytes, [](std::vector<unsigned char>& scene) { return NestedDeeper(scene, 100000); }, 0);
         break;
     case OsgbDamage::UnknownRootClass:
         damaged = Rename(bytes, "osg::Group", "zzz::Group");

@@ -2,6 +2,7 @@
 #include <testdata/LinkCheck.h>
 
 #include <testdata/ContainerSummary.h>
+#include <testdata/ImageCheck.h>
 #include <testdata/TileContent.h>
 
 #include <pugixml.hpp>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +76,45 @@ bool IsAbsolute(const std::string& link)
 {
     return link[0] == '/' || link[0] == '\\' ||
            (link.size() >= 2 && std::isalpha(static_cast<unsigned char>(link[0])) && link[1] == ':');
+}
+
+bool IsNonNegativeNumber(const rapidjson::Value& object, const char* key)
+{
+    const auto member = object.FindMember(key);
+    return member != object.MemberEnd() && member->value.IsNumber() && std::isfinite(member->value.GetDouble()) &&
+           member->value.GetDouble() >= 0.0;
+}
+
+bool AreFiniteNumbers(const rapidjson::Value& list, rapidjson::SizeType count)
+{
+    if (!list.IsArray() || list.Size() != count)
+        return false;
+    return std::all_of(list.Begin(), list.End(),
+                       [](const rapidjson::Value& v) { return v.IsNumber() && std::isfinite(v.GetDouble()); });
+}
+
+// A tile's bounding volume as 3D Tiles 1.0 defines it: a box of 12 numbers,
+// a region of 6 or a sphere of 4 whose radius is not negative.
+bool HasSoundVolume(const rapidjson::Value& tile, std::string& error)
+{
+    const auto volume = tile.FindMember("boundingVolume");
+    if (volume == tile.MemberEnd() || !volume->value.IsObject()) {
+        error = "has no bounding volume";
+        return false;
+    }
+    const rapidjson::Value& v = volume->value;
+    if (v.HasMember("box") && AreFiniteNumbers(v["box"], 12))
+        return true;
+    if (v.HasMember("region") && AreFiniteNumbers(v["region"], 6))
+        return true;
+    if (v.HasMember("sphere") && AreFiniteNumbers(v["sphere"], 4)) {
+        if (v["sphere"][3].GetDouble() >= 0.0)
+            return true;
+        error = "has a sphere of negative radius";
+        return false;
+    }
+    error = "has no box, region or sphere of finite numbers";
+    return false;
 }
 
 class Walk
@@ -149,8 +190,25 @@ private:
     void Follow(const fs::path& from, const std::string& link)
     {
         const fs::path target = Resolve(from, link);
-        if (!target.empty())
-            Visit(target);
+        if (target.empty())
+            return;
+        // A viewer following such a link would never come to an end.
+        if (mOpenTilesets.count(Relative(target)) != 0) {
+            Broken(from, "links back to " + Relative(target) + ", a cycle of tilesets");
+            return;
+        }
+        Visit(target);
+    }
+
+    // An image kept beside a model must be one a viewer can draw.
+    void FollowImage(const fs::path& from, const std::string& link)
+    {
+        const fs::path target = Resolve(from, link);
+        if (target.empty() || !mReport.reached.insert(Relative(target)).second)
+            return;
+        std::string error;
+        if (!DecodesAsImage(ReadFile(target), error))
+            Broken(target, error);
     }
 
     void Visit(const fs::path& file)
@@ -204,10 +262,17 @@ private:
             Follow(file, name.child_value());
     }
 
-    void VisitTile(const fs::path& file, const rapidjson::Value& tile)
+    void VisitTile(const fs::path& file, const rapidjson::Value& tile, const std::string& where)
     {
-        if (!tile.IsObject())
+        if (!tile.IsObject()) {
+            Broken(file, where + " is not an object");
             return;
+        }
+        std::string error;
+        if (!HasSoundVolume(tile, error))
+            Broken(file, where + " " + error);
+        if (!IsNonNegativeNumber(tile, "geometricError"))
+            Broken(file, where + " has no geometric error of 0 or more");
         auto content = [&](const rapidjson::Value& entry) {
             for (const char* key : {"uri", "url"})
                 if (entry.IsObject() && entry.HasMember(key) && entry[key].IsString()) {
@@ -220,9 +285,11 @@ private:
         if (tile.HasMember("contents") && tile["contents"].IsArray())
             for (const rapidjson::Value& entry : tile["contents"].GetArray())
                 content(entry);
-        if (tile.HasMember("children") && tile["children"].IsArray())
-            for (const rapidjson::Value& child : tile["children"].GetArray())
-                VisitTile(file, child);
+        if (tile.HasMember("children") && tile["children"].IsArray()) {
+            const auto children = tile["children"].GetArray();
+            for (rapidjson::SizeType i = 0; i < children.Size(); ++i)
+                VisitTile(file, children[i], where + ".children[" + std::to_string(i) + "]");
+        }
     }
 
     void VisitTileset(const fs::path& file)
@@ -234,7 +301,16 @@ private:
             Broken(file, "not a tileset");
             return;
         }
-        VisitTile(file, tileset["root"]);
+        const auto asset = tileset.FindMember("asset");
+        if (asset == tileset.MemberEnd() || !asset->value.IsObject() || !asset->value.HasMember("version") ||
+            !asset->value["version"].IsString())
+            Broken(file, "no \"asset\" with a \"version\"");
+        if (!IsNonNegativeNumber(tileset, "geometricError"))
+            Broken(file, "the tileset has no geometric error of 0 or more");
+        const std::string name = Relative(file);
+        mOpenTilesets.insert(name);
+        VisitTile(file, tileset["root"], "root");
+        mOpenTilesets.erase(name);
     }
 
     void VisitContainer(const fs::path& file)
@@ -267,7 +343,7 @@ private:
             return;
         }
         for (const std::string& uri : links.uris)
-            Follow(file, PercentDecoded(uri));
+            FollowImage(file, PercentDecoded(uri));
     }
 
     void CheckMagic(const fs::path& file, const std::string& extension)
@@ -283,6 +359,7 @@ private:
 
     fs::path mOutput;
     bool mTilesetOutput;
+    std::set<std::string> mOpenTilesets; // the tileset files whose tiles are being walked
 };
 
 } // namespace

@@ -350,6 +350,8 @@ bool WriteOsgbProfile(const OsgbTileSetOptions& options, const std::vector<std::
     for (size_t k = 0; k < names.size(); ++k) {
         pugi::xml_node entry = files.append_child("qrl:Files");
         AddText(entry, "qrl:FileName", names[k]);
+        if (!options.profileSpheres)
+            continue;
         pugi::xml_node sphere = entry.append_child("qrl:BoundingSphere");
         const osg::Vec3d c = boxes[k].center();
         AddText(sphere, "qrl:CenterX", Format("%f", c.x()));

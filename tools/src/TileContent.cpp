@@ -3,6 +3,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -122,6 +123,7 @@ struct Accessor
     std::uint32_t componentType;
     std::string type;
     std::optional<std::uint64_t> view;
+    bool sparse = false;
 };
 
 class GlbReader
@@ -243,8 +245,10 @@ private:
                            accessor.components * accessor.componentSize, accessor.componentSize);
             else
                 Require(!Member(json, "byteOffset"), where + " has a byte offset but no buffer view");
-            if (const Json* sparse = Member(json, "sparse"))
+            if (const Json* sparse = Member(json, "sparse")) {
                 ReadSparse(*sparse, accessor, where + " sparse");
+                accessor.sparse = true;
+            }
             mAccessors.push_back(accessor);
         }
     }
@@ -293,6 +297,49 @@ private:
         }
     }
 
+    // The element types glTF 2.0 allows for the attributes it defines.
+    static bool HasAttributeShape(const std::string& name, const Accessor& accessor)
+    {
+        const bool floats = accessor.componentType == 5126;
+        const bool unsignedNormalized = accessor.componentType == 5121 || accessor.componentType == 5123;
+        if (name == "POSITION" || name == "NORMAL")
+            return accessor.type == "VEC3" && floats;
+        if (name == "TANGENT")
+            return accessor.type == "VEC4" && floats;
+        if (name.rfind("TEXCOORD_", 0) == 0)
+            return accessor.type == "VEC2" && (floats || unsignedNormalized);
+        if (name.rfind("COLOR_", 0) == 0)
+            return (accessor.type == "VEC3" || accessor.type == "VEC4") && (floats || unsignedNormalized);
+        return true;
+    }
+
+    // Positions are finite, and the accessor's "min" and "max", which glTF
+    // requires of positions, are the bounds of the values (as floats, the
+    // values' own precision).
+    void CheckPositions(const Accessor& accessor, const Json& json, const std::string& where)
+    {
+        std::array<float, 3> bounds[2];
+        for (int side = 0; side < 2; ++side) {
+            const Json* given = Member(json, side == 0 ? "min" : "max");
+            Require(given && given->IsArray() && given->Size() == 3, where + " POSITION has no \"min\" and \"max\" of three numbers");
+            for (rapidjson::SizeType k = 0; k < 3; ++k) {
+                Require((*given)[k].IsNumber(), where + " POSITION \"min\" or \"max\" is not numbers");
+                bounds[side][k] = static_cast<float>((*given)[k].GetDouble());
+            }
+        }
+        if (!accessor.view || accessor.sparse)
+            return;
+        std::array<float, 3> low{}, high{};
+        for (std::uint64_t v = 0; v < accessor.count; ++v)
+            for (int k = 0; k < 3; ++k) {
+                const float value = static_cast<float>(Value(accessor, v, k));
+                Require(std::isfinite(value), where + " has a position that is not finite");
+                low[k] = v == 0 ? value : std::min(low[k], value);
+                high[k] = v == 0 ? value : std::max(high[k], value);
+            }
+        Require(low == bounds[0] && high == bounds[1], where + " POSITION \"min\" and \"max\" are not the bounds of its values");
+    }
+
     void ReadPrimitive(const Json& primitive, std::size_t materials, const std::string& where)
     {
         const Json* attributes = Member(primitive, "attributes");
@@ -304,13 +351,9 @@ private:
             const Accessor& accessor = mAccessors[index];
             Require(!vertices || *vertices == accessor.count, where + " attributes of different counts");
             vertices = accessor.count;
-            if (name == "POSITION") {
-                Require(accessor.type == "VEC3" && accessor.componentType == 5126, where + " POSITION is not float VEC3");
-                if (accessor.view)
-                    for (std::uint64_t v = 0; v < accessor.count; ++v)
-                        for (int k = 0; k < 3; ++k)
-                            Require(std::isfinite(Value(accessor, v, k)), where + " has a position that is not finite");
-            }
+            Require(HasAttributeShape(name, accessor), where + " " + name + " is not of a type glTF allows for it");
+            if (name == "POSITION")
+                CheckPositions(accessor, List(mJson, "accessors")[static_cast<rapidjson::SizeType>(index)], where);
             if (name == "_BATCHID" && mBatchLength && accessor.view)
                 for (std::uint64_t v = 0; v < accessor.count; ++v)
                     Require(Value(accessor, v, 0) < double(*mBatchLength),
@@ -322,6 +365,8 @@ private:
             Require(accessor.type == "SCALAR" && (accessor.componentType == 5121 || accessor.componentType == 5123 ||
                                                   accessor.componentType == 5125),
                     where + " indices are not unsigned scalars");
+            Require(!accessor.view || mViews[*accessor.view].stride == 0,
+                    where + " indices lie in a buffer view with a byte stride");
             if (accessor.view)
                 for (std::uint64_t i = 0; i < accessor.count; ++i)
                     Require(Value(accessor, i, 0) < double(*vertices),

@@ -86,6 +86,48 @@ inline std::string TriangleGlb()
     return Glb(TriangleJson(), TriangleBin());
 }
 
+// The text with its first `from` replaced by `to`.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A glb that is sound in its bytes but breaks what glTF asks of attributes
+// and indices, with a part of the reason the content reader gives.
+struct GltfRuleBroken
+{
+    const char* name;
+    std::string glb;
+    const char* why;
+};
+
+inline std::vector<GltfRuleBroken> GlbsBreakingGltfRules()
+{
+    const std::string json = TriangleJson();
+    const std::string bin = TriangleBin();
+    // The three indices four bytes apart, in a view that states the stride.
+    const std::string stridedIndices =
+        Glb(Replaced(Replaced(json, R"({"byteLength":44})", R"({"byteLength":48})"),
+                     R"({"buffer":0,"byteOffset":36,"byteLength":6})",
+                     R"({"buffer":0,"byteOffset":36,"byteLength":12,"byteStride":4})"),
+            Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + U16s({0, 0, 1, 0, 2, 0}));
+    const std::string flatNormals =
+        Glb(Replaced(Replaced(json, R"({"POSITION":0})", R"({"POSITION":0,"NORMAL":2})"), R"("type":"SCALAR"}])",
+                     R"("type":"SCALAR"},{"bufferView":0,"componentType":5126,"count":3,"type":"VEC2"}])"),
+            bin);
+    return {
+        {"indices in a buffer view with a byte stride", stridedIndices, "indices lie in a buffer view with a byte stride"},
+        {"positions without min and max", Glb(Replaced(json, R"(,"min":[0,0,0],"max":[1,1,0])", ""), bin),
+         "POSITION has no \"min\" and \"max\""},
+        {"a max that is not the largest position", Glb(Replaced(json, R"("max":[1,1,0])", R"("max":[1,1,5])"), bin),
+         "are not the bounds of its values"},
+        {"a min that is not the smallest position", Glb(Replaced(json, R"("min":[0,0,0])", R"("min":[-1,0,0])"), bin),
+         "are not the bounds of its values"},
+        {"normals of two numbers", flatNormals, "NORMAL is not of a type glTF allows"},
+    };
+}
+
 // A b3dm or pnts: header, feature table JSON padded with spaces to 8 bytes,
 // its binary, then the batch table and what follows.
 inline std::string Tile(const char* magic, const std::string& featureJson, const std::string& featureBinary,

@@ -1,6 +1,7 @@
 // The link check on small outputs, each holding one kind of fault a user would
 // meet: a link to a file that is not there, a file nothing reaches, a name
-// outside the output, a file that is not what its extension says.
+// outside the output, a file that is not what its extension says, a tileset
+// or a tile file that breaks the rules of its format.
 #include "ContentBytes.h"
 
 #include <testdata/LinkCheck.h>
@@ -12,13 +13,20 @@
 #include <model/KxModelPagedLOD.h>
 #include <model/KxModelPagedPatch.h>
 
+#include <osg/Image>
+#include <osgDB/ReaderWriter>
+#include <osgDB/Registry>
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -34,13 +42,105 @@ void WriteText(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A sound 3D Tiles 1.0 tileset: every tile has its volume and error.
 std::string Tileset(const std::string& rootUri, const std::vector<std::string>& childUris)
 {
     std::string children;
     for (const std::string& uri : childUris)
-        children += std::string(children.empty() ? "" : ",") + R"({"content":{"uri":")" + uri + R"("}})";
+        children += std::string(children.empty() ? "" : ",") +
+                    R"({"boundingVolume":{"sphere":[0,0,0,1]},"geometricError":0,"content":{"uri":")" + uri + R"("}})";
     const std::string content = rootUri.empty() ? "" : R"("content":{"uri":")" + rootUri + R"("},)";
-    return R"({"asset":{"version":"1.0"},"root":{)" + content + R"("children":[)" + children + "]}}";
+    return R"({"asset":{"version":"1.0"},"geometricError":10,"root":{"boundingVolume":{"sphere":[0,0,0,10]},)"
+           R"("geometricError":1,"refine":"REPLACE",)" +
+           content + R"("children":[)" + children + "]}}";
+}
+
+// An image file of 2 by 2 pixels as OpenSceneGraph's plugin for `kind` ("png", "jpeg") writes it.
+std::string ImageFile(const char* kind)
+{
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(2, 2, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    std::fill(image->data(), image->data() + image->getTotalSizeInBytes(), 200);
+    std::ostringstream bytes;
+    osgDB::ReaderWriter* writer = osgDB::Registry::instance()->getReaderWriterForExtension(kind);
+    EXPECT_TRUE(writer && writer->writeImage(*image, bytes).success()) << kind;
+    return bytes.str();
+}
+
+void Put(std::string& body, const void* value, std::size_t size)
+{
+    body.append(static_cast<const char*>(value), size);
+}
+
+template <class T> void Put(std::string& body, T value)
+{
+    Put(body, &value, sizeof value);
+}
+
+void PutIdentity(std::string& body)
+{
+    for (int i = 0; i < 16; ++i)
+        Put(body, i % 5 == 0 ? 1.0 : 0.0);
+}
+
+// An uncompressed model container laid out as docs/s3mb-container.md says:
+// one skeleton of the given positions and 16-bit triangle indices, drawn by
+// the level's patch, whose one child patch has the given index and names no
+// file.
+std::string Container(const std::vector<float>& positions, const std::vector<std::uint16_t>& indices,
+                      std::uint32_t child)
+{
+    std::string body;
+    Put(body, std::uint32_t(0)); // textures
+    Put(body, std::uint32_t(0)); // materials
+    Put(body, std::uint32_t(1)); // skeletons
+    Put(body, std::uint32_t(1));
+    body += "s";
+    Put(body, std::uint32_t(0)); // no material
+    PutIdentity(body);
+    Put(body, std::uint32_t(1));
+    Put(body, std::uint16_t(3));
+    Put(body, std::uint32_t(positions.size()));
+    Put(body, positions.data(), 4 * positions.size());
+    Put(body, std::uint16_t(3));
+    for (int empty = 0; empty < 3; ++empty) // normals, colours, second colours
+        Put(body, std::uint32_t(0));
+    for (int channel = 0; channel < 8; ++channel) {
+        Put(body, std::uint16_t(2));
+        Put(body, std::uint32_t(0));
+    }
+    Put(body, std::uint32_t(1)); // index packages
+    for (std::uint32_t value : {0u, 4u, std::uint32_t(indices.size())})
+        Put(body, value);
+    Put(body, indices.data(), 2 * indices.size());
+    Put(body, std::uint32_t(0)); // pass names
+    Put(body, std::uint32_t(1)); // geodes
+    PutIdentity(body);
+    for (std::uint32_t value : {1u, 0u})
+        Put(body, value);
+    Put(body, std::uint32_t(2)); // patches: the level's, and its child
+    for (int patch = 0; patch < 2; ++patch) {
+        Put(body, std::uint32_t(0)); // file name
+        Put(body, 16.0f);
+        Put(body, std::uint8_t(0));
+        for (double value : {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0})
+            Put(body, value);
+        for (std::uint32_t value : patch == 0 ? std::vector<std::uint32_t>{1, 0, 1, child} : std::vector<std::uint32_t>{0, 0})
+            Put(body, value);
+    }
+    Put(body, std::uint32_t(1)); // levels
+    Put(body, std::uint32_t(0));
+    for (double value : {0.0, 0.0, 0.0, 10.0})
+        Put(body, value);
+    for (std::uint32_t value : {1u, 0u, 0u}) // the level's patch 0, no own patches
+        Put(body, value);
+    std::string file("\x89VS3M\r\n\x1a", 8);
+    Put(file, std::uint32_t(1));
+    Put(file, std::uint32_t(0));
+    Put(file, std::uint64_t(body.size()));
+    Put(file, std::uint64_t(body.size()));
+    Put(file, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    return file + body;
 }
 
 // "{out}" in a name, a text or an expected finding stands for the output folder.
@@ -80,23 +180,59 @@ struct OutputCase
 // sound output passes.
 TEST(LinkCheck, FollowsTilesetsAndReportsWhatAViewerWouldMiss)
 {
-    const std::vector<OutputCase> cases = {
-        {"a sound output: b3dm, pnts and glb contents, an image beside a model",
+    const std::string sound = Tileset("a.b3dm", {"b.b3dm"});
+    const std::string imageBesideModel = B3dm(Glb(TriangleJsonWith(R"("images":[{"uri":"t/a.png"}])"), TriangleBin()));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<OutputCase> cases = {
+        {"a sound output: b3dm, pnts and glb contents, images beside models",
          "tileset.json",
-         {{"tileset.json", Tileset("a.b3dm", {"p.pnts", "g.glb", "m.b3dm"})},
+         {{"tileset.json", Tileset("a.b3dm", {"p.pnts", "g.glb", "m.b3dm", "n.b3dm"})},
           {"a.b3dm", kB3dm},
           {"p.pnts", Pnts()},
           {"g.glb", TriangleGlb()},
           {"m.b3dm", B3dm(Glb(TriangleJsonWith(R"("images":[{"uri":"t/a.jpeg"}])"), TriangleBin()))},
-          {"t/a.jpeg", "jpeg file"}},
-         {}, {}, {}, {}, {}, 6},
-        {"nested tileset, percent-encoded name, a cycle back to the top",
+          {"n.b3dm", imageBesideModel},
+          {"t/a.jpeg", ImageFile("jpeg")},
+          {"t/a.png", ImageFile("png")}},
+         {}, {}, {}, {}, {}, 8},
+        {"nested tileset, percent-encoded name",
          "tileset.json",
          {{"tileset.json", Tileset("a.b3dm", {"sub/tileset.json"})},
           {"a.b3dm", kB3dm},
-          {"sub/tileset.json", Tileset("b%20c.b3dm", {"../tileset.json"})},
+          {"sub/tileset.json", Tileset("b%20c.b3dm", {})},
           {"sub/b c.b3dm", kB3dm}},
          {}, {}, {}, {}, {}, 4},
+        {"a cycle of nested tilesets back to the top",
+         "tileset.json",
+         {{"tileset.json", Tileset("a.b3dm", {"sub/tileset.json"})},
+          {"a.b3dm", kB3dm},
+          {"sub/tileset.json", Tileset("b.b3dm", {"../tileset.json"})},
+          {"sub/b.b3dm", kB3dm}},
+         {}, {}, {}, {}, {"sub/tileset.json"}, 4},
+        {"a tileset without an asset", "tileset.json",
+         {{"tileset.json", Replaced(sound, R"("asset":{"version":"1.0"},)", "")}, {"a.b3dm", kB3dm}, {"b.b3dm", kB3dm}},
+         {}, {}, {}, {}, {"tileset.json"}, 3},
+        {"a root without a bounding volume", "tileset.json",
+         {{"tileset.json", Replaced(sound, R"("boundingVolume":{"sphere":[0,0,0,10]},)", "")},
+          {"a.b3dm", kB3dm},
+          {"b.b3dm", kB3dm}},
+         {}, {}, {}, {}, {"tileset.json"}, 3},
+        {"a sphere of negative radius", "tileset.json",
+         {{"tileset.json", Replaced(sound, "[0,0,0,1]", "[0,0,0,-1]")}, {"a.b3dm", kB3dm}, {"b.b3dm", kB3dm}},
+         {}, {}, {}, {}, {"tileset.json"}, 3},
+        {"a negative geometric error", "tileset.json",
+         {{"tileset.json", Replaced(sound, R"("geometricError":0)", R"("geometricError":-1)")},
+          {"a.b3dm", kB3dm},
+          {"b.b3dm", kB3dm}},
+         {}, {}, {}, {}, {"tileset.json"}, 3},
+        {"an image beside a model that does not decode", "tileset.json",
+         {{"tileset.json", Tileset("m.b3dm", {})},
+          {"m.b3dm", imageBesideModel},
+          {"t/a.png", Garbled(ImageFile("png"), 16)}},
+         {}, {}, {}, {}, {"t/a.png"}, 3},
+        {"an image beside a model that is no PNG or JPEG", "tileset.json",
+         {{"tileset.json", Tileset("m.b3dm", {})}, {"m.b3dm", imageBesideModel}, {"t/a.png", "png file"}},
+         {}, {}, {}, {}, {"t/a.png"}, 3},
         {"a content that was never written",
          "tileset.json",
          {{"tileset.json", Tileset("a.b3dm", {"gone.b3dm"})}, {"a.b3dm", kB3dm}},
@@ -147,6 +283,27 @@ TEST(LinkCheck, FollowsTilesetsAndReportsWhatAViewerWouldMiss)
         {"a tileset without any content", "tileset.json", {{"tileset.json", Tileset("", {})}},
          {}, {}, {}, {}, {"tileset.json"}, 1},
     };
+    const std::vector<float> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const struct
+    {
+        const char* name;
+        std::string container;
+        bool sound;
+    } containers[] = {
+        {"a sound S3MB file", Container(triangle, {0, 1, 2}, 1), true},
+        {"an S3MB file whose child index lies past its patches", Container(triangle, {0, 1, 2}, 7), false},
+        {"an S3MB file whose patch is its own child", Container(triangle, {0, 1, 2}, 0), false},
+        {"an S3MB file with an index past its vertices", Container(triangle, {0, 1, 3}, 1), false},
+        {"an S3MB file with a position that is not a number", Container({0, 0, 0, 1, nan, 0, 0, 1, 0}, {0, 1, 2}, 1),
+         false},
+    };
+    for (const auto& c : containers)
+        cases.push_back({c.name, "tilesetS3M.scp",
+                         {{"tilesetS3M.scp", R"({"tiles":[{"url":"a.s3mb"}]})"}, {"a.s3mb", c.container}},
+                         {}, {}, {}, {}, c.sound ? std::vector<std::string>{} : std::vector<std::string>{"a.s3mb"}, 2});
+    for (const GltfRuleBroken& broken : GlbsBreakingGltfRules())
+        cases.push_back({broken.name, "tileset.json", {{"tileset.json", Tileset("a.b3dm", {})}, {"a.b3dm", B3dm(broken.glb)}},
+                         {}, {}, {}, {}, {"a.b3dm"}, 2});
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         testdata::TempFolder temp;

@@ -25,12 +25,6 @@ bool Check(Kind kind, const std::string& bytes, std::string& error)
     }
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
 // The triangle whose vertices carry the batch ids 0, 1 and 2.
 std::string BatchIdGlb()
 {
@@ -101,7 +95,10 @@ TEST(TileContent, ReadsSoundContentsAndRefusesSpoiledOnes)
          }(),
          "values for 2 features"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const GltfRuleBroken& broken : GlbsBreakingGltfRules())
+        all.push_back({broken.name, Kind::Glb, broken.glb, broken.why});
+    for (const Case& c : all) {
         std::string error;
         EXPECT_EQ(Check(c.kind, c.bytes, error), c.why == nullptr) << c.name << ": " << error;
         if (c.why)

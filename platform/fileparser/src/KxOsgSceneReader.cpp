@@ -4,6 +4,7 @@
 #include <fileparser/KxFileParser.h>
 
 #include "OsgImagePassThrough.h"
+#include "OsgbCompressors.h"
 #include "OsgbExternalFiles.h"
 #include "OsgbFileBuffer.h"
 #include "OsgbReadChecks.h"
@@ -142,7 +143,12 @@ osg::ref_ptr<osg::Node> ReadOsgbStream(std::istream& in, std::streamoff size, co
     }
     std::string reason;
     osg::ref_ptr<osg::Node> scene;
-    if (HeaderFits(in, size, reason))
+    // A tile's read and conversion take a few times its size: past the largest
+    // tile's, what several workers would take at once is more than a
+    // conversion may have.
+    if (std::uint64_t(size) > kOsgbLargestTileBytes)
+        reason = "the file is larger than any tile";
+    else if (HeaderFits(in, size, reason))
         scene = ReadOsgb(path, in, size, options, withImages, reason);
     if (!scene)
         error = "cannot read " + path + (reason.empty() ? std::string() : ": " + reason);

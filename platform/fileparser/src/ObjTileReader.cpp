@@ -8,7 +8,6 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -252,7 +251,8 @@ public:
             m_Parse.Fail("the material file " + reason);
             return false;
         }
-        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+        const std::size_t mark = ObjByteOrderMarkLength(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::istringstream stream(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(mark), bytes.end()));
         tinyobj::LoadMtl(names, materials, &stream, warning, error);
         return true;
     }
@@ -260,27 +260,6 @@ public:
 private:
     ObjTileParse& m_Parse;
 };
-
-// True when a number of the text has an exponent beyond the range of int:
-// tinyobjloader's number parser would overflow on it, and no coordinate needs
-// one.
-bool HasOverlongExponent(const char* text, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) {
-        if (text[i] != 'e' && text[i] != 'E')
-            continue;
-        std::size_t at = i + 1;
-        if (at < size && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        long long exponent = 0;
-        for (; at < size && text[at] >= '0' && text[at] <= '9'; ++at) {
-            exponent = exponent * 10 + (text[at] - '0');
-            if (exponent > INT_MAX)
-                return true;
-        }
-    }
-    return false;
-}
 
 // Area-weighted normals of the faces around each position, for corners the
 // file gives no normal.
@@ -526,7 +505,10 @@ bool ObjTileFolderFiles::Read(const std::string& name, std::vector<unsigned char
 bool ReadObjTile(const char* text, std::size_t size, const std::string& fileName, ObjTileFiles& files,
                  KxModelNode& node, std::string& error)
 {
-    if (HasOverlongExponent(text, size)) {
+    const std::size_t mark = ObjByteOrderMarkLength(text, size);
+    text += mark;
+    size -= mark;
+    if (HasObjOverlongExponent(text, size)) {
         error = "a number has an exponent past any coordinate";
         return false;
     }

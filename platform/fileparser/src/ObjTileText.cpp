@@ -154,6 +154,32 @@ bool NamesNonFinite(const char* at, const char* end)
     return start == "nan" || start == "inf";
 }
 
+bool HasOverlongExponent(const char* at, const char* end)
+{
+    at = std::find_if(at, end, [](char c) { return c == 'e' || c == 'E'; });
+    if (at == end)
+        return false;
+    ++at;
+    if (at < end && (*at == '+' || *at == '-'))
+        ++at;
+    long long exponent = 0;
+    for (; at < end && IsDigit(*at); ++at) {
+        exponent = exponent * 10 + (*at - '0');
+        if (exponent > INT_MAX)
+            return true;
+    }
+    return false;
+}
+
+// The number of numbers tinyobjloader reads from a line with this keyword:
+// x, y, z and w of a vertex, three of a normal or texture coordinate.
+int NumbersRead(const char* at, const char* end)
+{
+    const char* keyword = WordEnd(at, end);
+    const std::string word(at, keyword);
+    return word == "v" ? 4 : word == "vn" || word == "vt" ? 3 : 0;
+}
+
 } // namespace
 
 bool ReadObjFaceCorners(const char* begin, const char* end, std::vector<ObjCornerText>& corners,
@@ -192,4 +218,31 @@ bool CheckObjCoordinates(const char* begin, const char* end, int needed, int use
         at = word;
     }
     return true;
+}
+
+std::size_t ObjByteOrderMarkLength(const char* text, std::size_t size)
+{
+    return size >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF' ? 3 : 0;
+}
+
+bool HasObjOverlongExponent(const char* text, std::size_t size)
+{
+    const char* const end = text + size;
+    for (const char* line = text; line < end;) {
+        const char* lineEnd = std::find_if(line, end, [](char c) { return c == '\n' || c == '\r'; });
+        // tinyobjloader reads a line up to its first NUL byte.
+        const char* seen = std::find(line, lineEnd, '\0');
+        const char* at = SkipBlanks(line, seen);
+        const int numbers = NumbersRead(at, seen);
+        at = WordEnd(at, seen);
+        for (int i = 0; i < numbers; ++i) {
+            at = SkipBlanks(at, seen);
+            const char* word = WordEnd(at, seen);
+            if (HasOverlongExponent(at, word))
+                return true;
+            at = word;
+        }
+        line = lineEnd + 1;
+    }
+    return false;
 }

@@ -15,6 +15,7 @@
 #include <osg/Transform>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -123,6 +124,27 @@ KxPrimitiveType KindOf(GLenum mode)
     case GL_TRIANGLE_FAN: return PT_TRIANGLE_FAN;
     default: return PT_TRIANGLE_LIST;
     }
+}
+
+// Whether the runs of vertices a set draws by first and count lie within the
+// vertices: such a set declares a run of any length in a few bytes, and its
+// indices would be made before they are checked. A set of indices holds what
+// it draws in the file, and its indices are checked once copied.
+bool RunsWithinVertices(const osg::PrimitiveSet& set, unsigned vertexCount)
+{
+    if (auto* lengths = dynamic_cast<const osg::DrawArrayLengths*>(&set)) {
+        std::int64_t end = lengths->getFirst();
+        for (GLsizei length : *lengths) {
+            if (length < 0 || end < 0 || (end += length) > vertexCount)
+                return false;
+        }
+        return true;
+    }
+    if (auto* arrays = dynamic_cast<const osg::DrawArrays*>(&set))
+        return arrays->getCount() == 0 ||
+               (arrays->getFirst() >= 0 && arrays->getCount() > 0 &&
+                std::int64_t(arrays->getFirst()) + arrays->getCount() <= vertexCount);
+    return true;
 }
 
 // One run of indices of one mode as an index package. Kinds the model's readers
@@ -349,6 +371,10 @@ private:
         if (!IsKnownMode(set.getMode())) {
             OSG_WARN << "a primitive set of unknown mode " << set.getMode() << " is left out" << std::endl;
             return true;
+        }
+        if (!RunsWithinVertices(set, vertexCount)) {
+            m_strError = "a primitive set has an index past its vertices";
+            return false;
         }
         std::vector<std::vector<unsigned>> runs;
         if (auto* lengths = dynamic_cast<const osg::DrawArrayLengths*>(&set)) {

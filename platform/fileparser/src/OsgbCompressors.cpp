@@ -7,7 +7,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -17,27 +16,15 @@ const char* const kOsgbInflatesPastBound = "the compressed file inflates past an
 
 namespace {
 
-// Real tiles shrink to a third or a tenth of their size at most (their
-// textures are JPEG files already); the floor keeps small tiles clear of it.
-constexpr std::uint64_t kMostInflatedPerCompressedByte = 64;
-constexpr std::uint64_t kInflatedFloor = std::uint64_t(64) << 20;
-constexpr std::uint64_t kInflatedCap = std::uint64_t(1) << 30;
-
-// The most a compressed stream of `compressedBytes` may inflate to.
-std::uint64_t InflateBound(std::uint64_t compressedBytes)
-{
-    return std::min(kInflatedCap, std::max(kInflatedFloor, compressedBytes * kMostInflatedPerCompressedByte));
-}
-
-// The bytes from here to the end of `in`; the cap when it cannot tell.
+// The bytes from here to the end of `in`; the bound when it cannot tell.
 std::uint64_t BytesToEnd(std::istream& in)
 {
     const std::istream::pos_type here = in.tellg();
     if (here == std::istream::pos_type(-1) || !in.seekg(0, std::ios::end))
-        return kInflatedCap;
+        return kOsgbLargestTileBytes;
     const std::istream::pos_type end = in.tellg();
     in.seekg(here);
-    return end == std::istream::pos_type(-1) ? kInflatedCap : std::uint64_t(end - here);
+    return end == std::istream::pos_type(-1) ? kOsgbLargestTileBytes : std::uint64_t(end - here);
 }
 
 // The class of the first object of an inflated stream, after the schema of
@@ -91,7 +78,6 @@ public:
 
     bool decompress(std::istream& in, std::string& target) override
     {
-        const std::uint64_t bound = InflateBound(BytesToEnd(in));
         z_stream stream;
         std::memset(&stream, 0, sizeof stream);
         // A zlib or gzip header, as the library accepts.
@@ -115,7 +101,7 @@ public:
                     return false;
                 }
                 const size_t made = kChunk - stream.avail_out;
-                if (target.size() + made > bound) {
+                if (target.size() + made > kOsgbLargestTileBytes) {
                     inflateEnd(&stream);
                     target.clear();
                     target.shrink_to_fit();

@@ -13,6 +13,7 @@
 #include <osgText/Text>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -36,8 +37,20 @@ struct CheckState
     // The first fault found: the library may add its own after it.
     std::string reason;
     std::string folder;
+    // The groups read so far, held until the read ends so that no other
+    // takes their address, with the most groups on a path down from each.
+    std::unordered_map<const osg::Node*, std::pair<osg::ref_ptr<const osg::Node>, size_t>> heights;
 };
 thread_local CheckState tl_Checks;
+
+// Far beyond the few levels of a tile, far within a thread's stack.
+constexpr size_t kDeepestNesting = 256;
+// Objects read inside objects: the library reads each by recursion, so a file
+// nested deeper would run the thread out of stack before the scene's shape is
+// checked. The deepest group's drawables, states and images lie a few levels
+// below it.
+constexpr size_t kDeepestReadNesting = 2 * kDeepestNesting;
+const char* const kNestedTooDeep = "the scene is nested deeper than any tile";
 
 // Reads after a failure that a read may still make before it is abandoned: the
 // library stops within a few once it sees the failure, except in its own
@@ -167,6 +180,7 @@ public:
         if (CountFits())
             m_Inner->readUInt(i);
         FollowIndexedArray(i);
+        FollowObjectId(i);
     }
     void readLong(long& l) override { Counted(), m_Inner->readLong(l); }
     void readULong(unsigned long& l) override { Counted(), m_Inner->readULong(l); }
@@ -184,8 +198,10 @@ public:
     void readProperty(osgDB::ObjectProperty& prop) override
     {
         if (!prop._mapProperty) {
-            if (prop._name == "UniqueID")
+            if (prop._name == "UniqueID") {
                 CheckClassName();
+                m_bObjectIdNext = true;
+            }
             else if (prop._name == "FileName")
                 m_ImageRecord = kImageName;
             else if (prop._name == "WriteHint" && m_ImageRecord == kImageHint)
@@ -331,6 +347,24 @@ private:
             KxOsgbRefuse(*_inputStream, kOsgbUnknownClass);
     }
 
+    // An object's id may name an object read before, one whose properties
+    // are being read among them: the object would hold itself, through a
+    // child, its user data or any other property, and outlive the read; as a
+    // group's child, the library's updates of the parents of a node that
+    // turns culling off would follow the loop without end before it can be
+    // cut.
+    void FollowObjectId(unsigned id)
+    {
+        if (!m_bObjectIdNext)
+            return;
+        m_bObjectIdNext = false;
+        const osgDB::InputStream::IdentifierMap& objects = KxOsgStreamMembers::Identifiers(*_inputStream);
+        const auto named = objects.find(id);
+        const std::vector<const osg::Object*>& reading = tl_Checks.reading;
+        if (named != objects.end() && std::find(reading.begin(), reading.end(), named->second.get()) != reading.end())
+            KxOsgbRefuse(*_inputStream, "the scene holds a node inside itself");
+    }
+
     // Arrays and primitive sets stored inline (every array, and the primitive
     // sets of files before version 112) begin with a mapped type; the count
     // the library resizes to or loops over comes a few numbers after it.
@@ -408,6 +442,7 @@ private:
     enum ImageRecordStep { kNoImageRecord, kImageName, kImageHint, kImageHintValue, kImageDecision };
     ImageRecordStep m_ImageRecord = kNoImageRecord;  // what of an image's record comes next
     bool m_bBindingNext = false;                     // the next number is an old array's binding
+    bool m_bObjectIdNext = false;                    // the next number is an object's id
     // The library holds an inline array or primitive set it is reading by a
     // plain pointer until its closing mark: a read abandoned before then would
     // leak it, and its reads are few once the count has been checked.
@@ -461,6 +496,10 @@ public:
             KxOsgbRefuse(is, "a property holds a value its class does not know");
             return true;
         }
+        if (tl_Checks.reading.size() >= kDeepestReadNesting) {
+            KxOsgbRefuse(is, kNestedTooDeep);
+            return true;
+        }
         // Also when a read abandoned on the way passes through.
         struct Reading
         {
@@ -472,8 +511,10 @@ public:
             ~Reading()
             {
                 tl_Checks.reading.pop_back();
-                if (children)
+                if (children) {
                     CutLoops(is, object);
+                    LimitHeight(is, object);
+                }
             }
             osgDB::InputStream& is;
             osg::Object& object;
@@ -501,6 +542,28 @@ private:
                 group->removeChild(i);
                 KxOsgbRefuse(is, "the scene holds a node inside itself");
             }
+    }
+
+    // A group's children may be groups read before it, named again by their
+    // ids: a chain of them grows as long as the file, though no object of it
+    // is read inside another, and releasing it would recurse as deep. Past
+    // the deepest nesting a group lets go of its children and the read fails.
+    static void LimitHeight(osgDB::InputStream& is, osg::Object& object)
+    {
+        osg::Group* group = object.asNode() ? object.asNode()->asGroup() : nullptr;
+        if (!group)
+            return;
+        size_t height = 1;
+        for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+            const auto below = tl_Checks.heights.find(group->getChild(i));
+            height = std::max(height, 1 + (below == tl_Checks.heights.end() ? 1 : below->second.second));
+        }
+        if (height > kDeepestNesting + 1) {
+            group->removeChildren(0, group->getNumChildren());
+            KxOsgbRefuse(is, kNestedTooDeep);
+            height = 1;
+        }
+        tl_Checks.heights[group] = {group, height};
     }
 
     unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
@@ -590,19 +653,45 @@ const char* const kSerializerLibraries[] = {"osg",          "osgsim",    "osgtex
                                              "osgparticle",  "osgshadow", "osgvolume",     "osganimation",
                                              "osgmanipulator", "osgui",   "osgga",         "osgviewer",  "osgutil"};
 
+// What walking every path of a scene takes, as the model builder and the
+// viewer's traversals do: a part shared by several parents counts once for
+// each, so a few groups that each hold the one below twice would make
+// billions of copies of the quad at the bottom. A tile that shares nothing
+// meets about its file's bytes; twice the largest tile leaves room for one
+// that shares a few parts.
+constexpr std::uint64_t kMostUnfoldedBytes = 2 * kOsgbLargestTileBytes;
+// What visiting one node costs besides its geometry.
+constexpr std::uint64_t kNodeVisitBytes = 256;
+
+// The bytes of a node's own geometry, and its visit.
+std::uint64_t UnfoldedBytesOwn(const osg::Node& node)
+{
+    std::uint64_t bytes = kNodeVisitBytes;
+    if (const osg::Geometry* geometry = node.asGeometry()) {
+        osg::Geometry::ArrayList arrays;
+        geometry->getArrayList(arrays);
+        for (const osg::ref_ptr<osg::Array>& array : arrays)
+            bytes += array->getTotalDataSize();
+        for (const osg::ref_ptr<osg::PrimitiveSet>& primitives : geometry->getPrimitiveSetList())
+            if (primitives)
+                bytes += primitives->getTotalDataSize();
+    }
+    return bytes;
+}
+
 } // namespace
 
 const char* KxOsgbSceneShapeFault(osg::Node& scene)
 {
-    // Far beyond the few levels of a tile, far within a thread's stack.
-    constexpr size_t kDeepestNesting = 256;
     struct Level
     {
         osg::Group* group;
         unsigned next;
     };
     std::vector<Level> path;
-    std::unordered_set<const osg::Node*> onPath, walked;
+    std::unordered_set<const osg::Node*> onPath;
+    // What a walk of every path meets below each node walked, once finished.
+    std::unordered_map<const osg::Node*, std::uint64_t> unfolded;
     auto enter = [&](osg::Node& node) -> const char* {
         // The loop is cut too: it would keep the scene alive after its last
         // holder lets go.
@@ -611,13 +700,15 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
             parent.group->removeChild(--parent.next);
             return "the scene holds a node inside itself";
         }
-        if (!walked.insert(&node).second)
+        if (unfolded.count(&node))
             return nullptr;
         if (osg::Group* group = node.asGroup()) {
             if (path.size() >= kDeepestNesting)
-                return "the scene is nested deeper than any tile";
+                return kNestedTooDeep;
             path.push_back({group, 0});
             onPath.insert(group);
+        } else {
+            unfolded[&node] = UnfoldedBytesOwn(node);
         }
         return nullptr;
     };
@@ -625,6 +716,13 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
     while (!path.empty()) {
         Level& level = path.back();
         if (level.next == level.group->getNumChildren()) {
+            std::uint64_t bytes = UnfoldedBytesOwn(*level.group);
+            for (unsigned i = 0; i < level.group->getNumChildren(); ++i) {
+                const auto below = unfolded.find(level.group->getChild(i));
+                if (below != unfolded.end())
+                    bytes = std::min(bytes + below->second, kMostUnfoldedBytes + 1);
+            }
+            unfolded[level.group] = bytes;
             onPath.erase(level.group);
             path.pop_back();
             continue;
@@ -633,6 +731,8 @@ const char* KxOsgbSceneShapeFault(osg::Node& scene)
         if (const char* found = child ? enter(*child) : nullptr)
             fault = fault ? fault : found;
     }
+    if (!fault && unfolded[&scene] > kMostUnfoldedBytes)
+        fault = "the scene repeats its parts past any tile's size";
     return fault;
 }
 

@@ -9,6 +9,7 @@
 #include <testdata/OpenedFiles.h>
 
 #include <osg/Geode>
+#include <osg/Geometry>
 #include <osg/Texture2D>
 #include <osg/TextureCubeMap>
 #include <osgDB/Registry>
@@ -188,6 +189,73 @@ TEST(OsgbDamage, ExternalImageFilesAreReadFromTheTilesFolderOnly)
     }
 }
 
+// Groups may hold groups read before them, named again by their ids: a chain
+// of them is as deep as the file is long though no object lies inside
+// another in the file, and a few groups that each hold the one below twice
+// hold billions of paths down to the quad. Both fail the tile by their
+// reasons, within the bounds of a thread's stack and of the memory a tile
+// may take.
+TEST(OsgbDamage, GroupsSharingGroupsBelowAreBounded)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        unsigned groups;
+        bool twice;  // each group holds the one below twice, the top one alone is the scene
+        const char* reason;
+    };
+    const Case cases[] = {{"a chain", 100000, false, "the scene is nested deeper than any tile"},
+                          {"twice each", 40, true, "the scene repeats its parts past any tile's size"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osg::ref_ptr<osg::Group> top = new osg::Group;
+        osg::ref_ptr<osg::Node> below = new osg::Geode;
+        for (unsigned k = 0; k < c.groups; ++k) {
+            osg::ref_ptr<osg::Group> group = new osg::Group;
+            group->addChild(below);
+            if (c.twice)
+                group->addChild(below);
+            else
+                top->addChild(group);
+            below = group;
+        }
+        osg::ref_ptr<osg::Node> scene = c.twice ? below : osg::ref_ptr<osg::Node>(top);
+        const std::string path = folder.path + "/shared.osgb";
+        const osg::ref_ptr<osgDB::Options> compressed = new osgDB::Options("Compressor=zlib");
+        ASSERT_TRUE(osgDB::writeNodeFile(*scene, path, compressed.get()));
+        // Let go from the bottom: from the top, the chain would be released by recursion as deep.
+        for (unsigned i = 0; i < top->getNumChildren(); ++i)
+            top->getChild(i)->asGroup()->removeChildren(0, 1);
+
+        std::string error;
+        EXPECT_FALSE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error));
+        EXPECT_EQ(error, "cannot read " + path + ": " + c.reason);
+    }
+}
+
+// A tile file is read up to the largest tile's size and refused past it, before
+// the library reads a record: its read and conversion take a few times its
+// size. The bytes past the scene are a hole of the file system, cheap to make.
+TEST(OsgbDamage, FilesPastTheLargestTileAreRefusedUnread)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    const std::string path = folder.path + "/large.osgb";
+    constexpr std::uintmax_t kLargestTile = std::uintmax_t(32) << 20;
+    for (const std::uintmax_t size : {kLargestTile, kLargestTile + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(osgDB::writeNodeFile(*osg::ref_ptr<osg::Geode>(new osg::Geode), path));
+        std::filesystem::resize_file(path, size);
+        std::string error;
+        const bool read = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
+        EXPECT_EQ(read, size == kLargestTile) << error;
+        if (!read)
+            EXPECT_EQ(error, "cannot read " + path + ": the file is larger than any tile");
+    }
+}
+
 // The damages that claim memory, read where taking it would end the process:
 // each fails by its reason within a few hundred megabytes.
 #ifndef VELMOR_SANITIZED_BUILD
@@ -205,6 +273,38 @@ TEST(OsgbDamage, MemoryClaimsFailUnderAnAddressLimit)
             std::string readError;
             const bool read = KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), readError);
             return !read && readError == expected ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// A set that draws runs of vertices by first and count declares them in a few
+// bytes: a run past the vertices fails the model by its reason, before the
+// indices it claims (billions) are made.
+TEST(OsgbDamage, RunsOfBillionsOfVerticesFailBeforeTheirIndicesAreMade)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    osg::ref_ptr<osg::DrawArrayLengths> lengths = new osg::DrawArrayLengths(GL_TRIANGLE_STRIP, 0);
+    lengths->push_back(4);
+    lengths->push_back(0x7FFFFFFF);
+    const osg::ref_ptr<osg::PrimitiveSet> sets[] = {new osg::DrawArrays(GL_TRIANGLES, 0, 0x7FFFFFFF), lengths};
+    for (const osg::ref_ptr<osg::PrimitiveSet>& set : sets) {
+        SCOPED_TRACE(set->className());
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array(4);
+        osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+        geometry->setVertexArray(vertices);
+        geometry->addPrimitiveSet(set);
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->addDrawable(geometry);
+        const std::string path = folder.path + "/runs.osgb";
+        ASSERT_TRUE(osgDB::writeNodeFile(*geode, path));
+        const int status = ExitStatusUnderAddressLimit(size_t(256) << 20, [&] {
+            std::string error;
+            return !ReadModel(path, 0, &error) &&
+                           error.find("a primitive set has an index past its vertices") != std::string::npos
+                       ? 0
+                       : 1;
         });
         EXPECT_EQ(status, 0);
     }

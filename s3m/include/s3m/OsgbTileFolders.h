@@ -10,6 +10,7 @@
 #include <base/NerqUnicodeString.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 class KxS3MBSCP;
@@ -18,10 +19,11 @@ class KxS3MBSCP;
 // lie beside the profile (a ".scp" file, any letter case) are found by
 // listing: the first .osgb of the profile's folder and of each sub-folder;
 // otherwise the profile's "qrl:OSGFiles" entries name them (those that exist
-// and end in ".osgb"). A sub-folder whose resolved path leads out of the
-// profile's folder is not listed: it is appended as itself (in folder form),
-// for the caller to refuse by name.
-void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeString>& rootFiles);
+// and end in ".osgb"; each other entry adds a line to `refused`). A
+// sub-folder whose resolved path leads out of the profile's folder is not
+// listed: it adds a line to `refused` too.
+void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeString>& rootFiles,
+                       std::vector<std::string>* refused = nullptr);
 
 // One worker per root file up to eight; beyond, eight equal shares of
 // consecutive files and a ninth worker with the rest (started even when it

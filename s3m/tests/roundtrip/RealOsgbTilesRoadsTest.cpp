@@ -2,11 +2,13 @@
 // file version, JPEG textures embedded, paged links to finer files that were
 // never handed over, and one root that is a bare node of 62 bytes), set out
 // as a user's tile set: each tile the root file of its own folder, listed in
-// an XML cache profile. On each of the three OSGB roads every tile with
-// geometry gives a tile file holding vertices that the links of the output
-// reach, the links to the absent finer files are dropped so that the link
-// check is clean, every tile set JSON holds volumes and errors 3D Tiles
-// allows, and the bare root has the outcome its road defines.
+// an XML cache profile without spheres, so every volume comes from the tiles.
+// On each of the three OSGB roads every tile with geometry gives a tile file
+// holding vertices that the links of the output reach, the links to the
+// absent finer files are dropped so that the link check is clean, every tile
+// set JSON holds volumes and errors 3D Tiles allows, and the bare root has
+// the outcome its road defines. The b3dm output goes on to S3MB and the S3MB
+// output on to 3D Tiles, and both come out as sound.
 #include "TileBytes.h"
 
 #include <s3m/S3MBTool.h>
@@ -65,6 +67,7 @@ std::string WriteRealTileSet(const std::string& folder)
 {
     testdata::OsgbTileSetOptions options;
     options.folder = folder;
+    options.profileSpheres = false;
     std::vector<std::string> names;
     std::vector<osg::BoundingBoxd> boxes;
     for (const RealTile& tile : kTiles) {
@@ -74,8 +77,8 @@ std::string WriteRealTileSet(const std::string& folder)
         fs::copy_file(fs::path(VELMOR_SHARED_DATA_DIR) / "osgb-tiles" / tile.producer / (std::string(tile.title) + ".osgb"),
                       copy);
         fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
-        // The profile's sphere of each folder, as producers write it: the
-        // bounds of the root file, a point for a root holding nothing.
+        // The bounds of each root file give the profile's height range; a
+        // root holding nothing is a point.
         const osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(copy.string());
         EXPECT_TRUE(node) << name;
         osg::ComputeBoundsVisitor bounds;
@@ -157,6 +160,36 @@ void CollectBadVolumes(const rapidjson::Value& value, const std::string& where, 
         CollectBadVolumes(member->value, where, bad);
 }
 
+// The strict check of a 3D Tiles output beyond its links: every tile set
+// JSON reached holds volumes and errors 3D Tiles allows, and, with
+// `validateContents`, the Khronos validator passes every b3dm reached.
+void ExpectSound3DTiles(const std::string& output, const testdata::LinkReport& links, bool validateContents)
+{
+    for (const std::string& file : links.reached) {
+        const std::string extension = fs::path(file).extension().string();
+        if (extension == ".b3dm" && validateContents) {
+            std::string report;
+            EXPECT_TRUE(ValidateWithKhronos(output + "/" + file, &report)) << file << ": " << report;
+        }
+        if (extension != ".json")
+            continue;
+        rapidjson::Document document;
+        document.Parse(ReadBytes(output + "/" + file).c_str());
+        ASSERT_FALSE(document.HasParseError()) << file;
+        std::vector<std::string> bad;
+        CollectBadVolumes(document, file, bad);
+        for (const std::string& line : bad)
+            ADD_FAILURE() << line;
+    }
+}
+
+// The output of a road converted onwards: b3dm to S3MB, S3MB to 3D Tiles.
+ConversionResult B3dmToS3mb(NerqUnicodeString tileset, NerqUnicodeString output)
+{
+    S3MBTool tool;
+    return tool.ConvertTilesetToS3M(tileset, output, NerqPoint3D(116.3, 39.9, 50.0), false, false);
+}
+
 // What a road does with a root file that holds no geometry.
 enum class BareRoot
 {
@@ -165,12 +198,10 @@ enum class BareRoot
     // and a viewer following the profile finds the tile it names and draws
     // nothing, as it would from the source.
     EmptyTile,
-    // No file is written and the tile is a named failure of the conversion;
-    // its folder's JSON is still written and linked, naming no content. A
-    // point cloud of no points is no tile, and the road cannot tell a root
-    // holding nothing from a tile whose vertices it could not take, so it
-    // names the file rather than claim that every tile was converted.
-    NamedFailure,
+    // A point cloud of no points is no tile: no file is written, nothing is
+    // reported, since the tile was read and nothing is lost, and its folder's
+    // JSON is still written and linked, naming no content.
+    NoTile,
 };
 
 struct Road
@@ -180,12 +211,15 @@ struct Road
     const char* extension;
     std::size_t (*vertices)(const std::string& path, std::string& error);
     BareRoot bareRoot;
+    // The road the output goes on to, if any, and whether that one writes 3D Tiles.
+    ConversionResult (*onward)(NerqUnicodeString, NerqUnicodeString);
+    bool onwardTo3DTiles;
 };
 
 const Road kRoads[] = {
-    {"b3dm", &ConvertOSGBTo3DTiles, ".b3dm", &B3dmVertices, BareRoot::EmptyTile},
-    {"pnts", &ConvertOSGBToPnts, ".pnts", &PntsPoints, BareRoot::NamedFailure},
-    {"s3mb", &ToS3mb, ".s3mb", &S3mbVertices, BareRoot::EmptyTile},
+    {"b3dm", &ConvertOSGBTo3DTiles, ".b3dm", &B3dmVertices, BareRoot::EmptyTile, &B3dmToS3mb, false},
+    {"pnts", &ConvertOSGBToPnts, ".pnts", &PntsPoints, BareRoot::NoTile, nullptr, false},
+    {"s3mb", &ToS3mb, ".s3mb", &S3mbVertices, BareRoot::EmptyTile, &ConvertS3MBTo3DTiles, true},
 };
 
 void PrintTo(const Road& road, std::ostream* out)
@@ -225,7 +259,7 @@ TEST_P(RealOsgbTilesRoads, EveryTileWithGeometryConvertsAndTheBareRootHasItsRoad
     for (const RealTile& tile : kTiles) {
         SCOPED_TRACE(tile.title);
         const std::string file = output + "/" + TilePath(tile, road.extension);
-        if (!tile.hasGeometry && road.bareRoot == BareRoot::NamedFailure) {
+        if (!tile.hasGeometry && road.bareRoot == BareRoot::NoTile) {
             EXPECT_FALSE(fs::exists(file));
             EXPECT_TRUE(links.reached.count(TilePath(tile, ".json"))) << "its folder is left out";
             continue;
@@ -240,29 +274,23 @@ TEST_P(RealOsgbTilesRoads, EveryTileWithGeometryConvertsAndTheBareRootHasItsRoad
             EXPECT_EQ(vertices, 0u);
     }
 
-    if (road.bareRoot == BareRoot::EmptyTile) {
-        EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
-        EXPECT_TRUE(result.failures.empty());
-    } else {
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.filesFailed, 1);
-        ASSERT_EQ(result.failures.size(), 1u);
-        EXPECT_NE(result.failures.front().find("no points in tile "), std::string::npos) << result.failures.front();
-        EXPECT_NE(result.failures.front().find(TilePath(kBareRoot, ".osgb")), std::string::npos)
-            << result.failures.front();
-    }
+    EXPECT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
+    EXPECT_TRUE(result.failures.empty());
+    // The b3dm road's contents were validated above, as their vertices were counted.
+    ExpectSound3DTiles(output, links, false);
 
-    for (const std::string& file : links.reached) {
-        if (fs::path(file).extension() != ".json")
-            continue;
-        rapidjson::Document document;
-        document.Parse(ReadBytes(output + "/" + file).c_str());
-        ASSERT_FALSE(document.HasParseError()) << file;
-        std::vector<std::string> bad;
-        CollectBadVolumes(document, file, bad);
-        for (const std::string& line : bad)
-            ADD_FAILURE() << line;
-    }
+    if (!road.onward)
+        return;
+    SCOPED_TRACE("converted onwards");
+    const std::string onwardOutput = temp.path + "/onward";
+    const ConversionResult onward =
+        road.onward(NerqUnicodeString(result.profilePath.c_str()), NerqUnicodeString(onwardOutput.c_str()));
+    EXPECT_TRUE(onward.ok) << (onward.failures.empty() ? "" : onward.failures.front());
+    ASSERT_FALSE(onward.profilePath.empty());
+    const testdata::LinkReport onwardLinks = testdata::CheckLinks(onwardOutput, onward.profilePath);
+    EXPECT_TRUE(onwardLinks.Clean()) << onwardLinks.Describe();
+    if (road.onwardTo3DTiles)
+        ExpectSound3DTiles(onwardOutput, onwardLinks, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RealOsgbTilesRoads, ::testing::ValuesIn(kRoads),

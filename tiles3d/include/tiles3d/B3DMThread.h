@@ -51,6 +51,9 @@ public:
     // Outcome, read by the driver once the worker has ended.
     int mFilesWritten = 0;
     std::vector<std::string> mFailures;
+    // Tiles read that held nothing to write (a pnts tile without points):
+    // no output, and no failure.
+    int mEmptyTiles = 0;
     // The files handled that gave no output, in order.
     std::vector<NerqUnicodeString> mFailedFiles;
     // What every file read gives its folder's level-of-detail tree, so the
@@ -74,7 +77,9 @@ public:
     // mFailures) when the file could not be read or written.
     bool ConvertModelFileToB3DM(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);
     // Converts one OSGB tile into one .pnts, read once for its points and its
-    // part of the folder's tree; false (with a reason in mFailures) as above.
+    // part of the folder's tree; false (with a reason in mFailures) as above,
+    // and false without a reason (counted in mEmptyTiles) for a tile holding
+    // no point.
     bool ConvertTileToPnts(const NerqUnicodeString& sourcePath, const NerqUnicodeString& outputPath);
 
     // The thread body: converts every file of mFiles; returns 0.

@@ -28,6 +28,7 @@ void ReadS3MBJsonProfile(NerqPoint3D& position, NerqArray<NerqUnicodeString>& ti
                          std::vector<KxBoundingBox>& tileBoxes, const rapidjson::Document& document);
 bool ReadS3MXmlProfile(const NerqUnicodeString& path, NerqPoint3D& position, NerqArray<NerqUnicodeString>& tileFiles,
                        std::vector<KxBoundingBox>& tileBoxes, NerqArray<KxBoundingSphere>& spheres);
-// The same for a profile already loaded into markup; reads from where its cursor stands.
+// The same for a profile already loaded into markup; reads the children of
+// its current element, whatever their order.
 void ReadS3MXmlProfile(KxMarkup& markup, NerqPoint3D& position, NerqArray<NerqUnicodeString>& tileFiles,
                        std::vector<KxBoundingBox>& tileBoxes, NerqArray<KxBoundingSphere>& spheres);

@@ -19,6 +19,10 @@ bool WriteRegionProperty(TilesetJsonWriter& writer, const KxBoundingBox& box);
 bool WriteBoundingSphere(TilesetJsonWriter& writer, const KxBoundingSphere& sphere);
 bool WriteContentUrl(TilesetJsonWriter& writer, const std::string& url);
 bool WriteTransform(TilesetJsonWriter& writer, const KxMatrix4d& matrix);
+// The volume a tile is written with: its own, or, for a tile without any (its
+// root holds nothing that was read), a point at the frame's origin, whose
+// radius is also its geometric error. 3D Tiles allows no negative volume.
+KxBoundingSphere WrittenVolume(const KxBoundingSphere& sphere);
 // "root" with one child per tile folder whose root-file name stays inside the
 // output folder; `extension` replaces the root file's extension in the url.
 // A folder listed twice is one child. Names left out (outside the output

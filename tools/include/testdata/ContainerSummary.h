@@ -1,6 +1,8 @@
 // An independent reader of the S3M/S3MB model container, written from
 // docs/s3mb-container.md alone: it walks every table and sums up what the file
-// holds, for tests and for velmor-dump-s3mb.
+// holds, for tests and for velmor-dump-s3mb, and refuses a file that breaks
+// the document's rules (an index past its table or past its skeleton's
+// vertices, a patch that is its own descendant, a number that is not finite).
 #pragma once
 
 #include <array>
@@ -46,7 +48,7 @@ struct ContainerSummary
     std::vector<std::uint32_t> ownPatches;
 };
 
-// False with a message when the file is not a complete container.
+// False with a message when the file is not a complete, sound container.
 bool ReadContainerSummary(const std::string& path, ContainerSummary& summary, std::string& error);
 
 } // namespace testdata

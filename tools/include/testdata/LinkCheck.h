@@ -2,9 +2,12 @@
 // cache profile (.scp, JSON or XML) or its tileset.json, and reports what a
 // user would miss: links to files that were not written, tile files that
 // nothing reaches, names that leave the output folder or are absolute, files
-// that cannot be read, and an output that holds no tile at all. It reads
-// S3M/S3MB files through the independent container reader and b3dm, pnts and
-// glb files through the independent content reader, never the program's own.
+// that cannot be read, and an output that holds no tile at all. A tileset must
+// be sound 3D Tiles (an asset, a bounding volume and a geometric error that
+// are not negative on every tile, no cycle of nested tilesets), and an image
+// kept beside a model must decode. It reads S3M/S3MB files through the
+// independent container reader and b3dm, pnts and glb files through the
+// independent content reader, never the program's own.
 #pragma once
 
 #include <set>

@@ -21,6 +21,7 @@ struct OsgbTileSetOptions
     double tileSize = 100.0;              // metres along one side of a tile folder
     double position[3] = {116.3, 39.9, 50.0};
     std::string coordinateSystem;         // e.g. "EPSG:4547"; empty: none in the profile
+    bool profileSpheres = true;           // the profile gives each folder's bounding sphere
     int textureSize = 16;                 // pixels along one side of every texture
     // As photogrammetry software writes them: every file has its own terrain
     // texture, embedded as a JPEG file ("include file" image mode), its side

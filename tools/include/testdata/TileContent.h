@@ -2,8 +2,9 @@
 // written from the published 3D Tiles 1.0 and glTF 2.0 formats alone, sharing
 // no code with the program's writers or readers: every header field, length
 // and offset is checked against the bytes held, the feature and batch tables
-// and the glTF JSON are parsed, and every buffer view and accessor is checked
-// against the binary chunk.
+// and the glTF JSON are parsed, every buffer view and accessor is checked
+// against the binary chunk, and attributes and indices against what glTF asks
+// of them (their types, the bounds of positions, no stride for indices).
 #pragma once
 
 #include <array>
