@@ -493,7 +493,7 @@ void LeaveOutOtherKinds(CacheProfileInfo& info, const NerqUnicodeString& filter,
     std::vector<KxBoundingBox> boxes;
     NerqArray<KxBoundingSphere> spheres;
     for (uint64_t i = 0; i < info.tileFiles.GetSize(); ++i) {
-        if (!HasExtension(std::filesystem::path(info.tileFiles[i].ToStd()), filter)) {
+        if (!IsTileOfKind(info.tileFiles[i], filter)) {
             result.AddFailure(info.tileFiles[i].ToStd() + ": not a tile of the kind " + filter.ToStd() +
                               ", its folder is not converted");
             continue;
