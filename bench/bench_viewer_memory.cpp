@@ -17,11 +17,9 @@
 #include <engine/SceneControl.h>
 #include <s3m/S3MBTool.h>
 
+#include <testdata/LoadedFiles.h>
 #include <testdata/OsgbTileSet.h>
 #include <testdata/TempFolder.h>
-
-#include <osg/NodeVisitor>
-#include <osg/PagedLOD>
 
 #include <QCoreApplication>
 
@@ -57,38 +55,18 @@ std::uintmax_t Bytes(const std::string& folder)
     return total;
 }
 
-// Files the paged levels below a node hold so far.
-struct PagedFiles : osg::NodeVisitor
-{
-    PagedFiles() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::PagedLOD& lod) override
-    {
-        for (unsigned i = 0; i < lod.getNumChildren(); ++i)
-            count += !lod.getFileName(i).empty();
-        traverse(lod);
-    }
-    int count = 0;
-};
-
-int PagedFileCount(const Layer3DPtr& layer)
-{
-    PagedFiles files;
-    layer->GetNode()->accept(files);
-    return files.count;
-}
-
-// Draws until no further tile has come in for some frames.
+// Draws until a frame has asked for no tile that is not in yet, so that the view is previewed in
+// full; returns the tiles then paged.
 int DrawUntilPaged(SceneControl& control, const Layer3DPtr& layer)
 {
-    int paged = -1, quiet = 0;
-    for (int frame = 0; frame < 3000 && quiet < 10; ++frame) {
+    for (int frame = 0;; ++frame) {
         control.ReadPixels();
-        const int now = PagedFileCount(layer);
-        quiet = now == paged ? quiet + 1 : 0;
-        paged = now;
+        testdata::LoadedFiles files;
+        layer->GetNode()->accept(files);
+        if (files.underWay == 0 || frame == 30000)
+            return files.count;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return paged;
 }
 
 // Views over the set from close, so that finer levels page in across it.

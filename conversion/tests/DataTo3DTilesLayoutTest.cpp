@@ -5,6 +5,8 @@
 
 #include <tiles3d/ExportGlobals.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +15,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using namespace dialogtest;
 
@@ -118,6 +122,56 @@ TEST_F(DialogLayoutTest, PageOneShowsTheTilesetRowsOnlyForTilesets)
         Paint(dialog);
         for (const char* name : {"mNEUS3MBcheckBox", "mB3DMcomboBox", "label_9"})
             EXPECT_EQ(!Child<QWidget>(dialog, name)->isHidden(), row.tilesetRows) << row.road << " " << name;
+    }
+}
+
+// Where a shown widget reaches past a parent it is cut off there: every field and button of
+// every conversion lies wholly inside each of its parents up to the dialog, at the dialog's size,
+// and is at least as high as it needs to be to be read and clicked.
+TEST_F(DialogLayoutTest, EveryShownInputOfEveryConversionFitsInsideTheDialog)
+{
+    const struct
+    {
+        int page;
+        const char* road;
+    } roads[] = {
+        {0, "OSGB -> B3DM"}, {0, "S3M  -> B3DM"},       {0, "OSGB -> PNTS"},    {1, "OSGB -> S3M"},
+        {1, "3D-tiles_V1 -> S3M"}, {1, "3D-tiles -> S3M"}, {1, "Altizure OBJ -> S3M"},
+    };
+    DataTo3DTiles dialog;
+    dialog.show();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ChooseRoad(dialog, road.page, road.road);
+        Paint(dialog);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.size(), QSize(470, 360));
+        std::vector<QWidget*> inputs;
+        for (QWidget* widget : dialog.findChildren<QWidget*>())
+            if ((qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                 qobject_cast<QAbstractButton*>(widget)) &&
+                widget->isVisibleTo(&dialog))
+                inputs.push_back(widget);
+        if (QString(road.road).startsWith("3D-tiles")) {
+            for (const char* name : {"LongitudelineEdit", "LatitudelineEdit", "AltitudelineEdit"})
+                EXPECT_TRUE(Child<QWidget>(dialog, name)->isVisibleTo(&dialog)) << name;
+        }
+        for (QWidget* input : inputs) {
+            const std::string name =
+                input->objectName().isEmpty() ? input->metaObject()->className() : input->objectName().toStdString();
+            EXPECT_GE(input->height(), std::max(16, input->minimumHeight())) << name;
+            QRect area = input->rect();
+            for (QWidget* widget = input; widget != &dialog; widget = widget->parentWidget()) {
+                area.translate(widget->pos());
+                const QWidget* parent = widget->parentWidget();
+                std::ostringstream where;
+                where << name << " at " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height()
+                      << " in " << parent->objectName().toStdString() << " of " << parent->width() << "x"
+                      << parent->height();
+                EXPECT_TRUE(parent->rect().contains(area)) << where.str();
+                area = area.intersected(parent->rect());
+            }
+        }
     }
 }
 

@@ -253,7 +253,8 @@ TEST(ModelCache, TilesReadForDrawingLoseWhatTheDriverWouldReadOutOfBounds)
     std::string path = (folder.path() + "/tile.osgb").toStdString();
     ASSERT_TRUE(osgDB::writeNodeFile(*tile, path));
 
-    osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(path, TileReadOptions());
+    osg::ref_ptr<osgDB::Options> options = LocalTileReadOptions(folder.path().toStdString(), TileKind::Osgb);
+    osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(path, options.get());
     ASSERT_TRUE(read);
     std::vector<osg::Geometry*> geometries = FindAll<osg::Geometry>(read.get());
     ASSERT_EQ(geometries.size(), 1u);
@@ -264,7 +265,7 @@ TEST(ModelCache, TilesReadForDrawingLoseWhatTheDriverWouldReadOutOfBounds)
     EXPECT_EQ(checked->getNumPrimitiveSets(), 1u);
     std::vector<osg::PagedLOD*> lods = FindAll<osg::PagedLOD>(read.get());
     ASSERT_EQ(lods.size(), 1u);
-    EXPECT_EQ(lods.front()->getDatabaseOptions(), TileReadOptions()) << "finer tiles are read the same way";
+    EXPECT_EQ(lods.front()->getDatabaseOptions(), options.get()) << "finer tiles are read the same way";
 
     // The converters read tiles without these options and keep every array.
     osg::ref_ptr<osg::Node> plain = osgDB::readNodeFile(path);

@@ -62,7 +62,8 @@ protected:
     {
         ServedTiles served;
         served.folder = server.Url().toStdString() + "/";
-        options = GetParam() ? ServedTileReadOptions(served) : TileReadOptions();
+        options = GetParam() ? ServedTileReadOptions(served, TileKind::Osgb)
+                             : LocalTileReadOptions(folder.path().toStdString(), TileKind::Osgb);
         base = GetParam() ? served.folder : folder.path().toStdString() + "/";
     }
 
@@ -119,7 +120,8 @@ TEST(TileReading, ATileWhoseReadThrowsIsATileNotRead)
 {
     osgDB::Registry::instance()->addReaderWriter(new ThrowingReader);
     osg::ref_ptr<osg::Node> read;
-    EXPECT_NO_THROW(read = osgDB::readNodeFile("tile.throwingtile", TileReadOptions()));
+    osg::ref_ptr<osgDB::Options> options = LocalTileReadOptions(".", TileKind::Osgb);
+    EXPECT_NO_THROW(read = osgDB::readNodeFile("tile.throwingtile", options.get()));
     EXPECT_TRUE(IsCoarserLevelStandIn(read.get()));
 }
 

@@ -17,12 +17,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
-// A root tile is read once the eye is closer than this many times its radius.
-const double kLoadRangeFactor = 30.0;
-const double kMinLoadRange = 3000.0;
+// The cache stays drawn, its root tiles read, while its bounding sphere spans at least this many
+// pixels of the view: far away it shrinks to a dot before it goes, however large or small it is.
+const double kMinCachePixels = 4.0;
 
 std::string ProfileFolder(const std::string& profilePath)
 {
@@ -70,6 +72,15 @@ bool ToGeographic(CacheProfile& profile, std::string& error)
     return true;
 }
 
+// A cache holds tiles of one kind, the kind its root tiles name; it pages no file of another.
+std::optional<TileKind> CacheTileKind(const CacheProfile& profile)
+{
+    for (const ProfileTile& tile : profile.tiles)
+        if (std::optional<TileKind> kind = TileKindOfFile(tile.file))
+            return kind;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool LoadModelCache(const std::string& profilePath, const ServedTiles* served, LoadedLayer& layer, std::string& error)
@@ -92,7 +103,9 @@ bool LoadModelCacheBytes(const std::string& profilePath, const std::string& byte
     placed->setName(profilePath);
 
     std::string folder = served ? served->folder : ProfileFolder(profilePath);
-    osg::ref_ptr<osgDB::Options> options = served ? ServedTileReadOptions(*served) : TileReadOptions();
+    const std::optional<TileKind> kind = CacheTileKind(profile);
+    osg::ref_ptr<osgDB::Options> options =
+        served ? ServedTileReadOptions(*served, kind) : LocalTileReadOptions(folder, kind);
     osg::BoundingBoxd all;
     for (const ProfileTile& tile : profile.tiles)
         if (tile.hasBox)
@@ -111,13 +124,17 @@ bool LoadModelCacheBytes(const std::string& profilePath, const std::string& byte
         lod->setFileName(0, folder + (served ? engine::EncodeUrlPath(file) : file));
         lod->setDatabaseOptions(options.get());
         // A root tile without a box of its own is paged by the box of the whole cache, so that it
-        // is read only when the eye comes near and let go again when it leaves.
+        // is read only while the cache shows and let go again when it no longer does.
         const osg::BoundingBoxd& box = tile.hasBox ? tile.box : all;
         double radius = box.radius();
         lod->setCenterMode(osg::LOD::USER_DEFINED_CENTER);
         lod->setCenter(box.center());
         lod->setRadius(radius);
-        lod->setRange(0, 0.0f, float(std::max(kMinLoadRange, radius * kLoadRangeFactor)));
+        // A tile spans on the screen its share of what the whole cache spans, so each root tile
+        // goes when the cache it belongs to shrinks below the least size, not when it alone does.
+        lod->setRangeMode(osg::LOD::PIXEL_SIZE_ON_SCREEN);
+        const double share = all.radius() > 0.0 ? radius / all.radius() : 1.0;
+        lod->setRange(0, float(kMinCachePixels * share), std::numeric_limits<float>::max());
         placed->addChild(lod);
     }
     layer.node = placed;

@@ -81,11 +81,17 @@ private:
 
 } // namespace
 
+osgDB::ReaderWriter& S3mbTileReader()
+{
+    static const osg::ref_ptr<osgDB::ReaderWriter> reader = [] {
+        KxFileParseManager::Initialize();
+        return new S3mbReaderWriter;
+    }();
+    return *reader;
+}
+
 void RegisterModelReaders()
 {
     static std::once_flag once;
-    std::call_once(once, []() {
-        KxFileParseManager::Initialize();
-        osgDB::Registry::instance()->addReaderWriter(new S3mbReaderWriter);
-    });
+    std::call_once(once, []() { osgDB::Registry::instance()->addReaderWriter(&S3mbTileReader()); });
 }

@@ -7,8 +7,6 @@
 
 #include <osg/NodeVisitor>
 #include <osg/Texture>
-#include <osgDB/FileNameUtils>
-#include <osgDB/FileUtils>
 
 #include <map>
 
@@ -67,16 +65,8 @@ ReadResult DrawableScene(osg::ref_ptr<osg::Node> scene, const std::string& error
 
 } // namespace
 
-bool IsOsgbTile(const std::string& file)
+ReadResult ReadOsgbTile(const std::string& path, const osgDB::Options* options)
 {
-    return osgDB::getLowerCaseFileExtension(file) == "osgb";
-}
-
-ReadResult ReadOsgbTile(const std::string& file, const osgDB::Options* options)
-{
-    std::string path = osgDB::findDataFile(file, options);
-    if (path.empty())
-        return ReadResult::FILE_NOT_FOUND;
     std::string error;
     osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, options, error);
     return DrawableScene(scene, error);

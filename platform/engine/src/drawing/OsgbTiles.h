@@ -8,9 +8,8 @@
 
 #include <string>
 
-bool IsOsgbTile(const std::string& file);
-// The tile at `file`, sought as the scene-graph library seeks files (the options' folders first).
-osgDB::ReaderWriter::ReadResult ReadOsgbTile(const std::string& file, const osgDB::Options* options);
+// The tile at `path`, read from there alone.
+osgDB::ReaderWriter::ReadResult ReadOsgbTile(const std::string& path, const osgDB::Options* options);
 // The tile whose bytes were fetched from `url`; finer tiles it names are sought next to it.
 osgDB::ReaderWriter::ReadResult ReadOsgbTileBytes(const std::string& bytes, const std::string& url,
                                                   const osgDB::Options* options);

@@ -3,6 +3,7 @@
 #include "state/CameraMath.h"
 #include "drawing/Globe.h"
 #include "drawing/GridLabels.h"
+#include "drawing/ScenePager.h"
 #include "drawing/SceneShadows.h"
 #include "drawing/ScreenOverlays.h"
 #include "drawing/SkyDecorations.h"
@@ -111,6 +112,8 @@ bool SceneRenderer::Create(std::uintptr_t window, int width, int height)
         return false;
 
     mViewer = new osgViewer::Viewer;
+    mPager = new ScenePager;
+    mViewer->setDatabasePager(mPager.get());
     mViewer->setThreadingModel(osgViewer::Viewer::SingleThreaded);
     mViewer->setKeyEventSetsDone(0);
     mViewer->setQuitEventSetsDone(false);
@@ -152,6 +155,12 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
     osg::Group* frame = Frame(context, splitMode);
     if (mViewer->getSceneData() != frame)
         mViewer->setSceneData(frame);
+    const bool layerRemoved = context.layerRemoved;
+    context.layerRemoved = false;
+    // A removed layer's paged levels would otherwise count against the pager's budget, and later
+    // layers would page fewer tiles.
+    if (layerRemoved)
+        mPager->RecountPagedLevels(*frame, mViewer->getFrameStamp()->getFrameNumber());
     osg::Camera* camera = mViewer->getCamera();
     camera->setViewMatrix(engine::CameraViewMatrix(context.camera));
     camera->setProjectionMatrix(engine::CameraProjection(context.camera, double(mWidth) / mHeight, context.fieldOfView));
@@ -171,10 +180,8 @@ void SceneRenderer::Draw(SceneContext& context, const StereoSettings& stereo, in
         mCapture->requested = capture;
     }
     mViewer->frame();
-    if (context.layerRemoved) {
-        context.layerRemoved = false;
+    if (layerRemoved)
         HandBackMemory();
-    }
 }
 
 // The pager's threads read the tiles, so most of a layer's memory was taken in their malloc

@@ -14,6 +14,7 @@
 namespace osgViewer { class Viewer; }
 struct SceneContext;
 class FrameCapture;
+class ScenePager;
 class ScreenOverlays;
 class SceneShadows;
 namespace osg { class Group; }
@@ -48,6 +49,7 @@ private:
     unsigned PendingTiles() const;
 
     osg::ref_ptr<osgViewer::Viewer> mViewer;
+    osg::ref_ptr<ScenePager> mPager;
     osg::ref_ptr<osg::Group> mFrame;
     osg::ref_ptr<osg::Group> mViews;   // a camera for each split view
     std::unique_ptr<ScreenOverlays> mOverlays;

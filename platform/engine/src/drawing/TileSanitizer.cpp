@@ -2,13 +2,13 @@
 
 #include "drawing/FeatureDisplay.h"
 #include "drawing/MissingTile.h"
-#include "drawing/OsgbTiles.h"
+#include "drawing/PagedTileSet.h"
 
 #include <osg/Geometry>
 #include <osg/Material>
 #include <osg/NodeVisitor>
 #include <osg/PagedLOD>
-#include <osgDB/Registry>
+#include <osg/ProxyNode>
 
 #include <QDebug>
 
@@ -68,6 +68,14 @@ public:
         traverse(lod);
     }
 
+    // A proxy may leave the reading of its files to the pager: they come through the same door.
+    void apply(osg::ProxyNode& proxy) override
+    {
+        if (!proxy.getDatabaseOptions())
+            proxy.setDatabaseOptions(mOptions);
+        traverse(proxy);
+    }
+
     void apply(osg::Geometry& geometry) override
     {
         const osg::Array* positions = geometry.getVertexArray();
@@ -113,11 +121,7 @@ public:
     static osgDB::ReaderWriter::ReadResult Read(const std::string& file, const osgDB::Options* options)
     {
         try {
-            if (IsServedTile(file))
-                return ReadServedTile(file, options);
-            if (IsOsgbTile(file))
-                return ReadOsgbTile(file, options);
-            return osgDB::Registry::instance()->readNodeImplementation(file, options);
+            return ReadTileOfSet(file, options);
         } catch (const std::exception& failure) {
             return osgDB::ReaderWriter::ReadResult(failure.what());
         }
@@ -129,7 +133,7 @@ public:
         std::string problem = result.message();
         if (result.validNode()) {
             // Finer tiles are read with the options of the tile that links to them.
-            TileSanitizer sanitizer(const_cast<osgDB::Options*>(options ? options : TileReadOptions()));
+            TileSanitizer sanitizer(const_cast<osgDB::Options*>(options));
             result.getNode()->accept(sanitizer);
             if (!HoldsNothingToDraw(*result.getNode()))
                 return result;
@@ -142,21 +146,27 @@ public:
     }
 };
 
+osgDB::ReadFileCallback* TileReading()
+{
+    static const osg::ref_ptr<osgDB::ReadFileCallback> callback = new TileReadCallback;
+    return callback.get();
+}
+
 } // namespace
 
-osgDB::Options* ServedTileReadOptions(const ServedTiles& served)
+osgDB::Options* LocalTileReadOptions(const std::string& folder, std::optional<TileKind> kind)
 {
-    osg::ref_ptr<osgDB::Options> options = TileReadOptions()->cloneOptions();
-    SetServedTiles(*options, served);
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
+    options->setReadFileCallback(TileReading());
+    SetPagedTileSet(*options, kind, folder);
     return options.release();
 }
 
-osgDB::Options* TileReadOptions()
+osgDB::Options* ServedTileReadOptions(const ServedTiles& served, std::optional<TileKind> kind)
 {
-    static osg::ref_ptr<osgDB::Options> options = [] {
-        osg::ref_ptr<osgDB::Options> made = new osgDB::Options;
-        made->setReadFileCallback(new TileReadCallback);
-        return made;
-    }();
-    return options.get();
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
+    options->setReadFileCallback(TileReading());
+    SetPagedTileSet(*options, kind, std::string());
+    SetServedTiles(*options, served);
+    return options.release();
 }

@@ -3,11 +3,16 @@
 // reads such data out of bounds. The finer tiles they page in are read the same way.
 #pragma once
 
+#include "drawing/PagedTileSet.h"
 #include "network/ServedTiles.h"
 
 #include <osgDB/Options>
 
-// Options that paged levels of detail of a local model cache read their tiles with.
-osgDB::Options* TileReadOptions();
+#include <optional>
+#include <string>
+
+// Options that the paged levels of a local model cache read their tiles with: tiles of the
+// cache's kind from inside its folder (see PagedTileSet.h).
+osgDB::Options* LocalTileReadOptions(const std::string& folder, std::optional<TileKind> kind);
 // Options for the tiles of a served model cache: fetched as ServedTiles says.
-osgDB::Options* ServedTileReadOptions(const ServedTiles& served);
+osgDB::Options* ServedTileReadOptions(const ServedTiles& served, std::optional<TileKind> kind);

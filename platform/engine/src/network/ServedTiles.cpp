@@ -1,10 +1,10 @@
 #include "network/ServedTiles.h"
 
+#include "drawing/ModelReaders.h"
 #include "drawing/OsgbTiles.h"
 #include "network/HttpClient.h"
 
 #include <osgDB/FileNameUtils>
-#include <osgDB/Registry>
 
 #include <QUrl>
 
@@ -32,7 +32,7 @@ bool IsServedTile(const std::string& file)
     return file.compare(0, 7, "http://") == 0 || file.compare(0, 8, "https://") == 0;
 }
 
-osgDB::ReaderWriter::ReadResult ReadServedTile(const std::string& url, const osgDB::Options* options)
+osgDB::ReaderWriter::ReadResult ReadServedTile(const std::string& url, TileKind kind, const osgDB::Options* options)
 {
     using ReadResult = osgDB::ReaderWriter::ReadResult;
     std::string folder = options ? options->getPluginStringData(kFolderKey) : std::string();
@@ -40,10 +40,6 @@ osgDB::ReaderWriter::ReadResult ReadServedTile(const std::string& url, const osg
     std::string below = url.compare(0, folder.size(), folder) == 0 ? url.substr(folder.size()) : std::string();
     if (folder.empty() || !engine::IsConfinedPath(QUrl::fromPercentEncoding(QByteArray::fromStdString(below)).toStdString()))
         return ReadResult("a link outside the layer's folder: " + engine::LoggableUrl(QString::fromStdString(url)).toStdString());
-    osgDB::ReaderWriter* reader =
-        osgDB::Registry::instance()->getReaderWriterForExtension(osgDB::getLowerCaseFileExtension(url));
-    if (!reader)
-        return ReadResult::FILE_NOT_HANDLED;
 
     QString address = QString::fromStdString(url);
     std::string query = options->getPluginStringData(kQueryKey);
@@ -63,8 +59,8 @@ osgDB::ReaderWriter::ReadResult ReadServedTile(const std::string& url, const osg
     osg::ref_ptr<osgDB::Options> local = options->cloneOptions();
     local->setDatabasePath(osgDB::getFilePath(url) + "/");
     std::string bytes(body.constData(), size_t(body.size()));
-    if (IsOsgbTile(url))
+    if (kind == TileKind::Osgb)
         return ReadOsgbTileBytes(bytes, url, local.get());
     std::istringstream stream(bytes);
-    return reader->readNode(stream, local.get());
+    return S3mbTileReader().readNode(stream, local.get());
 }

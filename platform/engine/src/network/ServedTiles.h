@@ -3,6 +3,8 @@
 // key, and only from below the layer's own folder, whatever links the tiles themselves hold.
 #pragma once
 
+#include "drawing/PagedTileSet.h"
+
 #include <osgDB/Options>
 #include <osgDB/ReaderWriter>
 
@@ -19,5 +21,6 @@ struct ServedTiles
 void SetServedTiles(osgDB::Options& options, const ServedTiles& served);
 // True when the file is the address of a served tile (http or https).
 bool IsServedTile(const std::string& file);
-// Fetches and reads one served tile; a tile outside the layer's folder is refused unasked.
-osgDB::ReaderWriter::ReadResult ReadServedTile(const std::string& url, const osgDB::Options* options);
+// Fetches one served tile and reads it with the reader of its kind; a tile outside the layer's
+// folder is refused unasked.
+osgDB::ReaderWriter::ReadResult ReadServedTile(const std::string& url, TileKind kind, const osgDB::Options* options);

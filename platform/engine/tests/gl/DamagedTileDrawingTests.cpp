@@ -3,6 +3,7 @@
 // its parent stays drawn where it lies, with no crash.
 #include "DrawingTest.h"
 #include "EngineTestSupport.h"
+#include "PhotogrammetrySet.h"
 
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3D.h>
@@ -14,37 +15,15 @@
 
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <optional>
 #include <ostream>
 
 namespace {
 
-const double kDegree = 0.017453292519943295;
 // Open ocean, away from the grid's lines.
 const double kLongitude = 61.8;
 const double kLatitude = -12.4;
-// A place in the first quadrant of the set (metres east and north of its position) whose ground
-// lies 4.4 m below the position, under no roof.
-const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
-
-// Whether the paged level naming a file has been given what it read for it (the tile, or the
-// stand-in of a tile that could not be read).
-struct FileMerged : osg::NodeVisitor
-{
-    explicit FileMerged(const std::string& name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(name) {}
-    void apply(osg::PagedLOD& lod) override
-    {
-        for (unsigned i = 0; i < lod.getNumFileNames(); ++i)
-            if (lod.getFileName(i) == name)
-                merged = merged || i < lod.getNumChildren();
-        traverse(lod);
-    }
-    std::string name;
-    bool merged = false;
-};
 
 struct DamageCase
 {
@@ -92,38 +71,18 @@ protected:
     {
         control.OnSize(kWidth, kHeight);
         REQUIRE_DISPLAY(control.Initialize(0));
-        testdata::OsgbTileSetOptions options;
-        options.folder = folder.path().toStdString();
-        options.depth = 1;
-        options.tileSize = 600.0;
-        options.trianglesPerFile = 512;
-        options.largeTile = false;
-        options.position[0] = kLongitude;
-        options.position[1] = kLatitude;
-        options.position[2] = 0.0;
+        testdata::OsgbTileSetOptions options =
+            PhotogrammetrySetOptions(folder.path().toStdString(), kLongitude, kLatitude);
         options.jpegFiles = true;
-        options.unwrittenFinerFiles = true;
-        options.levelColours = true;
         std::string error;
         ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
-        // The finer tile of the first quadrant, where the camera looks.
-        const std::string suffix = "_L17_0.osgb";
-        auto first = std::find_if(set.files.begin(), set.files.end(), [&](const std::string& file) {
-            return file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
-        });
-        ASSERT_NE(first, set.files.end());
-        tile = *first;
+        tile = FirstQuadrantFinestFile(set);
+        ASSERT_FALSE(tile.empty());
     }
 
     QImage DrawWhereTheTileLies()
     {
-        CameraState camera;
-        camera.longitude = kLongitude + kEast / (kGlobeRadius * std::cos(kLatitude * kDegree)) / kDegree;
-        camera.latitude = kLatitude + kNorth / kGlobeRadius / kDegree;
-        camera.height = kGround;
-        camera.range = 40.0;
-        camera.tilt = 0.0;
-        control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+        control.GetScene()->GetFlyingOperator()->SetCamera(FirstQuadrantView(kLongitude, kLatitude, 40.0, 0.0));
         // Frames until the tile's paged level holds what was read for it; the frame after that
         // draws it. The limit only ends a test that would otherwise hang.
         const std::string name = tile.substr(tile.find_last_of('/') + 1);

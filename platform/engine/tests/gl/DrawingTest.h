@@ -4,10 +4,12 @@
 
 #include <engine/SceneControl.h>
 
+#include <testdata/LoadedFiles.h>
 #include <testdata/RequireDisplay.h>
 
 #include <osg/NodeVisitor>
 #include <osg/PagedLOD>
+#include <osg/ProxyNode>
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 inline bool IsSpace(const QColor& c)
 {
@@ -84,24 +87,37 @@ inline double ChangedShare(const QImage& a, const QImage& b, const QRect& region
     return all ? double(changed) / all : 0.0;
 }
 
-// How many finer files the paged levels below a node have read so far, and how many they have
-// asked the pager for that are not in yet. A request is the pager's while it is queued, read or
-// waiting to be merged; once merged or dropped, the paged level alone holds it.
-struct LoadedFiles : osg::NodeVisitor
+using testdata::LoadedFiles;
+
+// Whether the paged level (or proxy) naming a file has been given what it read for it (the tile,
+// or the stand-in of a tile that could not be read).
+struct FileMerged : osg::NodeVisitor
 {
-    LoadedFiles() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    explicit FileMerged(const std::string& name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name(name) {}
     void apply(osg::PagedLOD& lod) override
     {
-        for (unsigned i = 0; i < lod.getNumChildren(); ++i)
-            count += !lod.getFileName(i).empty();
-        for (unsigned i = 0; i < lod.getNumFileNames(); ++i) {
-            const osg::Referenced* request = lod.getDatabaseRequest(i).get();
-            underWay += request && request->referenceCount() > 1;
-        }
+        for (unsigned i = 0; i < lod.getNumFileNames(); ++i)
+            Check(lod, lod.getFileName(i), i);
         traverse(lod);
     }
-    int count = 0;
-    int underWay = 0;
+    void apply(osg::ProxyNode& proxy) override
+    {
+        for (unsigned i = 0; i < proxy.getNumFileNames(); ++i)
+            Check(proxy, proxy.getFileName(i), i);
+        traverse(proxy);
+    }
+    std::string name;
+    bool merged = false;
+    std::vector<const osg::Node*> given;   // what each paged level naming the file was given
+
+private:
+    void Check(const osg::Group& level, const std::string& file, unsigned index)
+    {
+        if (file != name || index >= level.getNumChildren())
+            return;
+        merged = true;
+        given.push_back(level.getChild(index));
+    }
 };
 
 // Draws until the picture passes the check (tiles are read in the background), at most 15 s.

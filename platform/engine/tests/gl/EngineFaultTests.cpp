@@ -2,6 +2,7 @@
 // without normals, the wheel zooming into a tower, tiles without a sphere never let go.
 #include "DrawingTest.h"
 #include "EngineTestSupport.h"
+#include "NotReadLog.h"
 
 #include "state/CameraMath.h"
 
@@ -10,8 +11,6 @@
 #include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
 
-#include <osgDB/FileNameUtils>
-#include <osgDB/Registry>
 #include <osgDB/WriteFile>
 
 #include <osg/PagedLOD>
@@ -19,35 +18,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <memory>
 
 namespace {
-
-// Tiles of the extension ".counted" never exist; the reader counts how often it is asked.
-class CountingReader : public osgDB::ReaderWriter
-{
-public:
-    CountingReader() { supportsExtension("counted", "tiles that never exist"); }
-    ReadResult readNode(const std::string& file, const Options*) const override
-    {
-        if (!acceptsExtension(osgDB::getLowerCaseFileExtension(file)))
-            return ReadResult::FILE_NOT_HANDLED;
-        ++reads;
-        return ReadResult::FILE_NOT_FOUND;
-    }
-    mutable std::atomic<int> reads{0};
-};
-
-CountingReader& Counter()
-{
-    static osg::ref_ptr<CountingReader> reader = [] {
-        osg::ref_ptr<CountingReader> made = new CountingReader;
-        osgDB::Registry::instance()->addReaderWriter(made.get());
-        return made;
-    }();
-    return *reader;
-}
 
 // An XML profile at (lon, lat) with one root tile, with or without a sphere.
 bool WriteProfile(const QString& path, double lon, double lat, const QString& tile, bool sphere)
@@ -77,33 +50,35 @@ void RenderFrames(SceneControl& control, int frames)
 TEST_F(EngineFaultTest, ATileFileThatDoesNotExistIsAskedForOnce)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(WriteProfile(folder.path() + "/gone.scp", 12.0, 12.0, "Data/gone.counted", true));
-    int before = Counter().reads;
+    ASSERT_TRUE(WriteProfile(folder.path() + "/gone.scp", 12.0, 12.0, "Data/gone.osgb", true));
+    NotReadLog log;
+    auto reads = [] { return NotReadLog::Count("gone.osgb"); };
     Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(
         (folder.path() + "/gone.scp").toStdString(), "gone", "gone");
     ASSERT_TRUE(layer->IsValid());
     LookAt(control, 12.0, 12.0, 100.0);
     // Once the tile was asked for (the pager reads in the background), more frames ask no more.
-    DrawUntil([&](const QImage&) { return Counter().reads - before >= 1; });
+    DrawUntil([&](const QImage&) { return reads() >= 1; });
     RenderFrames(control, 40);
-    EXPECT_EQ(Counter().reads - before, 1);
+    EXPECT_EQ(reads(), 1);
 }
 
 TEST_F(EngineFaultTest, ARootTileWithoutASphereIsReadOnlyWhenTheEyeComesNear)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(WriteProfile(folder.path() + "/bare.scp", 14.0, 14.0, "Data/bare.counted", false));
-    int before = Counter().reads;
+    ASSERT_TRUE(WriteProfile(folder.path() + "/bare.scp", 14.0, 14.0, "Data/bare.osgb", false));
+    NotReadLog log;
+    auto reads = [] { return NotReadLog::Count("bare.osgb"); };
     Layer3DPtr layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(
         (folder.path() + "/bare.scp").toStdString(), "bare", "bare");
     ASSERT_TRUE(layer->IsValid());
     LookAt(control, 14.0, 14.0, 2.0e6);
     RenderFrames(control, 20);
-    EXPECT_EQ(Counter().reads - before, 0) << "from far away";
+    EXPECT_EQ(reads(), 0) << "from far away";
     LookAt(control, 14.0, 14.0, 100.0);
-    DrawUntil([&](const QImage&) { return Counter().reads - before >= 1; });
+    DrawUntil([&](const QImage&) { return reads() >= 1; });
     RenderFrames(control, 20);
-    EXPECT_EQ(Counter().reads - before, 1) << "from near";
+    EXPECT_EQ(reads(), 1) << "from near";
 }
 
 TEST_F(EngineFaultTest, AMeshWithoutNormalsShowsItsTextureAsItIsAtAnyTilt)

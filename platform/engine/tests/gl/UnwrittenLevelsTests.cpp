@@ -3,6 +3,8 @@
 // there is, and the files that are not there are asked for once.
 #include "DrawingTest.h"
 #include "EngineTestSupport.h"
+#include "NotReadLog.h"
+#include "PhotogrammetrySet.h"
 
 #include <engine/FlyingOperator.h>
 #include <engine/Layer3D.h>
@@ -17,39 +19,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
-const double kDegree = 0.017453292519943295;
 // Open ocean, away from the grid's lines.
 const double kLongitude = -147.3;
 const double kLatitude = 3.7;
-// A place of the set (metres east and north of its position) whose ground lies 4.4 m below the
-// position, under no roof.
-const double kEast = 36.0, kNorth = 160.0, kGround = -4.4;
-
-// The debug lines about tiles not read, while it lives.
-class NotReadLog
-{
-public:
-    NotReadLog() { mPrevious = qInstallMessageHandler(&NotReadLog::Handle); }
-    ~NotReadLog() { qInstallMessageHandler(mPrevious); }
-    static QStringList& Lines()
-    {
-        static QStringList lines;
-        return lines;
-    }
-
-private:
-    static void Handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (message.startsWith("tile not read:"))
-            Lines().append(message);
-    }
-    QtMessageHandler mPrevious;
-};
 
 class UnwrittenLevelsTest : public ::testing::Test
 {
@@ -61,17 +36,8 @@ protected:
     {
         control.OnSize(kWidth, kHeight);
         REQUIRE_DISPLAY(control.Initialize(0));
-        testdata::OsgbTileSetOptions options;
-        options.folder = folder.path().toStdString();
-        options.depth = 1;
-        options.tileSize = 600.0;
-        options.trianglesPerFile = 512;
-        options.largeTile = false;
-        options.position[0] = kLongitude;
-        options.position[1] = kLatitude;
-        options.position[2] = 0.0;
-        options.unwrittenFinerFiles = true;
-        options.levelColours = true;
+        const testdata::OsgbTileSetOptions options =
+            PhotogrammetrySetOptions(folder.path().toStdString(), kLongitude, kLatitude);
         std::string error;
         ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
         layer = control.GetScene()->GetLayer3Ds()->Add_LocalLayer(set.profilePath, "oblique", "oblique");
@@ -81,13 +47,7 @@ protected:
     // Looks at the place from range metres, tilted from looking straight down.
     void View(double range, double tilt)
     {
-        CameraState camera;
-        camera.longitude = kLongitude + kEast / (kGlobeRadius * std::cos(kLatitude * kDegree)) / kDegree;
-        camera.latitude = kLatitude + kNorth / kGlobeRadius / kDegree;
-        camera.height = kGround;
-        camera.range = range;
-        camera.tilt = tilt;
-        control.GetScene()->GetFlyingOperator()->SetCamera(camera);
+        control.GetScene()->GetFlyingOperator()->SetCamera(FirstQuadrantView(kLongitude, kLatitude, range, tilt));
     }
 
     // Draws until the middle of the view shows the finest written level, at most 15 s.
@@ -117,7 +77,6 @@ TEST_F(UnwrittenLevelsTest, CloseViewsKeepTheFinestWrittenLevel)
         double range, tilt;
     } views[] = {{160.0, 0.0}, {40.0, 0.0}, {100.0, 60.0}, {160.0, 0.0}};
     NotReadLog log;
-    NotReadLog::Lines().clear();
     for (const auto& view : views) {
         View(view.range, view.tilt);
         EXPECT_GT(FinestLevelShare(), 0.95) << "from " << view.range << " m, tilted " << view.tilt << "°";
@@ -125,7 +84,7 @@ TEST_F(UnwrittenLevelsTest, CloseViewsKeepTheFinestWrittenLevel)
     // Each file that is not there is asked for and logged once, whatever the views.
     int logged = 0;
     for (const std::string& file : set.unwrittenFiles) {
-        const int lines = NotReadLog::Lines().filter(QString::fromStdString(file)).size();
+        const int lines = NotReadLog::Count(QString::fromStdString(file));
         EXPECT_LE(lines, 1) << file;
         logged += lines;
     }

@@ -1,0 +1,155 @@
+// What the pager may read for a model cache: tiles of the cache's own kind, from inside its folder
+// by their resolved path. Files of any other kind, and files outside the folder however they are
+// reached, are left out with a named line, never opened, and never reach any reader.
+#include "EngineTestSupport.h"
+#include "NotReadLog.h"
+#include "OpenedFiles.h"
+#include "StrayFiles.h"
+
+#include "drawing/TileSanitizer.h"
+
+#include <osgDB/ReadFile>
+#include <osgDB/Registry>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace {
+
+bool IsCoarserLevelStandIn(const osg::Node* node)
+{
+    return node && node->getName() == "coarser level stand-in";
+}
+
+enum class CacheKind { LocalOsgb, LocalS3mb, ServedOsgb };
+
+struct LeftOut
+{
+    const char* id;
+    const char* what;
+    CacheKind cache;
+    std::string (*name)(const std::string& set, const std::string& outside);
+    const char* reason;
+};
+
+void PrintTo(const LeftOut& given, std::ostream* out)
+{
+    *out << given.what;
+}
+
+const char* const kOtherKind = "it is not a tile of the cache's kind";
+const char* const kOutside = "it lies outside the cache's folder";
+const std::string kTileFolder = "/Data/Tile_+000_+000";
+
+const LeftOut kLeftOut[] = {
+    {"ObjFile", "an OBJ file", CacheKind::LocalOsgb,
+     [](const std::string& set, const std::string&) { return set + kTileFolder + "/evil.obj"; }, kOtherKind},
+    {"ProxyOfObjFile", "a scene file whose proxy names an OBJ file", CacheKind::LocalOsgb,
+     [](const std::string& set, const std::string&) { return set + kTileFolder + "/evil.osg"; }, kOtherKind},
+    {"OsgbTileOfS3mbCache", "an OSGB tile of an S3MB cache", CacheKind::LocalS3mb,
+     [](const std::string& set, const std::string&) { return set + kTileFolder + "/Tile_+000_+000.osgb"; },
+     kOtherKind},
+    {"OutsideByParentFolders", "a tile outside by ..", CacheKind::LocalOsgb,
+     [](const std::string& set, const std::string&) { return set + kTileFolder + "/../../../outside/secret.osgb"; },
+     kOutside},
+    {"OutsideByAbsolutePath", "a tile outside by an absolute path", CacheKind::LocalOsgb,
+     [](const std::string&, const std::string& outside) { return outside; }, kOutside},
+    {"OutsideThroughSymbolicLink", "a tile outside through a symbolic link", CacheKind::LocalOsgb,
+     [](const std::string& set, const std::string&) { return set + kTileFolder + "/link.osgb"; }, kOutside},
+    {"LocalFileOfServedCache", "a file on disk named by a served cache", CacheKind::ServedOsgb,
+     [](const std::string&, const std::string& outside) { return outside; }, kOutside},
+};
+
+class CacheWithStrayFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        set = (root.path() + "/set").toStdString();
+        ASSERT_TRUE(WriteOsgbModelCache(QString::fromStdString(set), "cache", 10.0, 10.0, 20.0, 0xffff00));
+        std::string error;
+        ASSERT_TRUE(WriteStrayFiles(set + kTileFolder, (root.path() + "/outside").toStdString(), Tile(), stray, error))
+            << error;
+    }
+
+    std::string Tile() const { return set + kTileFolder + "/Tile_+000_+000.osgb"; }
+
+    osg::ref_ptr<osgDB::Options> Options(CacheKind kind) const
+    {
+        ServedTiles served;
+        served.folder = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/set/";
+        switch (kind) {
+        case CacheKind::LocalOsgb: return LocalTileReadOptions(set, TileKind::Osgb);
+        case CacheKind::LocalS3mb: return LocalTileReadOptions(set, TileKind::S3mb);
+        default: return ServedTileReadOptions(served, TileKind::Osgb);
+        }
+    }
+
+    QTemporaryDir root;
+    std::string set;
+    StrayFiles stray;
+};
+
+class PagedTileSetTest : public CacheWithStrayFiles, public ::testing::WithParamInterface<LeftOut>
+{
+};
+
+TEST_P(PagedTileSetTest, IsLeftOutUnopened)
+{
+    const LeftOut& given = GetParam();
+    OpenedFiles opened;
+    for (const std::string& file : {stray.obj, stray.proxy, stray.outside, Tile()})
+        ASSERT_TRUE(opened.Watch(file)) << file;
+    NotReadLog log;
+    const std::string name = given.name(set, stray.outside);
+
+    osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, Options(given.cache).get());
+
+    EXPECT_TRUE(IsCoarserLevelStandIn(read.get()));
+    EXPECT_EQ(opened.Opened(), std::vector<std::string>());
+    const QStringList lines = NotReadLog::Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().contains(QString::fromStdString(name))) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().contains(given.reason)) << lines.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PagedTileSetTest, ::testing::ValuesIn(kLeftOut),
+                         [](const ::testing::TestParamInfo<LeftOut>& info) { return std::string(info.param.id); });
+
+// The same set's own tiles read, a symbolic link that stays inside the folder too.
+TEST_F(CacheWithStrayFiles, TilesInsideTheFolderAreRead)
+{
+    const std::string alias = set + kTileFolder + "/alias.osgb";
+    std::filesystem::create_symlink("Tile_+000_+000.osgb", alias);
+    for (const std::string& name : {Tile(), alias, set + "/Data/../" + kTileFolder + "/Tile_+000_+000.osgb"}) {
+        osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, Options(CacheKind::LocalOsgb).get());
+        ASSERT_TRUE(read) << name;
+        EXPECT_FALSE(IsCoarserLevelStandIn(read.get())) << name;
+    }
+}
+
+// The scene-graph library seeks a file that is not where it is named by its bare name in the
+// folders it is told of; a tile missing from the cache is not sought there.
+TEST_F(CacheWithStrayFiles, AMissingTileIsNotSoughtElsewhere)
+{
+    const std::string outside = (root.path() + "/outside").toStdString();
+    std::filesystem::copy_file(stray.outside, outside + "/secret.s3mb");
+    osgDB::FilePathList& sought = osgDB::Registry::instance()->getDataFilePathList();
+    sought.push_back(outside);
+    for (CacheKind kind : {CacheKind::LocalOsgb, CacheKind::LocalS3mb}) {
+        const std::string name = set + kTileFolder + (kind == CacheKind::LocalOsgb ? "/secret.osgb" : "/secret.s3mb");
+        SCOPED_TRACE(name);
+        OpenedFiles opened;
+        ASSERT_TRUE(opened.Watch(outside));
+        const osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, Options(kind).get());
+        EXPECT_TRUE(IsCoarserLevelStandIn(read.get()));
+        EXPECT_EQ(opened.Opened(), std::vector<std::string>());
+    }
+    sought.pop_back();
+}
+
+} // namespace
