@@ -53,9 +53,9 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
     testdata::OsgbTileSet set;
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(temp.path + "/in", set, error)) << error;
-    testdata::OpenedFiles outside(testdata::OsgbSetOutsideFolder(temp.path + "/in"));
-    testdata::OpenedFiles tileFolder(std::filesystem::path(set.rootFiles[0]).parent_path().string());
-    ASSERT_TRUE(outside.Recording() && tileFolder.Recording());
+    testdata::OpenedFiles outside, tileFolder;
+    ASSERT_TRUE(outside.Watch(testdata::OsgbSetOutsideFolder(temp.path + "/in")));
+    ASSERT_TRUE(tileFolder.Watch(std::filesystem::path(set.rootFiles[0]).parent_path().string()));
     const std::filesystem::path folder = std::filesystem::path(set.rootFiles[0]).parent_path();
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
@@ -106,8 +106,8 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
     EXPECT_NE(links.unresolved.front().find(" -> " + written(throwing).filename().string()), std::string::npos)
         << links.unresolved.front();
     EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size() - 1 + converted);
-    EXPECT_EQ(outside.Names(), std::vector<std::string>());
-    for (const std::string& name : tileFolder.Names())
+    EXPECT_EQ(outside.Opened(), std::vector<std::string>());
+    for (const std::string& name : tileFolder.Opened())
         EXPECT_TRUE(std::filesystem::path(name).extension() != ".osg" && std::filesystem::path(name).extension() != ".obj")
             << name;
 }

@@ -79,9 +79,9 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
     testdata::OsgbTileSet set;
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path("in"), set, error)) << error;
-    testdata::OpenedFiles outside(testdata::OsgbSetOutsideFolder(source.Path("in")));
-    testdata::OpenedFiles tileFolder(std::filesystem::path(set.rootFiles[0]).parent_path().string());
-    ASSERT_TRUE(outside.Recording() && tileFolder.Recording());
+    testdata::OpenedFiles outside, tileFolder;
+    ASSERT_TRUE(outside.Watch(testdata::OsgbSetOutsideFolder(source.Path("in"))));
+    ASSERT_TRUE(tileFolder.Watch(std::filesystem::path(set.rootFiles[0]).parent_path().string()));
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
 
@@ -138,6 +138,6 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road),
                   set.files.size() - 1 + std::size(testdata::kAllOsgbDamages) - TileFailures());
     }
-    EXPECT_EQ(outside.Names(), std::vector<std::string>());
-    EXPECT_EQ(OtherSceneFiles(tileFolder.Names()), std::vector<std::string>());
+    EXPECT_EQ(outside.Opened(), std::vector<std::string>());
+    EXPECT_EQ(OtherSceneFiles(tileFolder.Opened()), std::vector<std::string>());
 }

@@ -47,8 +47,8 @@ TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
     std::string error;
     ASSERT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
     const fs::path linked = fs::path(set.rootFiles[1]).parent_path();
-    testdata::OpenedFiles opened(MoveAwayAndLink(linked, source.Path("away")));
-    ASSERT_TRUE(opened.Recording());
+    testdata::OpenedFiles opened;
+    ASSERT_TRUE(opened.Watch(MoveAwayAndLink(linked, source.Path("away"))));
 
     using Road = std::function<ConversionResult(const NerqUnicodeString&, const NerqUnicodeString&)>;
     struct Case {
@@ -74,7 +74,7 @@ TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
         const fs::path converted = fs::path(out.Path()) / fs::relative(set.rootFiles[0], options.folder);
         EXPECT_TRUE(fs::exists(fs::path(converted).replace_extension(c.extension))) << converted;
     }
-    EXPECT_EQ(opened.Names(), std::vector<std::string>());
+    EXPECT_EQ(opened.Opened(), std::vector<std::string>());
 }
 
 // The S3MB road finds the tile folders of a profile lying among its tiles by
@@ -91,8 +91,8 @@ TEST(TileFolderOutsideSet, IsRefusedUnlistedBesideAProfile)
     fs::copy_file(set.profilePath, profile);
     fs::copy_file(set.rootFiles[0], data / "Beside.osgb");
     const fs::path linked = fs::path(set.rootFiles[1]).parent_path();
-    testdata::OpenedFiles opened(MoveAwayAndLink(linked, source.Path("away")));
-    ASSERT_TRUE(opened.Recording());
+    testdata::OpenedFiles opened;
+    ASSERT_TRUE(opened.Watch(MoveAwayAndLink(linked, source.Path("away"))));
 
     TestFolder out;
     const ConversionResult result = S3MBTool().ConvertOSGBToS3MB(NerqUnicodeString(profile.c_str()), out.Unicode());
@@ -102,5 +102,5 @@ TEST(TileFolderOutsideSet, IsRefusedUnlistedBesideAProfile)
               std::string::npos)
         << result.failures.front();
     EXPECT_TRUE(fs::exists(fs::path(out.Path()) / "Beside.s3mb"));
-    EXPECT_EQ(opened.Names(), std::vector<std::string>());
+    EXPECT_EQ(opened.Opened(), std::vector<std::string>());
 }

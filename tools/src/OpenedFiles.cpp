@@ -3,16 +3,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace testdata {
 
-OpenedFiles::OpenedFiles(const std::string& folder)
-{
-    mNotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (mNotify >= 0)
-        mWatch = inotify_add_watch(mNotify, folder.c_str(), IN_OPEN);
-}
+OpenedFiles::OpenedFiles() : mNotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 OpenedFiles::~OpenedFiles()
 {
@@ -20,24 +16,37 @@ OpenedFiles::~OpenedFiles()
         close(mNotify);
 }
 
-std::vector<std::string> OpenedFiles::Names()
+bool OpenedFiles::Watch(const std::string& path)
 {
-    // The system queues an event as the open happens: what was opened before
-    // this call is all there to read.
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-        const ssize_t size = mNotify >= 0 ? read(mNotify, buffer, sizeof buffer) : -1;
-        if (size <= 0)
-            break;
+    // A symbolic link is watched where it leads: that is what an open of it opens.
+    const int watch = mNotify < 0 ? -1 : inotify_add_watch(mNotify, path.c_str(), IN_OPEN);
+    if (watch < 0)
+        return false;
+    mWatched[watch] = path;
+    return true;
+}
+
+std::vector<std::string> OpenedFiles::Opened()
+{
+    // The system queues an event when the open happens, so every open made
+    // before this call is in.
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t size; mNotify >= 0 && (size = read(mNotify, buffer, sizeof buffer)) > 0;) {
         for (ssize_t at = 0; at < size;) {
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
-            if (event.mask & IN_OPEN)
-                mNames.push_back(event.len > 0 ? std::string(buffer + at + sizeof event) : std::string("."));
+            const char* name = buffer + at + sizeof event;
             at += ssize_t(sizeof event + event.len);
+            const auto watched = mWatched.find(event.wd);
+            if (!(event.mask & IN_OPEN) || (event.mask & IN_ISDIR) || watched == mWatched.end())
+                continue;
+            const std::string file = event.len ? watched->second + "/" + name : watched->second;
+            if (std::find(opened.begin(), opened.end(), file) == opened.end())
+                opened.push_back(file);
         }
     }
-    return mNames;
+    return opened;
 }
 
 } // namespace testdata

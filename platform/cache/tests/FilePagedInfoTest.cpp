@@ -133,19 +133,19 @@ TEST_F(FilePagedInfoTest, TilesLeadingAwayAreNotOpened)
         SCOPED_TRACE(testdata::OsgbDamageName(damage));
         std::string error;
         ASSERT_TRUE(testdata::WriteDamagedOsgb(set + "/damaged.osgb", damage, error, outside)) << error;
-        testdata::OpenedFiles inSet(set), outsideSet(outside);
-        ASSERT_TRUE(inSet.Recording() && outsideSet.Recording());
+        testdata::OpenedFiles inSet, outsideSet;
+        ASSERT_TRUE(inSet.Watch(set) && outsideSet.Watch(outside));
         KxFilePagedInfo info;
         const bool read = info.OpenTile(PathOf("set"), u"damaged.osgb");
         if (place == testdata::OsgbDamagePlace::Link) {
             ASSERT_TRUE(read);
             EXPECT_EQ(Shape(RootOf(info)), "damaged.osgb");
-            EXPECT_EQ(inSet.Names(), std::vector<std::string>({"damaged.osgb"}));
+            EXPECT_EQ(inSet.Opened(), std::vector<std::string>({set + "/damaged.osgb"}));
         } else {
             EXPECT_FALSE(read);
-            EXPECT_EQ(inSet.Names(), std::vector<std::string>());
+            EXPECT_EQ(inSet.Opened(), std::vector<std::string>());
         }
-        EXPECT_EQ(outsideSet.Names(), std::vector<std::string>());
+        EXPECT_EQ(outsideSet.Opened(), std::vector<std::string>());
     }
 }
 

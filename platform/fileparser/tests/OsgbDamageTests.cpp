@@ -78,8 +78,8 @@ TEST(OsgbDamage, LinksAreKeptAsTheyLeadAndOnlyOsgbFilesAreRead)
         SCOPED_TRACE(testdata::OsgbDamageName(c.damage));
         std::string error;
         ASSERT_TRUE(testdata::WriteDamagedOsgb(path, c.damage, error, outside)) << error;
-        testdata::OpenedFiles inSet(set), outsideSet(outside);
-        ASSERT_TRUE(inSet.Recording() && outsideSet.Recording());
+        testdata::OpenedFiles inSet, outsideSet;
+        ASSERT_TRUE(inSet.Watch(set) && outsideSet.Watch(outside));
         const std::unique_ptr<KxModelNode> model = ReadModel(path, 0, &error);
         ASSERT_TRUE(model) << error;
         ASSERT_EQ(model->GetPagedLODCount(), 1);
@@ -96,8 +96,8 @@ TEST(OsgbDamage, LinksAreKeptAsTheyLeadAndOnlyOsgbFilesAreRead)
             EXPECT_EQ(readError, "not an OSGB tile: " + linked);
             EXPECT_FALSE(ReadModel(linked, FT_OSGB));
         }
-        EXPECT_EQ(inSet.Names(), std::vector<std::string>({"damaged.osgb"}));
-        EXPECT_EQ(outsideSet.Names(), std::vector<std::string>());
+        EXPECT_EQ(inSet.Opened(), std::vector<std::string>({path}));
+        EXPECT_EQ(outsideSet.Opened(), std::vector<std::string>());
     }
 }
 

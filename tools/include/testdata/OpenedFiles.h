@@ -1,9 +1,10 @@
-// A record, kept by the system, of every file opened in one folder while the
-// record is held, by whatever code opens it (the program's readers, the
+// A record, kept by the system (inotify), of the files opened in the folders
+// or files watched, by any thread and any code (the program's readers, the
 // scene-graph library's plugins, a symbolic link followed on the way): tests
 // show with it that a road never opens what lies outside a tile set.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,22 +13,21 @@ namespace testdata {
 class OpenedFiles
 {
 public:
-    // Starts recording the opens in `folder` (not below it).
-    explicit OpenedFiles(const std::string& folder);
+    OpenedFiles();
     ~OpenedFiles();
     OpenedFiles(const OpenedFiles&) = delete;
     OpenedFiles& operator=(const OpenedFiles&) = delete;
 
-    // False when the system could not record (the names are then none).
-    bool Recording() const { return mWatch >= 0; }
-    // The names of the files opened so far, in order, the folder itself as "."
-    // when it was listed.
-    std::vector<std::string> Names();
+    // Watches a file, or every file in a folder (not below it); false when it cannot.
+    bool Watch(const std::string& path);
+    // The watched files opened since the last call (or since they were
+    // watched), each once, as the watched path and the name; a folder opened
+    // to be listed is no file read.
+    std::vector<std::string> Opened();
 
 private:
-    int mNotify = -1;
-    int mWatch = -1;
-    std::vector<std::string> mNames;
+    int mNotify;
+    std::map<int, std::string> mWatched;
 };
 
 } // namespace testdata
