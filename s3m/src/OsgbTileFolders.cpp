@@ -5,6 +5,7 @@
 #include <cache/KxS3MBSCP.h>
 #include <common/ListDirectoryFiles.h>
 #include <common/ProfileEntries.h>
+#include <common/TileOfSet.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
 
@@ -51,6 +52,11 @@ void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeStrin
         const NerqArray<NerqUnicodeString> entries = KxFile::ListFiles(folder, u"*", KxFile::ListFoldersOnly);
         for (std::uint64_t i = 0; i < entries.GetSize(); ++i) {
             const NerqUnicodeString sub = KxFile::GetAbsolutePath(folder, entries[i] + u"/");
+            if (!LiesInsideTileSet(folder, sub)) {
+                if (refused)
+                    refused->push_back(sub.ToStd() + ": its tile folder leads outside the tile set's folder");
+                continue;
+            }
             const NerqArray<NerqUnicodeString> tiles = KxFile::ListFiles(sub, u"*.osgb", KxFile::ListFilesOnly);
             if (tiles.GetSize() > 0)
                 rootFiles.Add(KxFile::GetAbsolutePath(sub, tiles[0]));

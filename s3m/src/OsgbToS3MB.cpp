@@ -9,6 +9,7 @@
 #include <cache/KxS3MBSCP.h>
 #include <common/ConversionProgress.h>
 #include <common/ListDirectoryFiles.h>
+#include <common/TileOfSet.h>
 #include <fileparser/KxFileParser.h>
 #include <stream/KxFile.h>
 #include <toolkit/KxLogFile.h>
@@ -50,6 +51,11 @@ NerqArray<NerqUnicodeString> AcceptedRootFiles(const NerqArray<NerqUnicodeString
         NerqUnicodeString resolved;
         if (!KxFile::ResolveInFolder(outputFolder, relative, resolved)) {
             result.AddFailure(rootFiles[i].ToStd() + ": its tile folder would be written outside the output folder");
+            continue;
+        }
+        // Nothing of a folder whose resolved path leaves the set is listed or read.
+        if (!LiesInsideTileSet(profileFolder, folder)) {
+            result.AddFailure(rootFiles[i].ToStd() + ": its tile folder leads outside the tile set's folder");
             continue;
         }
         NerqUnicodeString folded = resolved;

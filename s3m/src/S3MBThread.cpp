@@ -6,6 +6,7 @@
 #include <cache/KxFilePagedInfo.h>
 #include <common/LinkedFile.h>
 #include <common/ListDirectoryFiles.h>
+#include <common/TileOfSet.h>
 #include <common/TileRead.h>
 #include <common/LocalBoxBounds.h>
 #include <fileparser/KxFileParser.h>
@@ -175,9 +176,9 @@ bool S3MBThread::TransformModelNode(const NerqPoint3D& position, const KxPrjCoor
 // file was written (a link may differ from it in letter case, as in sets made
 // on file systems that ignore case). A link to a file the set does not hold
 // (one the producer never wrote, say) would name a file that is never
-// written, so it is dropped; so is a link out of the set's folder, with a
-// warning naming it. A linked file that no tile folder lists is claimed for
-// this worker to convert.
+// written, so it is dropped; so is a link whose resolved path leaves the set's
+// folder, or that names no .osgb tile, with a warning naming it. A linked file
+// that no tile folder lists is claimed for this worker to convert.
 void S3MBThread::LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& source)
 {
     const NerqUnicodeString profileFolder = KxFile::GetDir(mProfilePath);
@@ -187,17 +188,18 @@ void S3MBThread::LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& so
         const NerqUnicodeString& name = link->GetFileName();
         if (name.IsEmpty())
             return false;
-        NerqUnicodeString resolved;
-        if (!KxFile::ResolveInFolder(profileFolder, sourceFolder + name, resolved)) {
-            mShared->AddProblem(source.ToStd() + ": its link to " + name.ToStd() +
-                                " leads outside the tile set's folder; left out");
+        // As the system would open it: an absolute name stands for itself.
+        const bool absolute = name[0] == u'/' || name[0] == u'\\';
+        const NerqUnicodeString named = absolute ? name : sourceFolder + name;
+        const std::filesystem::path found = FindLinkedFile(base, KxFilePagedInfo::TileFileKey(named));
+        const NerqUnicodeString file = found.empty() ? named : NerqUnicodeString(found.string().c_str());
+        const char* leftOut = !LiesInsideTileSet(profileFolder, file) ? kLinkLeadsOutside
+                              : !IsOsgbName(file)                    ? kLinkToNoTile
+                                                                     : nullptr;
+        if (leftOut)
+            mShared->AddProblem(LinkLeftOut(source.ToStd(), name.ToStd(), leftOut));
+        if (leftOut || found.empty())
             return true;
-        }
-        const std::filesystem::path found =
-            FindLinkedFile(base, KxFilePagedInfo::TileFileKey(sourceFolder + name));
-        if (found.empty() || !IsOsgbName(NerqUnicodeString(found.filename().string().c_str())))
-            return true;
-        const NerqUnicodeString file(found.string().c_str());
         link->SetFileName(KxFile::GetRelativePath(sourceFolder, KxFile::GetDir(file)) +
                           KxFile::ChangeExt(KxFile::GetName(file), u"s3mb"));
         if (mShared->Claim(found))
@@ -270,7 +272,11 @@ bool S3MBThread::ConvertTile(const NerqUnicodeString& source, const NerqUnicodeS
 {
     bool converted = false;
     std::string thrown;
-    if (!HandleTileCaught(source.ToStd(), [&] { converted = ConvertOSGBFile(source, target, boxKey); }, thrown))
+    // A listed file that leads out of the set (a symbolic link to a file
+    // elsewhere) is no tile of it: it is refused unopened.
+    if (!LiesInsideTileSet(KxFile::GetDir(mProfilePath), source))
+        mShared->AddFailure(OutsideTileSetFailure(source.ToStd()));
+    else if (!HandleTileCaught(source.ToStd(), [&] { converted = ConvertOSGBFile(source, target, boxKey); }, thrown))
         mShared->AddFailure(thrown);
     // A tile that failed leaves no file, not even one begun before the failure.
     if (!converted)

@@ -13,6 +13,7 @@
 #include <common/ConversionProgress.h>
 #include <common/LinkedFile.h>
 #include <common/ListDirectoryFiles.h>
+#include <common/TileOfSet.h>
 #include <fileparser/KxFileParser.h>
 #include <fileparser/KxOsgSceneReader.h>
 #include <stream/KxFile.h>
@@ -66,7 +67,7 @@ void FinishConversion(CacheProfileInfo& info, ConversionResult& result)
 
 // One tile folder of the description: its root file and the source and output
 // tile folders. False (and a failure) when the folder would leave the output
-// folder; false when the same root file was listed before. Several root files
+// folder or the tile set's folder; false when the same root file was listed before. Several root files
 // may share one folder, each with its own JSON.
 struct TileFolder
 {
@@ -84,6 +85,11 @@ bool ResolveTileFolder(const NerqUnicodeString& sourceRoot, const NerqUnicodeStr
     folder.sourceFolder = KxFile::GetAbsolutePath(sourceRoot, relative);
     if (!ResolveOutputPath(outputRoot, relative, folder.outputFolder)) {
         result.AddFailure("tile folder outside the output folder: " + rootFile.ToStd());
+        return false;
+    }
+    // Nothing of a folder whose resolved path leaves the set is listed or read.
+    if (!LiesInsideTileSet(sourceRoot, folder.sourceFolder)) {
+        result.AddFailure("tile folder outside the tile set's folder: " + rootFile.ToStd());
         return false;
     }
     if (!seen.insert(KxFile::GetAbsolutePath(sourceRoot, rootFile)).second) {
@@ -119,9 +125,11 @@ struct FolderJob
 };
 
 // The distinct nonzero ids of a root file in the order met; none when it
-// cannot be read.
-std::vector<uint32_t> RootFileBatchIds(const NerqUnicodeString& path)
+// cannot be read or leads outside the tile set's folder (it is not opened then).
+std::vector<uint32_t> RootFileBatchIds(const NerqUnicodeString& setFolder, const NerqUnicodeString& path)
 {
+    if (!LiesInsideTileSet(setFolder, path))
+        return {};
     std::string error;
     const osg::ref_ptr<osg::Node> node = KxReadOsgScene(path.ToStd(), osgDB::Registry::instance()->getOptions(), error);
     return node ? GeometryBatchIds(node.get()) : std::vector<uint32_t>();
@@ -228,7 +236,7 @@ bool CollectBatchIds(const NerqUnicodeString& profilePath, const CacheProfileInf
     // profile's order, as if read one after the other.
     std::vector<std::vector<uint32_t>> ids(count);
     const std::vector<size_t> notRead = RunStrided(ids.size(), [&](size_t i) {
-        ids[i] = RootFileBatchIds(KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]));
+        ids[i] = RootFileBatchIds(folder, KxFile::GetAbsolutePath(folder, info.osgbRootFiles[i]));
     });
     // Tables without some roots' ids would number every later id wrongly.
     if (!notRead.empty()) {
@@ -321,6 +329,25 @@ NerqArray<NerqUnicodeString> RefuseCaseTwins(const NerqArray<NerqUnicodeString>&
     return kept;
 }
 
+// A listed file whose resolved path leaves the tile set's folder (a symbolic
+// link to a file elsewhere, say) is no tile of the set: it is refused
+// unopened and gets no content.
+NerqArray<NerqUnicodeString> RefuseFilesOutside(const NerqArray<NerqUnicodeString>& files,
+                                                const NerqUnicodeString& sourceRoot, ConversionResult& result,
+                                                std::set<std::filesystem::path>& unconverted)
+{
+    NerqArray<NerqUnicodeString> kept;
+    for (uint64_t i = 0; i < files.GetSize(); ++i) {
+        if (LiesInsideTileSet(sourceRoot, files[i])) {
+            kept.Add(files[i]);
+            continue;
+        }
+        result.AddFailure(OutsideTileSetFailure(files[i].ToStd()));
+        unconverted.insert(KxFilePagedInfo::TileFileKey(files[i]));
+    }
+    return kept;
+}
+
 // The root files of the tile folders first, in the profile's order, then the
 // other files as listed: a worker gives a root file's ids before it waits for
 // anyone's, and the roots' ids are numbered in the profile's order. A root
@@ -344,7 +371,7 @@ NerqArray<NerqUnicodeString> RootFilesFirst(const NerqArray<NerqUnicodeString>& 
             ordered.Add(found->second);
             continue;
         }
-        rootIds.Give(k, found == listed.end() ? RootFileBatchIds(path) : std::vector<uint32_t>());
+        rootIds.Give(k, found == listed.end() ? RootFileBatchIds(sourceRoot, path) : std::vector<uint32_t>());
     }
     for (uint64_t i = 0; i < files.GetSize(); ++i)
         if (!first.count(KxFilePagedInfo::TileFileKey(files[i])))
@@ -427,17 +454,12 @@ bool ConvertOnWorkers(const NerqArray<NerqUnicodeString>& files, const WorkerSet
     return true;
 }
 
-bool HasExtension(const std::filesystem::path& file, const NerqUnicodeString& filter)
-{
-    return KxFile::GetExt(NerqUnicodeString(file.filename().string().c_str()))
-               .CompareNoCase(KxFile::GetExt(filter)) == 0;
-}
-
 // The tile files (of the kind `filter` names) the converted tiles link to
 // that no worker was given yet. Every link is made to name the file as it
 // was written, whose name may differ in letter case (sets made on file
-// systems that ignore case); a link that leaves the tile set's folder is left
-// out with a warning naming it.
+// systems that ignore case); a link whose resolved path leaves the tile set's
+// folder, or that names a file of another kind, is left out with a warning
+// naming it, and nothing reads that file.
 NerqArray<NerqUnicodeString> LinkedFilesLeft(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& filter,
                                              WorkerOutcome& outcome, ConversionResult& result)
 {
@@ -446,16 +468,18 @@ NerqArray<NerqUnicodeString> LinkedFilesLeft(const NerqUnicodeString& sourceRoot
     for (auto& [file, tile] : outcome.known) {
         std::vector<std::filesystem::path> kept;
         for (const std::filesystem::path& link : tile.links) {
-            NerqUnicodeString resolved;
-            if (!KxFile::ResolveInFolder(sourceRoot, NerqUnicodeString(link.string().c_str()), resolved)) {
-                result.AddProblem(file.string() + ": its link to " + link.string() +
-                                  " leads outside the tile set's folder; left out");
+            const std::filesystem::path found = FindLinkedFile(base, link);
+            const NerqUnicodeString linked((found.empty() ? link : found).string().c_str());
+            const char* leftOut = !LiesInsideTileSet(sourceRoot, linked) ? kLinkLeadsOutside
+                                  : !IsTileOfKind(linked, filter)        ? kLinkToNoTile
+                                                                         : nullptr;
+            if (leftOut) {
+                result.AddProblem(LinkLeftOut(file.string(), link.string(), leftOut));
                 continue;
             }
-            const std::filesystem::path found = FindLinkedFile(base, link);
             kept.push_back(found.empty() ? link : found);
-            if (!found.empty() && HasExtension(found, filter) && outcome.given.insert(found).second)
-                left.Add(NerqUnicodeString(found.string().c_str()));
+            if (!found.empty() && outcome.given.insert(found).second)
+                left.Add(linked);
         }
         tile.links = std::move(kept);
     }
@@ -471,7 +495,7 @@ void LeaveOutOtherKinds(CacheProfileInfo& info, const NerqUnicodeString& filter,
     std::vector<KxBoundingBox> boxes;
     NerqArray<KxBoundingSphere> spheres;
     for (uint64_t i = 0; i < info.tileFiles.GetSize(); ++i) {
-        if (!HasExtension(std::filesystem::path(info.tileFiles[i].ToStd()), filter)) {
+        if (!IsTileOfKind(info.tileFiles[i], filter)) {
             result.AddFailure(info.tileFiles[i].ToStd() + ": not a tile of the kind " + filter.ToStd() +
                               ", its folder is not converted");
             continue;
@@ -534,6 +558,7 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
 
     std::set<std::filesystem::path> unconverted;
     files = RefuseCaseTwins(files, result, unconverted);
+    files = RefuseFilesOutside(files, sourceRoot, result, unconverted);
 
     std::unique_ptr<RootBatchIds> rootIds;
     if (rootBatchIds && osgb) {

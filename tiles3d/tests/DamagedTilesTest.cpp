@@ -1,13 +1,17 @@
 // Damaged .osgb tiles among good ones on the OSGB -> b3dm and OSGB -> pnts
 // roads: each fails alone with the reader's reason, every other tile is
 // converted, nothing is written for a failed tile, and neither conversion is
-// called a success. One good tile's read throws (out of memory) as well.
+// called a success. One good tile's read throws (out of memory) as well. A
+// good tile whose link leads out of the set or to a file of another kind is
+// converted, its link left out by name; a tile that is a symbolic link out of
+// the set fails by name; nothing outside the set is opened.
 #include <tiles3d/ExportDrivers.h>
 
 #include "TestFolder.h"
 
 #include <testdata/DamagedOsgb.h>
 #include <testdata/LinkCheck.h>
+#include <testdata/OpenedFiles.h>
 #include <testdata/OsgbTileSet.h>
 #include <testdata/ThrowingTileRead.h>
 
@@ -15,9 +19,11 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +33,35 @@ int TimesNamed(const std::vector<std::string>& failures, const std::string& text
     for (const std::string& failure : failures)
         named += failure.find(text) != std::string::npos;
     return named;
+}
+
+// Lines naming both texts.
+int TimesNamedWith(const std::vector<std::string>& failures, const std::string& text, const std::string& reason)
+{
+    int named = 0;
+    for (const std::string& failure : failures)
+        named += failure.find(text) != std::string::npos && failure.find(reason) != std::string::npos;
+    return named;
+}
+
+// The names of scene files of other kinds than .osgb, which tiles link to.
+std::vector<std::string> OtherSceneFiles(const std::vector<std::string>& names)
+{
+    std::vector<std::string> others;
+    for (const std::string& name : names)
+        if (std::filesystem::path(name).extension() == ".osg" || std::filesystem::path(name).extension() == ".obj")
+            others.push_back(name);
+    return others;
+}
+
+bool TileFails(testdata::OsgbDamage damage)
+{
+    return testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::Link;
+}
+
+int TileFailures()
+{
+    return int(std::count_if(std::begin(testdata::kAllOsgbDamages), std::end(testdata::kAllOsgbDamages), TileFails));
 }
 
 } // namespace
@@ -43,7 +78,10 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
     TestFolder source;
     testdata::OsgbTileSet set;
     std::string error;
-    ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path(), set, error)) << error;
+    ASSERT_TRUE(testdata::WriteOsgbSetWithDamagedTiles(source.Path("in"), set, error)) << error;
+    testdata::OpenedFiles outside, tileFolder;
+    ASSERT_TRUE(outside.Watch(testdata::OsgbSetOutsideFolder(source.Path("in"))));
+    ASSERT_TRUE(tileFolder.Watch(std::filesystem::path(set.rootFiles[0]).parent_path().string()));
     // A finer tile that its folder's root links to.
     const std::filesystem::path throwing = set.files.back();
 
@@ -61,17 +99,22 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         const testdata::ThrowingTileRead outOfMemory(throwing.filename().string());
         const ConversionResult result = c.convert(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.filesFailed, int(std::size(testdata::kAllOsgbDamages)) + 1);
+        EXPECT_EQ(result.filesFailed, TileFailures() + 1);
         for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
             SCOPED_TRACE(testdata::OsgbDamageName(damage));
-            const std::string expected =
-                "Damaged_" + std::to_string(int(damage)) + ".osgb: " + testdata::OsgbDamageReason(damage);
-            EXPECT_EQ(TimesNamed(result.failures, expected), 1);
+            const std::string name = "Damaged_" + std::to_string(int(damage)) + ".osgb: ";
+            if (!TileFails(damage))
+                EXPECT_EQ(TimesNamedWith(result.failures, name + "its link to ", testdata::OsgbDamageReason(damage)), 1);
+            else
+                EXPECT_EQ(TimesNamed(result.failures, name + testdata::OsgbDamageReason(damage)), 1);
         }
         EXPECT_EQ(TimesNamed(result.failures, "cannot read " + throwing.string() + ": out of memory"), 1)
             << ::testing::PrintToString(result.failures);
-        // Each failure names its file once: a reader's message is not wrapped again.
+        // Each failure names its file once: a reader's message is not wrapped
+        // again. A link left out names the tile and its link.
         for (const std::string& failure : result.failures) {
+            if (failure.find(": its link to ") != std::string::npos)
+                continue;
             const size_t name = failure.find(source.Path());
             EXPECT_EQ(failure.find(source.Path(), name + 1), std::string::npos) << failure;
         }
@@ -80,17 +123,21 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
                 std::filesystem::relative(file, std::filesystem::path(set.profilePath).parent_path());
             return tile.replace_extension(std::string(".") + c.road);
         };
-        // Every good tile has its output; a failed one has none.
+        // Every good tile has its output, a tile whose link was left out too;
+        // a failed one has none.
         for (const std::string& file : set.files)
             EXPECT_EQ(std::filesystem::exists(output(file)), file != throwing) << output(file);
         for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
             const std::filesystem::path file =
                 std::filesystem::path(set.rootFiles[0]).parent_path() / ("Damaged_" + std::to_string(int(damage)) + ".osgb");
-            EXPECT_FALSE(std::filesystem::exists(output(file))) << output(file);
+            EXPECT_EQ(std::filesystem::exists(output(file)), !TileFails(damage)) << output(file);
         }
         // The failed tile keeps its place in the tree but names no content.
         const testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
         EXPECT_TRUE(links.Clean()) << links.Describe();
-        EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road), set.files.size() - 1);
+        EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road),
+                  set.files.size() - 1 + std::size(testdata::kAllOsgbDamages) - TileFailures());
     }
+    EXPECT_EQ(outside.Opened(), std::vector<std::string>());
+    EXPECT_EQ(OtherSceneFiles(tileFolder.Opened()), std::vector<std::string>());
 }

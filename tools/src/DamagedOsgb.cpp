@@ -4,10 +4,12 @@
 #include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Image>
+#include <osg/PagedLOD>
 #include <osg/ProxyNode>
 #include <osg/Texture2D>
 #include <osgDB/ObjectWrapper>
 #include <osgDB/Options>
+#include <osgDB/ReadFile>
 #include <osgDB/Serializer>
 #include <osgDB/WriteFile>
 #include <osgText/Text>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -251,6 +254,87 @@ bool NestedDeeper(std::vector<unsigned char>& scene, size_t groups)
     return true;
 }
 
+
+const char kObjOfOneCorner[] = "v 0 0 0\nf 1\n";
+
+bool WriteText(const std::filesystem::path& file, const char* text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    return bool(out << text);
+}
+
+// The link of a good tile at `tile` that leads where `damage` says, with the
+// files it leads to: a tile outside the set in `outside`, or files of other
+// kinds beside the tile. Empty when a file cannot be written.
+std::string WriteLinkTarget(const std::filesystem::path& tile, OsgbDamage damage, const std::filesystem::path& outside,
+                            osg::PagedLOD& lod)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = tile.parent_path();
+    const std::string stem = tile.stem().string();
+    const fs::path away = outside / (stem + "_child.osgb");
+    std::error_code error;
+    switch (damage) {
+    case OsgbDamage::LinkToProxyOfObj: {
+        osg::ref_ptr<osg::ProxyNode> proxy = new osg::ProxyNode;
+        proxy->setFileName(0, stem + ".obj");
+        const bool written = WriteText(folder / (stem + ".obj"), kObjOfOneCorner) &&
+                             osgDB::writeNodeFile(*proxy, (folder / (stem + ".osg")).string());
+        return written ? stem + ".osg" : std::string();
+    }
+    case OsgbDamage::LinkToObj:
+        return WriteText(folder / (stem + ".obj"), kObjOfOneCorner) ? stem + ".obj" : std::string();
+    case OsgbDamage::LinkAboveTheSet:
+        return away.lexically_relative(folder).string();
+    case OsgbDamage::LinkByAbsolutePath:
+        return away.string();
+    case OsgbDamage::LinkUnderDatabasePath:
+        lod.setDatabasePath(outside.string());
+        return away.filename().string();
+    case OsgbDamage::LinkThroughSymlink:
+        fs::remove(folder / (stem + "_link"), error);
+        fs::create_directory_symlink(outside, folder / (stem + "_link"), error);
+        return error ? std::string() : stem + "_link/" + away.filename().string();
+    default:
+        return {};
+    }
+}
+
+// A good tile whose link, or whose file, leads where no tile of its set may be
+// read; the tile outside the set it may lead to is a good tile too.
+bool WriteTileLeadingAway(const std::string& path, OsgbDamage damage, const std::string& outsideFolder,
+                          std::string& error)
+{
+    namespace fs = std::filesystem;
+    const fs::path tile = fs::absolute(path).lexically_normal();
+    const fs::path outside = outsideFolder.empty() ? fs::path(tile.parent_path().string() + "_outside")
+                                                   : fs::absolute(outsideFolder).lexically_normal();
+    const fs::path away = outside / (tile.stem().string() + "_child.osgb");
+    const osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    std::error_code failed;
+    fs::create_directories(outside, failed);
+    fs::remove(tile, failed);
+    if (!osgDB::writeNodeFile(*MakeTexturedQuad(false, false), away.string(), options.get())) {
+        error = "cannot write " + away.string();
+        return false;
+    }
+    if (damage == OsgbDamage::SymlinkOutOfTheSet) {
+        fs::create_symlink(away, tile, failed);
+        if (failed)
+            error = "cannot link " + tile.string() + " to " + away.string();
+        return !failed;
+    }
+    osg::ref_ptr<osg::PagedLOD> lod = new osg::PagedLOD;
+    lod->addChild(MakeTexturedQuad(false, false), 0.0f, 1e6f);
+    const std::string link = WriteLinkTarget(tile, damage, outside, *lod);
+    lod->setFileName(1, link);
+    lod->setRange(1, 0.0f, 100.0f);
+    if (link.empty() || !osgDB::writeNodeFile(*lod, tile.string(), options.get())) {
+        error = "cannot write " + tile.string() + " or what it links to";
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 const char* OsgbDamageName(OsgbDamage damage)
@@ -281,6 +365,13 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::OldUnknownBinding: return "old unknown binding";
     case OsgbDamage::NestedDeepCompressed: return "nested deep, compressed";
     case OsgbDamage::InflatesJustUnder64MB: return "inflates just under 64 MB";
+    case OsgbDamage::LinkToProxyOfObj: return "link to a proxy of an OBJ file";
+    case OsgbDamage::LinkToObj: return "link to an OBJ file";
+    case OsgbDamage::LinkAboveTheSet: return "link above the set";
+    case OsgbDamage::LinkByAbsolutePath: return "link by an absolute path";
+    case OsgbDamage::LinkUnderDatabasePath: return "link under a stored database path";
+    case OsgbDamage::LinkThroughSymlink: return "link through a symbolic link";
+    case OsgbDamage::SymlinkOutOfTheSet: return "symbolic link out of the set";
     }
     return "";
 }
@@ -313,12 +404,46 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::UnknownRootClass:
     case OsgbDamage::UnknownRootClassCompressed: return "the file names a class this program does not know";
     case OsgbDamage::UnknownCompressor: return "the file names a compressor this program does not know";
+    case OsgbDamage::LinkToProxyOfObj:
+    case OsgbDamage::LinkToObj: return "is no tile of the set's kind; left out";
+    case OsgbDamage::LinkAboveTheSet:
+    case OsgbDamage::LinkByAbsolutePath:
+    case OsgbDamage::LinkUnderDatabasePath:
+    case OsgbDamage::LinkThroughSymlink: return "leads outside the tile set's folder; left out";
+    case OsgbDamage::SymlinkOutOfTheSet: return "the file leads outside the tile set's folder; not converted";
     }
     return "";
 }
 
-bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error)
+OsgbDamagePlace OsgbDamagePlaceOf(OsgbDamage damage)
 {
+    switch (damage) {
+    case OsgbDamage::LinkToProxyOfObj:
+    case OsgbDamage::LinkToObj:
+    case OsgbDamage::LinkAboveTheSet:
+    case OsgbDamage::LinkByAbsolutePath:
+    case OsgbDamage::LinkUnderDatabasePath:
+    case OsgbDamage::LinkThroughSymlink: return OsgbDamagePlace::Link;
+    case OsgbDamage::SymlinkOutOfTheSet: return OsgbDamagePlace::TilePlace;
+    default: return OsgbDamagePlace::TileBytes;
+    }
+}
+
+std::string OsgbSetOutsideFolder(const std::string& folder)
+{
+    const std::filesystem::path set = std::filesystem::path(folder).lexically_normal();
+    return (set.has_filename() ? set : set.parent_path()).string() + "_outside";
+}
+
+bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error,
+                      const std::string& outsideFolder)
+{
+    if (OsgbDamagePlaceOf(damage) != OsgbDamagePlace::TileBytes)
+        return WriteTileLeadingAway(path, damage, outsideFolder, error);
+    // What an earlier damage left at the path may be a symbolic link: the
+    // tile is written in its place, not through it.
+    std::error_code notThere;
+    std::filesystem::remove(path, notThere);
     osg::ref_ptr<osg::Group> root =
         damage == OsgbDamage::ProxyOfObjFile || damage == OsgbDamage::ProxyOfItself ? new osg::ProxyNode
                                                                                       : new osg::Group;
@@ -460,20 +585,30 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
 
 bool WriteOsgbSetWithDamagedTiles(const std::string& folder, OsgbTileSet& set, std::string& error)
 {
-    OsgbTileSetOptions options;
-    options.folder = folder;
-    options.folderCount = 2;
-    options.depth = 1;
-    options.childrenPerTile = 1;
-    options.trianglesPerFile = 8;
-    options.largeTile = false;
-    options.textureSize = 4;
-    if (!WriteOsgbTileSet(options, set, error))
+    if (!WriteOsgbTileSet(SmallOsgbTileSetOptions(folder), set, error))
         return false;
     const std::string first = set.rootFiles[0].substr(0, set.rootFiles[0].find_last_of('/') + 1);
-    for (const OsgbDamage damage : kAllOsgbDamages)
-        if (!WriteDamagedOsgb(first + "Damaged_" + std::to_string(int(damage)) + ".osgb", damage, error))
+    // The tiles that lead away are finer tiles of the folder's root, as in the
+    // sets where they were met: a road follows the root's links to them.
+    osg::ref_ptr<osg::PagedLOD> leadingAway = new osg::PagedLOD;
+    leadingAway->addChild(MakeTexturedQuad(false, false), 0.0f, 100.0f);
+    for (const OsgbDamage damage : kAllOsgbDamages) {
+        const std::string name = "Damaged_" + std::to_string(int(damage)) + ".osgb";
+        if (!WriteDamagedOsgb(first + name, damage, error, OsgbSetOutsideFolder(folder)))
             return false;
+        if (OsgbDamagePlaceOf(damage) != OsgbDamagePlace::TileBytes) {
+            const unsigned place = leadingAway->getNumFileNames();
+            leadingAway->setFileName(place, name);
+            leadingAway->setRange(place, 100.0f, 1e30f);
+        }
+    }
+    osg::ref_ptr<osg::Node> root = osgDB::readNodeFile(set.rootFiles[0]);
+    const osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
+    if (!root || !root->asGroup() || !root->asGroup()->addChild(leadingAway) ||
+        !osgDB::writeNodeFile(*root, set.rootFiles[0], options.get())) {
+        error = "cannot link the tiles that lead away from " + set.rootFiles[0];
+        return false;
+    }
     return true;
 }
 

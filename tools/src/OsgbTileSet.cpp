@@ -392,6 +392,19 @@ OsgbTileSetOptions RealisticOsgbTileSetOptions(const std::string& folder)
     return options;
 }
 
+OsgbTileSetOptions SmallOsgbTileSetOptions(const std::string& folder)
+{
+    OsgbTileSetOptions options;
+    options.folder = folder;
+    options.folderCount = 2;
+    options.depth = 1;
+    options.childrenPerTile = 1;
+    options.trianglesPerFile = 8;
+    options.largeTile = false;
+    options.textureSize = 4;
+    return options;
+}
+
 bool WriteOsgbTileSet(const OsgbTileSetOptions& options, OsgbTileSet& result, std::string& error)
 {
     result = OsgbTileSet();

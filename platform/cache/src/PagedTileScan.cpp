@@ -3,6 +3,7 @@
 #include <fileparser/KxExchangeParams.h>
 #include <fileparser/KxFileParser.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ void AddLinks(const std::vector<KxModelPagedPatch*>& patches, const fs::path& fo
                 links.push_back((folder / FilePathOf(child->GetFileName())).lexically_normal());
         }
     }
+}
+
+std::string LowerExtension(const fs::path& file)
+{
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
 }
 
 // False when the file is missing or no parser reads it.
@@ -46,9 +55,10 @@ bool ReadTileFile(const fs::path& file, TileFile& tile)
 
 class Scan {
 public:
-    Scan(KxModelNode& node, const fs::path& rootFolder, const fs::path& reach, int maxDepth,
+    Scan(KxModelNode& node, const fs::path& rootFile, const fs::path& reach, int maxDepth,
          const KxFilePagedInfo::TileFiles& known)
-        : m_Node(node), m_RootFolder(rootFolder), m_Reach(reach), m_nMaxDepth(maxDepth), m_Known(known)
+        : m_Node(node), m_RootFolder(rootFile.parent_path()), m_Reach(reach), m_Kind(LowerExtension(rootFile)),
+          m_nMaxDepth(maxDepth), m_Known(known)
     {
         std::error_code error;
         m_CanonicalRoot = fs::weakly_canonical(reach, error);
@@ -59,12 +69,15 @@ public:
     {
         // One patch per file: a cycle or a second link to a file ends there.
         // A link out of the folder links may reach (the root file's, unless
-        // told otherwise) ends there too: the names the tree gives are where
-        // converters put their output.
+        // told otherwise) ends there too, the root file's own when it leads
+        // out: the names the tree gives are where converters put their
+        // output, and nothing outside is opened. So does a link to a file of
+        // another kind than the root file: it is no tile of the set, and the
+        // readers of other kinds read what such a file names unchecked.
         const fs::path name = file.lexically_relative(m_RootFolder);
         const fs::path inReach = file.lexically_relative(m_Reach);
         if (depth > m_nMaxDepth || name.empty() || inReach.empty() || *inReach.begin() == ".." ||
-            (depth > 0 && !Inside(file)) || !m_Seen.insert(file).second)
+            LowerExtension(file) != m_Kind || !Inside(file) || !m_Seen.insert(file).second)
             return nullptr;
         const auto found = m_Known.find(file);
         TileFile tile;
@@ -101,6 +114,7 @@ private:
     fs::path m_RootFolder;
     fs::path m_Reach;
     fs::path m_CanonicalRoot;
+    std::string m_Kind;
     int m_nMaxDepth;
     const KxFilePagedInfo::TileFiles& m_Known;
     std::set<fs::path> m_Seen;
@@ -138,7 +152,7 @@ std::unique_ptr<KxModelNode> ScanPagedTiles(const fs::path& rootFile, int maxDep
     fs::path folder = reach.lexically_normal();
     if (!folder.has_filename())
         folder = folder.parent_path();
-    Scan scan(*node, root.parent_path(), folder, maxDepth, known);
+    Scan scan(*node, root, folder, maxDepth, known);
     if (!scan.Visit(root, 0, node->AddPagedLOD()))
         return nullptr;
     // Children hang below their parents; the node's own list stays empty.

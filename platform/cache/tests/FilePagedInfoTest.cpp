@@ -4,6 +4,8 @@
 
 #include <fileparser/KxExchangeParams.h>
 #include <fileparser/KxFileParser.h>
+#include <testdata/DamagedOsgb.h>
+#include <testdata/OpenedFiles.h>
 #include <testdata/OsgbTileSet.h>
 #include <toolkit/KxMarkup.h>
 
@@ -112,6 +114,38 @@ TEST_F(FilePagedInfoTest, SymbolicLinksOutOfTheFolderEndTheirBranch)
         KxFilePagedInfo info;
         ASSERT_TRUE(info.OpenTile(PathOf(folder), u"root.osgb")) << folder;
         EXPECT_EQ(Shape(RootOf(info)), "root.osgb(inside.osgb)") << folder;
+    }
+}
+
+// The tiles of the damaged-tile table that lead away: a link to a file of
+// another kind (an .osg file whose proxy names an OBJ file, an OBJ file) or
+// out of the folder ends its branch unread, and a root file that is a
+// symbolic link out of the folder gives no tree; the tree's reader opens
+// nothing but the root file.
+TEST_F(FilePagedInfoTest, TilesLeadingAwayAreNotOpened)
+{
+    const std::string set = (m_dir / "set").string(), outside = (m_dir / "outside").string();
+    fs::create_directories(set);
+    for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
+        const testdata::OsgbDamagePlace place = testdata::OsgbDamagePlaceOf(damage);
+        if (place == testdata::OsgbDamagePlace::TileBytes)
+            continue;
+        SCOPED_TRACE(testdata::OsgbDamageName(damage));
+        std::string error;
+        ASSERT_TRUE(testdata::WriteDamagedOsgb(set + "/damaged.osgb", damage, error, outside)) << error;
+        testdata::OpenedFiles inSet, outsideSet;
+        ASSERT_TRUE(inSet.Watch(set) && outsideSet.Watch(outside));
+        KxFilePagedInfo info;
+        const bool read = info.OpenTile(PathOf("set"), u"damaged.osgb");
+        if (place == testdata::OsgbDamagePlace::Link) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(Shape(RootOf(info)), "damaged.osgb");
+            EXPECT_EQ(inSet.Opened(), std::vector<std::string>({set + "/damaged.osgb"}));
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(inSet.Opened(), std::vector<std::string>());
+        }
+        EXPECT_EQ(outsideSet.Opened(), std::vector<std::string>());
     }
 }
 

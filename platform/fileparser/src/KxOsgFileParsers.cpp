@@ -5,6 +5,7 @@
 #include <fileparser/KxOsgSceneReader.h>
 #include <model/KxModelNode.h>
 
+#include <osgDB/FileNameUtils>
 #include <osgDB/Registry>
 
 namespace {
@@ -21,6 +22,7 @@ bool BuildFrom(osg::Node& scene, const NerqUnicodeString& path, KxModelNode& nod
 {
     OsgModelBuildOptions build;
     build.fileName = FileNameOf(path);
+    build.folder = osgDB::getFilePath(path.ToStd());
     std::vector<std::string> leftOut;
     build.imagesLeftOut = &leftOut;
     const bool built = BuildModelFromOsg(scene, build, node, error);

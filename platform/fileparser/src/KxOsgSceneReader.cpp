@@ -10,7 +10,6 @@
 #include "OsgbReadChecks.h"
 
 #include <osgDB/FileNameUtils>
-#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
 #include <algorithm>
@@ -172,28 +171,27 @@ osg::ref_ptr<osg::Node> KxReadOsgbBytes(const std::string& bytes, const std::str
 }
 
 // A missing file, or an .osgb file that is no binary scene-graph file, is refused
-// here: the scene-graph readers leak on those roads and say less.
+// here: the scene-graph readers leak on those roads and say less. A file of
+// any other kind is refused unopened: the library's readers for those (text
+// scene files, OBJ) read what they name with no check, and crash on damaged
+// input.
 osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Options* options, std::string& error,
                                        bool withImages, KxOsgbImageScope* images)
 {
+    if (!IsOsgbPath(path)) {
+        error = "not an OSGB tile: " + path;
+        return nullptr;
+    }
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ignored)) {
         error = "file not found: " + path;
         return nullptr;
     }
-    osg::ref_ptr<osg::Node> scene;
-    if (!IsOsgbPath(path)) {
-        scene = osgDB::readRefNodeFile(path, options);
-    } else {
-        KxOsgbFileBuffer buffer;
-        if (!buffer.Open(path, kStreamBufferSize)) {
-            error = "cannot open " + path;
-            return nullptr;
-        }
-        std::istream file(&buffer);
-        return ReadOsgbStream(file, buffer.Size(), path, options, withImages, images, error);
+    KxOsgbFileBuffer buffer;
+    if (!buffer.Open(path, kStreamBufferSize)) {
+        error = "cannot open " + path;
+        return nullptr;
     }
-    if (!scene)
-        error = "cannot read " + path;
-    return scene;
+    std::istream file(&buffer);
+    return ReadOsgbStream(file, buffer.Size(), path, options, withImages, images, error);
 }

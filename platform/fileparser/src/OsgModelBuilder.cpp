@@ -253,9 +253,13 @@ private:
             last->SetFileName(m_Options.fileName);
             Visit(*lod.getChild(i), matrix, states, last);
         }
-        // The finer files stay links below the last patch of the file.
+        // The finer files stay links below the last patch of the file. A
+        // paged level that stores a folder of its own names them below it,
+        // as the scene graph's pager opens them: the links say so, and the
+        // roads judge where they lead.
+        const std::string stored = StoredFolder(lod);
         for (unsigned i = lod.getNumChildren(); i < lod.getNumFileNames(); ++i) {
-            const std::string& file = lod.getFileName(i);
+            const std::string file = lod.getFileName(i).empty() ? std::string() : stored + lod.getFileName(i);
             if (file.empty())
                 continue;
             if (!last) {
@@ -269,6 +273,21 @@ private:
             std::vector<KxModelPagedPatch*>& own = m_Node.GetDataPatches(-1);
             own.erase(std::remove(own.begin(), own.end(), link), own.end());
         }
+    }
+
+    // The folder a paged level stores for its finer files; empty when it is
+    // the tile's own, which the reader gives every level that stores none.
+    std::string StoredFolder(const osg::PagedLOD& lod) const
+    {
+        std::string stored = lod.getDatabasePath();
+        if (m_Options.folder.empty() || stored.empty())
+            return {};
+        std::string own = m_Options.folder;
+        for (std::string* text : {&stored, &own}) {
+            while (text->size() > 1 && (text->back() == '/' || text->back() == '\\'))
+                text->pop_back();
+        }
+        return stored == own ? std::string() : lod.getDatabasePath();
     }
 
     KxModelPagedPatch* TopLevelPatch()

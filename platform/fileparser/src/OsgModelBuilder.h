@@ -17,6 +17,9 @@ struct OsgModelBuildOptions {
     // Receives a line per image the model is built without (one no texture
     // can be made of); may be null.
     std::vector<std::string>* imagesLeftOut = nullptr;
+    // The tile's folder, which the reader gives the paged levels that store
+    // no folder of their own; empty when the scene came from no file.
+    std::string folder;
 };
 
 // False with a message when the scene holds something that cannot be carried

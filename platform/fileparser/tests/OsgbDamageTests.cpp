@@ -6,6 +6,7 @@
 
 #include <fileparser/KxOsgSceneReader.h>
 #include <testdata/DamagedOsgb.h>
+#include <testdata/OpenedFiles.h>
 
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -27,6 +28,9 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
     KxFileParseManager::Initialize();
     TempFolder folder;
     for (const OsgbDamage damage : testdata::kAllOsgbDamages) {
+        // The others are good tiles to a reader that knows no set (below).
+        if (testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::TileBytes)
+            continue;
         SCOPED_TRACE(testdata::OsgbDamageName(damage));
         const std::string path = folder.path + "/damaged.osgb";
         std::string error;
@@ -41,6 +45,59 @@ TEST(OsgbDamage, EachDamagedTileIsRefusedWithItsReason)
         std::string parseError;
         EXPECT_FALSE(ReadModel(path, 0, &parseError));
         EXPECT_NE(parseError.find(testdata::OsgbDamageReason(damage)), std::string::npos) << parseError;
+    }
+}
+
+// A good tile whose link leads out of its set or to a file of another kind is
+// read, with the link as the scene-graph library's pager would follow it (a
+// folder its paged level stores comes first), so that a road can judge it; the
+// reader opens nothing the link names. What the link names, when not named
+// .osgb, is refused unopened: a text scene file whose proxy names an OBJ file,
+// or an OBJ file, would reach the library's readers of those kinds, which read
+// what a file names unchecked and crash on "f 1".
+TEST(OsgbDamage, LinksAreKeptAsTheyLeadAndOnlyOsgbFilesAreRead)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    const std::string set = folder.path + "/set", outside = folder.path + "/outside";
+    std::filesystem::create_directories(set);
+    const std::string path = set + "/damaged.osgb";
+    struct Case {
+        OsgbDamage damage;
+        std::string link; // as the model names it
+    };
+    const Case cases[] = {
+        {OsgbDamage::LinkToProxyOfObj, "damaged.osg"},
+        {OsgbDamage::LinkToObj, "damaged.obj"},
+        {OsgbDamage::LinkAboveTheSet, "../outside/damaged_child.osgb"},
+        {OsgbDamage::LinkByAbsolutePath, outside + "/damaged_child.osgb"},
+        {OsgbDamage::LinkUnderDatabasePath, outside + "/damaged_child.osgb"},
+        {OsgbDamage::LinkThroughSymlink, "damaged_link/damaged_child.osgb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testdata::OsgbDamageName(c.damage));
+        std::string error;
+        ASSERT_TRUE(testdata::WriteDamagedOsgb(path, c.damage, error, outside)) << error;
+        testdata::OpenedFiles inSet, outsideSet;
+        ASSERT_TRUE(inSet.Watch(set) && outsideSet.Watch(outside));
+        const std::unique_ptr<KxModelNode> model = ReadModel(path, 0, &error);
+        ASSERT_TRUE(model) << error;
+        ASSERT_EQ(model->GetPagedLODCount(), 1);
+        const KxModelPagedLOD* level = model->GetPagedLOD(0);
+        ASSERT_GT(level->GetPagedPatchCount(), 0);
+        const std::vector<KxModelPagedPatch*>& links = level->GetPagedPatch(level->GetPagedPatchCount() - 1)->GetChildren();
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links.front()->GetFileName().ToStd(), c.link);
+
+        const std::string linked = (std::filesystem::path(set) / c.link).lexically_normal().string();
+        if (linked.size() < 5 || linked.compare(linked.size() - 5, 5, ".osgb") != 0) {
+            std::string readError;
+            EXPECT_FALSE(KxReadOsgScene(linked, osgDB::Registry::instance()->getOptions(), readError));
+            EXPECT_EQ(readError, "not an OSGB tile: " + linked);
+            EXPECT_FALSE(ReadModel(linked, FT_OSGB));
+        }
+        EXPECT_EQ(inSet.Opened(), std::vector<std::string>({path}));
+        EXPECT_EQ(outsideSet.Opened(), std::vector<std::string>());
     }
 }
 

@@ -19,7 +19,9 @@ class KxS3MBSCP;
 // lie beside the profile (a ".scp" file, any letter case) are found by
 // listing: the first .osgb of the profile's folder and of each sub-folder;
 // otherwise the profile's "qrl:OSGFiles" entries name them (those that exist
-// and end in ".osgb"; each other entry adds a line to `refused`).
+// and end in ".osgb"; each other entry adds a line to `refused`). A
+// sub-folder whose resolved path leads out of the profile's folder is not
+// listed: it adds a line to `refused` too.
 void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeString>& rootFiles,
                        std::vector<std::string>* refused = nullptr);
 

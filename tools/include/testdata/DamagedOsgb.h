@@ -36,6 +36,13 @@ enum class OsgbDamage {
     OldUnknownBinding,      // a file of version 80 whose vertex array's binding is no binding
     NestedDeepCompressed,   // the quad lies 100,000 groups deep in a compressed stream
     InflatesJustUnder64MB,  // a compressed file whose stream inflates to 63 MB, twice the largest tile
+    LinkToProxyOfObj,       // a good tile pages to an .osg file whose proxy names an OBJ file holding "f 1"
+    LinkToObj,              // a good tile pages to an OBJ file holding "f 1"
+    LinkAboveTheSet,        // a good tile pages to a tile outside the set, named by "../"
+    LinkByAbsolutePath,     // the same, named by an absolute path
+    LinkUnderDatabasePath,  // the same, below a folder its paged level stores
+    LinkThroughSymlink,     // the same, through a symbolic link to a folder, in the tile's folder
+    SymlinkOutOfTheSet,     // the tile is a symbolic link to a tile outside the set
 };
 
 // Every kind, for tests that run them all.
@@ -51,19 +58,38 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::UnknownCompressor, OsgbDamage::FontFile,
                                           OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed,
                                           OsgbDamage::ReadThrowsError, OsgbDamage::OldUnknownBinding,
-                                          OsgbDamage::NestedDeepCompressed, OsgbDamage::InflatesJustUnder64MB};
+                                          OsgbDamage::NestedDeepCompressed, OsgbDamage::InflatesJustUnder64MB,
+                                          OsgbDamage::LinkToProxyOfObj, OsgbDamage::LinkToObj,
+                                          OsgbDamage::LinkAboveTheSet, OsgbDamage::LinkByAbsolutePath,
+                                          OsgbDamage::LinkUnderDatabasePath, OsgbDamage::LinkThroughSymlink,
+                                          OsgbDamage::SymlinkOutOfTheSet};
 const char* OsgbDamageName(OsgbDamage damage);
-// The reason the program's reader gives when it refuses such a tile.
+// The reason the program's reader gives when it refuses such a tile; for a
+// damage that lies where the tile leads, the reason a road gives.
 const char* OsgbDamageReason(OsgbDamage damage);
 
+// Where a damage lies: in the tile's own bytes (its reader refuses it), in
+// where a good tile links (a road converts the tile and leaves the link out,
+// unopened), or in where the tile's file leads (a road refuses the tile
+// unopened; a reader that knows no set reads it).
+enum class OsgbDamagePlace { TileBytes, Link, TilePlace };
+OsgbDamagePlace OsgbDamagePlaceOf(OsgbDamage damage);
+
 // Writes the damaged tile at `path` (a textured quad, as a tile of a real set
-// holds, with the damage), and for ProxyOfObjFile the OBJ file beside it;
-// false with a message when it cannot.
-bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error);
+// holds, with the damage), and the files it names: for ProxyOfObjFile the OBJ
+// file beside it; for the damages where a tile leads, what it leads to, the
+// tiles outside the set in `outsideFolder` (by default the folder beside the
+// tile's folder named after it with "_outside"). False with a message when it
+// cannot.
+bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error,
+                      const std::string& outsideFolder = std::string());
 
 // A small good set of two folders in `folder`, with a tile of every damage kind,
 // "Damaged_<kind number>.osgb", added beside the first folder's root tile: one
-// damaged tile of each kind among good ones, as a converter meets them.
+// damaged tile of each kind among good ones, as a converter meets them. The
+// root links to those whose damage lies where they lead; what lies outside the
+// set goes into OsgbSetOutsideFolder(folder).
+std::string OsgbSetOutsideFolder(const std::string& folder);
 bool WriteOsgbSetWithDamagedTiles(const std::string& folder, OsgbTileSet& set, std::string& error);
 
 } // namespace testdata

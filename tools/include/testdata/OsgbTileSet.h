@@ -55,6 +55,10 @@ unsigned LevelColour(int level);
 // of triangles.
 OsgbTileSetOptions RealisticOsgbTileSetOptions(const std::string& folder);
 
+// A set small enough for a test that converts it on every road: two folders
+// of a root and one finer tile, eight triangles and 4-pixel textures each.
+OsgbTileSetOptions SmallOsgbTileSetOptions(const std::string& folder);
+
 struct OsgbTileSet
 {
     std::string profilePath;

@@ -29,10 +29,11 @@ public:
 
     // Reads the tree of rootFile (relative to folder, or absolute): OSGB,
     // S3M or S3MB files through the model parsers. A link to a file that is
-    // missing or cannot be read, or that lies outside the root file's folder,
-    // ends that branch; a file met a second time (a cycle or a shared child)
-    // keeps its first place only. False when the root file cannot be read;
-    // the tree is then empty.
+    // missing or cannot be read, that is of another kind than the root file,
+    // or whose resolved path (after "..", symbolic links) lies outside the
+    // root file's folder, ends that branch unopened; a file met a second time
+    // (a cycle or a shared child) keeps its first place only. False when the
+    // root file cannot be read or itself leads outside; the tree is then empty.
     bool OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile);
 
     // What one tile file gives the tree: the box of its own geometry and the

@@ -1,6 +1,6 @@
-// Reading the scene graph of a model file as the model parsers do: an .osgb
-// file is checked for its binary signature and parsed through a large buffer;
-// other kinds go through OpenSceneGraph's readers. PNG and JPEG files embedded
+// Reading the scene graph of a tile as the model parsers do: an .osgb file is
+// checked for its binary signature and parsed through a large buffer, under
+// the checks of OsgbReadChecks.h; a file of any other kind is refused. PNG and JPEG files embedded
 // in an .osgb file are not decoded: they come back as images that keep the
 // file (see OsgImagePassThrough.h), so converters can pass them on unchanged.
 #pragma once
@@ -26,7 +26,7 @@ struct KxOsgbImageScope
 };
 
 // Null, with a message naming the file in `error`, when the file is missing,
-// is no binary .osgb file or cannot be read. Without `withImages` (a reader
+// is not named .osgb, is no binary .osgb file or cannot be read. Without `withImages` (a reader
 // that needs only geometry) the PNG and JPEG files an .osgb file embeds come
 // back as empty images.
 osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Options* options, std::string& error,
