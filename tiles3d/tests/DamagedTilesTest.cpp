@@ -8,6 +8,7 @@
 #include <tiles3d/ExportDrivers.h>
 
 #include "TestFolder.h"
+#include "TestApplication.h"
 
 #include <testdata/DamagedOsgb.h>
 #include <testdata/LinkCheck.h>
@@ -16,8 +17,6 @@
 #include <testdata/ThrowingTileRead.h>
 
 #include <gtest/gtest.h>
-
-#include <QApplication>
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,12 +67,7 @@ int TileFailures()
 
 TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
 {
-    static int argc = 1;
-    static char name[] = "tiles3d_tests";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
+    EnsureTestApplication();
 
     TestFolder source;
     testdata::OsgbTileSet set;

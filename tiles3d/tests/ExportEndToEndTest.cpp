@@ -9,6 +9,7 @@
 #include "TestFolder.h"
 #include "ProjEcef.h"
 #include "TileBytes.h"
+#include "TestApplication.h"
 
 #include <common/ConversionProgress.h>
 #include <fileparser/KxFileParser.h>
@@ -23,7 +24,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <QApplication>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -265,12 +265,7 @@ class ExportEndToEnd : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "tiles3d_tests";
-        static char* argv[] = {name, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        EnsureTestApplication();
         sSource = new TestFolder;
         testdata::OsgbTileSetOptions options;
         options.folder = sSource->Path();

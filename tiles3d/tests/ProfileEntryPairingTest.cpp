@@ -6,6 +6,7 @@
 #include <tiles3d/ExportDrivers.h>
 
 #include "TestFolder.h"
+#include "TestApplication.h"
 
 #include <fileparser/KxExchangeParams.h>
 #include <fileparser/KxFileParser.h>
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
-
-#include <QApplication>
 
 #include <array>
 #include <cmath>
@@ -130,12 +129,7 @@ class ProfileEntryPairing : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "tiles3d_tests";
-        static char* argv[] = {name, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        EnsureTestApplication();
         sOsgb = new TestFolder;
         testdata::OsgbTileSetOptions options;
         options.folder = sOsgb->Path();

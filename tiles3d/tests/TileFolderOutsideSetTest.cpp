@@ -4,14 +4,13 @@
 #include <tiles3d/ExportDrivers.h>
 
 #include "TestFolder.h"
+#include "TestApplication.h"
 
 #include <s3m/S3MBTool.h>
 #include <testdata/OpenedFiles.h>
 #include <testdata/OsgbTileSet.h>
 
 #include <gtest/gtest.h>
-
-#include <QApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,12 +33,7 @@ std::string MoveAwayAndLink(const fs::path& folder, const std::string& away)
 
 TEST(TileFolderOutsideSet, IsRefusedUnopenedOnEveryRoad)
 {
-    static int argc = 1;
-    static char name[] = "tiles3d_tests";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
+    EnsureTestApplication();
 
     TestFolder source;
     const testdata::OsgbTileSetOptions options = testdata::SmallOsgbTileSetOptions(source.Path("in"));
