@@ -26,12 +26,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 bool StartExportHelperThread(KxThread& thread)
 {
@@ -112,6 +114,24 @@ void TakeFolderJson(bool written, const KxBoundingSphere& rootSphere, const Tile
     if (index < info.folderSpheres.GetSize()) {
         info.folderSpheres[index].ExpandBy(rootSphere);
         info.boundingSphere.ExpandBy(info.folderSpheres[index]);
+    }
+}
+
+// tileset.json links only the folder JSON that was written: a root whose folder
+// got none (missing, refused, or its JSON failed) was named among the failures
+// and is left out of the lists tileset.json is written from.
+void KeepWrittenFolders(const std::vector<bool>& written, NerqArray<NerqUnicodeString>& roots,
+                        CacheProfileInfo& info)
+{
+    for (uint64_t i = written.size(); i-- > 0;) {
+        if (written[i])
+            continue;
+        if (i < roots.GetSize())
+            roots.RemoveAt(i, 1);
+        if (i < info.folderSpheres.GetSize())
+            info.folderSpheres.RemoveAt(i, 1);
+        if (i < info.tileBoxes.size())
+            info.tileBoxes.erase(info.tileBoxes.begin() + std::ptrdiff_t(i));
     }
 }
 
@@ -598,13 +618,17 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, extension,
                                               &jobs[k].rootSphere, known, unconverted);
     });
+    std::vector<bool> written(size_t(count), false);
     for (size_t k = 0; k < jobs.size(); ++k) {
-        if (std::binary_search(notWritten.begin(), notWritten.end(), k))
+        if (std::binary_search(notWritten.begin(), notWritten.end(), k)) {
             result.AddFailure("no tile-folder JSON for " + jobs[k].folder.rootFile.ToStd() +
                               ": its thread could not start");
-        else
-            TakeFolderJson(jobs[k].written, jobs[k].rootSphere, jobs[k].folder, jobs[k].index, info, result);
+            continue;
+        }
+        TakeFolderJson(jobs[k].written, jobs[k].rootSphere, jobs[k].folder, jobs[k].index, info, result);
+        written[jobs[k].index] = jobs[k].written;
     }
+    KeepWrittenFolders(written, osgb ? info.osgbRootFiles : info.tileFiles, info);
     WriteTopLevelJson(sourcePath, outputFolder, info, result);
 }
 

@@ -89,10 +89,10 @@ TEST(FolderJson, FoldersListedTwiceOrOutsideAreConvertedOnceOrRefused)
     rapidjson::Document doc;
     doc.Parse(folder.Read("out/tileset.json").c_str());
     // The repeated folder is one child, whose volume holds its tiles; the escaping one is left out
-    // and reported.
+    // and reported once.
     ASSERT_EQ(doc["root"]["children"].Size(), 1u);
     EXPECT_GT(doc["root"]["children"][0]["boundingVolume"]["sphere"][3].GetDouble(), 0.0);
-    EXPECT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(result.failures.size(), 1u);
 }
 
 // The workers keep what each file gives its folder's tree; the folder JSON built

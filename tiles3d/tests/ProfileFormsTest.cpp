@@ -283,6 +283,11 @@ TEST_F(ProfileForms, EveryFormGivesTheUsualTilesAtTheUsualPlaceOrNamesWhatItLeft
                                                    return line.find(form.named) != std::string::npos;
                                                });
                 EXPECT_TRUE(named) << "first failure: " << FirstFailure(outcome.result);
+                // What was written links only what is there, and holds the rest of the set.
+                if (!outcome.result.profilePath.empty()) {
+                    EXPECT_TRUE(outcome.links.Clean()) << outcome.links.Describe();
+                    EXPECT_EQ(outcome.tiles, usual.tiles);
+                }
                 continue;
             }
             EXPECT_TRUE(outcome.result.ok) << FirstFailure(outcome.result);
