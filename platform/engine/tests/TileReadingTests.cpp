@@ -154,7 +154,8 @@ TEST_P(TileReadingTest, DamagedOsgbTilesAreTilesNotRead)
             EXPECT_FALSE(IsCoarserLevelStandIn(tile.get())) << "a good tile";
             const std::string link = FinerFileOf(*tile);
             ASSERT_FALSE(link.empty());
-            EXPECT_TRUE(IsCoarserLevelStandIn(osgDB::readNodeFile(link, options.get()))) << link;
+            const osg::ref_ptr<osg::Node> linked = osgDB::readNodeFile(link, options.get());
+            EXPECT_TRUE(IsCoarserLevelStandIn(linked.get())) << link;
         } else {
             EXPECT_TRUE(IsCoarserLevelStandIn(tile.get()));
         }
