@@ -3,13 +3,14 @@
 // reached, are left out with a named line, never opened, and never reach any reader.
 #include "EngineTestSupport.h"
 #include "NotReadLog.h"
-#include "OpenedFiles.h"
 #include "StrayFiles.h"
 
 #include "drawing/TileSanitizer.h"
 
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
+
+#include <testdata/OpenedFiles.h>
 
 #include <QTemporaryDir>
 
@@ -101,7 +102,7 @@ class PagedTileSetTest : public CacheWithStrayFiles, public ::testing::WithParam
 TEST_P(PagedTileSetTest, IsLeftOutUnopened)
 {
     const LeftOut& given = GetParam();
-    OpenedFiles opened;
+    testdata::OpenedFiles opened;
     for (const std::string& file : {stray.obj, stray.proxy, stray.outside, Tile()})
         ASSERT_TRUE(opened.Watch(file)) << file;
     NotReadLog log;
@@ -143,7 +144,7 @@ TEST_F(CacheWithStrayFiles, AMissingTileIsNotSoughtElsewhere)
     for (CacheKind kind : {CacheKind::LocalOsgb, CacheKind::LocalS3mb}) {
         const std::string name = set + kTileFolder + (kind == CacheKind::LocalOsgb ? "/secret.osgb" : "/secret.s3mb");
         SCOPED_TRACE(name);
-        OpenedFiles opened;
+        testdata::OpenedFiles opened;
         ASSERT_TRUE(opened.Watch(outside));
         const osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, Options(kind).get());
         EXPECT_TRUE(IsCoarserLevelStandIn(read.get()));

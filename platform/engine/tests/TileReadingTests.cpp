@@ -6,13 +6,17 @@
 #include "drawing/TileSanitizer.h"
 
 #include <testdata/DamagedOsgb.h>
+#include <testdata/OpenedFiles.h>
 #include <testdata/OsgbTileSet.h>
 
 #include <osg/NodeVisitor>
+#include <osg/PagedLOD>
 #include <osg/Texture>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +48,26 @@ struct TextureImages : osg::NodeVisitor
     std::vector<const osg::Image*> images;
 };
 
+// The file the pager asks for when it pages a tile's first paged level at its finer child: the
+// level's stored folder joined to the name, as the library joins them; empty when there is none.
+std::string FinerFileOf(osg::Node& tile)
+{
+    struct FirstPagedLevel : osg::NodeVisitor
+    {
+        FirstPagedLevel() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::PagedLOD& lod) override
+        {
+            if (!found)
+                found = &lod;
+        }
+        osg::PagedLOD* found = nullptr;
+    } first;
+    tile.accept(first);
+    if (!first.found || first.found->getNumFileNames() < 2)
+        return std::string();
+    return first.found->getDatabasePath() + first.found->getFileName(1);
+}
+
 // A reader whose every read throws, as a read that runs out of memory does.
 class ThrowingReader : public osgDB::ReaderWriter
 {
@@ -52,7 +76,8 @@ public:
     ReadResult readNode(const std::string&, const Options*) const override { throw std::bad_alloc(); }
 };
 
-// Tiles of a cache in a folder, read from the folder or served from it over HTTP.
+// Tiles of a cache in a folder, read from the folder or served from it over HTTP; beside the
+// folder, in the same temporary folder, lies what is outside the cache.
 class TileReadingTest : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -69,7 +94,9 @@ protected:
 
     osg::ref_ptr<osg::Node> Read(const std::string& relative) { return osgDB::readNodeFile(base + relative, options.get()); }
 
-    QTemporaryDir folder;
+    QTemporaryDir root;
+    const QString outside = root.path() + "/outside";
+    QDir folder{QDir(root.path()).mkpath("set") ? root.path() + "/set" : QString()};
     LocalHttpServer server{folder.path()};
     osg::ref_ptr<osgDB::Options> options;
     std::string base;
@@ -101,13 +128,38 @@ TEST_P(TileReadingTest, JpegFilesInsideOsgbTilesComeWithTheirPixels)
     }
 }
 
+// A tile whose bytes or whose file's place are damaged is not read; a good tile whose link is bad
+// is read, and the link is not: nothing outside the cache is opened for either.
 TEST_P(TileReadingTest, DamagedOsgbTilesAreTilesNotRead)
 {
     for (testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
         SCOPED_TRACE(testdata::OsgbDamageName(damage));
+        // Where a symbolic link on a server's disk leads is the server's to decide, not the viewer's.
+        const bool throughSymlink =
+            damage == testdata::OsgbDamage::LinkThroughSymlink || damage == testdata::OsgbDamage::SymlinkOutOfTheSet;
+        if (GetParam() && throughSymlink)
+            continue;
         std::string error;
-        ASSERT_TRUE(testdata::WriteDamagedOsgb((folder.path() + "/damaged.osgb").toStdString(), damage, error)) << error;
-        EXPECT_TRUE(IsCoarserLevelStandIn(Read("damaged.osgb")));
+        ASSERT_TRUE(testdata::WriteDamagedOsgb((folder.path() + "/damaged.osgb").toStdString(), damage, error,
+                                               outside.toStdString()))
+            << error;
+        testdata::OpenedFiles opened;
+        ASSERT_TRUE(QDir().mkpath(outside) && opened.Watch(outside.toStdString()));
+        for (const char* stray : {"/damaged.obj", "/damaged.osg"})
+            if (QFile::exists(folder.path() + stray))
+                ASSERT_TRUE(opened.Watch((folder.path() + stray).toStdString()));
+        const osg::ref_ptr<osg::Node> tile = Read("damaged.osgb");
+        if (testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::Link) {
+            ASSERT_TRUE(tile);
+            EXPECT_FALSE(IsCoarserLevelStandIn(tile.get())) << "a good tile";
+            const std::string link = FinerFileOf(*tile);
+            ASSERT_FALSE(link.empty());
+            const osg::ref_ptr<osg::Node> linked = osgDB::readNodeFile(link, options.get());
+            EXPECT_TRUE(IsCoarserLevelStandIn(linked.get())) << link;
+        } else {
+            EXPECT_TRUE(IsCoarserLevelStandIn(tile.get()));
+        }
+        EXPECT_EQ(opened.Opened(), std::vector<std::string>());
     }
 }
 

@@ -6,7 +6,6 @@
 #include "DrawingTest.h"
 #include "EngineTestSupport.h"
 #include "NotReadLog.h"
-#include "OpenedFiles.h"
 #include "PhotogrammetrySet.h"
 #include "StrayFiles.h"
 
@@ -15,6 +14,7 @@
 #include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
 
+#include <testdata/OpenedFiles.h>
 #include <testdata/OsgbTileSet.h>
 
 #include <QTemporaryDir>
@@ -110,7 +110,7 @@ protected:
     std::string tile;
     StrayFiles stray;
     std::string child;
-    OpenedFiles opened;
+    testdata::OpenedFiles opened;
     SceneControl control;
     Layer3DPtr layer;
 };
