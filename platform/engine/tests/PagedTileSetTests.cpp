@@ -7,10 +7,14 @@
 
 #include "drawing/TileSanitizer.h"
 
+#include <osg/NodeVisitor>
+#include <osg/StateSet>
+#include <osg/Texture>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
 #include <testdata/OpenedFiles.h>
+#include <testdata/QuadrantTexture.h>
 
 #include <QTemporaryDir>
 
@@ -151,6 +155,45 @@ TEST_F(CacheWithStrayFiles, AMissingTileIsNotSoughtElsewhere)
         EXPECT_EQ(opened.Opened(), std::vector<std::string>());
     }
     sought.pop_back();
+}
+
+// The sides of the texture images a scene holds pixels of.
+struct TextureImageSides : osg::NodeVisitor
+{
+    TextureImageSides() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override
+    {
+        if (const osg::StateSet* state = node.getStateSet())
+            for (unsigned unit = 0; unit < state->getTextureAttributeList().size(); ++unit) {
+                const auto* texture =
+                    dynamic_cast<const osg::Texture*>(state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE));
+                for (unsigned i = 0; texture && i < texture->getNumImages(); ++i)
+                    if (const osg::Image* image = texture->getImage(i); image && image->data())
+                        sides.push_back(image->s());
+            }
+        traverse(node);
+    }
+    std::vector<int> sides;
+};
+
+// A tile whose picture lies in a folder of the set beside the tile folders (Textures/) is drawn
+// with it.
+TEST(PagedTileImages, AnImageFileInAFolderOfTheSetIsRead)
+{
+    QTemporaryDir root;
+    const std::string set = root.path().toStdString();
+    const double position[3] = {10.0, 10.0, 0.0};
+    std::string profile, error;
+    ASSERT_TRUE(testdata::WriteQuadrantOsgbSet(set, position, profile, error,
+                                               testdata::QuadrantImageFile::InSetFolder))
+        << error;
+    const osg::ref_ptr<osgDB::Options> options = LocalTileReadOptions(set, TileKind::Osgb);
+    const osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(set + "/" + testdata::kQuadrantTile, options.get());
+    ASSERT_TRUE(read);
+    ASSERT_FALSE(IsCoarserLevelStandIn(read.get()));
+    TextureImageSides images;
+    read->accept(images);
+    EXPECT_EQ(images.sides, std::vector<int>{64});
 }
 
 } // namespace

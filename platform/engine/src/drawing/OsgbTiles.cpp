@@ -8,6 +8,9 @@
 #include <osg/NodeVisitor>
 #include <osg/Texture>
 
+#include <QDebug>
+#include <QString>
+
 #include <map>
 
 namespace {
@@ -65,10 +68,13 @@ ReadResult DrawableScene(osg::ref_ptr<osg::Node> scene, const std::string& error
 
 } // namespace
 
-ReadResult ReadOsgbTile(const std::string& path, const osgDB::Options* options)
+ReadResult ReadOsgbTile(const std::string& path, const osgDB::Options* options, const std::string& setFolder)
 {
     std::string error;
-    osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, options, error);
+    KxOsgbImageScope images{setFolder, {}};
+    osg::ref_ptr<osg::Node> scene = KxReadOsgScene(path, options, error, true, &images);
+    for (const std::string& line : images.imagesLeftOut)
+        qDebug().noquote() << "image not read:" << QString::fromStdString(line);
     return DrawableScene(scene, error);
 }
 

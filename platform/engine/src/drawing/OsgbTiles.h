@@ -8,8 +8,10 @@
 
 #include <string>
 
-// The tile at `path`, read from there alone.
-osgDB::ReaderWriter::ReadResult ReadOsgbTile(const std::string& path, const osgDB::Options* options);
+// The tile at `path`, read from there alone; the image files it names are read from anywhere
+// inside `setFolder`, the cache's folder, as the converters read them.
+osgDB::ReaderWriter::ReadResult ReadOsgbTile(const std::string& path, const osgDB::Options* options,
+                                             const std::string& setFolder);
 // The tile whose bytes were fetched from `url`; finer tiles it names are sought next to it.
 osgDB::ReaderWriter::ReadResult ReadOsgbTileBytes(const std::string& bytes, const std::string& url,
                                                   const osgDB::Options* options);

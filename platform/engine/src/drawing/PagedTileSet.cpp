@@ -45,7 +45,7 @@ ReadResult ReadLocalTile(const std::string& file, TileKind kind, const osgDB::Op
     std::error_code error;
     if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error))
         return ReadResult("it is missing");
-    return kind == TileKind::Osgb ? ReadOsgbTile(path, &options) : S3mbTileReader().readNode(path, &options);
+    return kind == TileKind::Osgb ? ReadOsgbTile(path, &options, folder) : S3mbTileReader().readNode(path, &options);
 }
 
 } // namespace
