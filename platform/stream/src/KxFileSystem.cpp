@@ -68,6 +68,12 @@ bool KxFile::IsExist(const NerqUnicodeString& path)
     return stat(ToProgramForm(path).c_str(), &info) == 0;
 }
 
+bool KxFile::IsRegularFile(const NerqUnicodeString& path)
+{
+    struct stat info;
+    return stat(ToProgramForm(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool KxFile::MkDirEx(const NerqUnicodeString& folder)
 {
     const std::string text = ToProgramForm(folder);

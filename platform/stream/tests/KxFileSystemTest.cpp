@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -115,6 +118,27 @@ TEST(KxFileSystem, DeleteRemovesFilesAndReportsMissingOnes)
     EXPECT_TRUE(KxFile::Delete(file.c_str()));
     EXPECT_FALSE(KxFile::IsExist(file.c_str()));
     EXPECT_FALSE(KxFile::Delete(file.c_str()));
+}
+
+TEST(KxFileSystem, OnlyRegularFilesAreRegularFiles)
+{
+    TempFolder temp;
+    const std::string file = temp.Path() + "tile.osgb";
+    WriteFile(file, "x");
+    const std::string pipe = temp.Path() + "pipe.osgb";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string linkToFile = temp.Path() + "link.osgb";
+    const std::string linkToPipe = temp.Path() + "link-to-pipe.osgb";
+    ASSERT_EQ(symlink(file.c_str(), linkToFile.c_str()), 0);
+    ASSERT_EQ(symlink(pipe.c_str(), linkToPipe.c_str()), 0);
+
+    EXPECT_TRUE(KxFile::IsRegularFile(file.c_str()));
+    EXPECT_TRUE(KxFile::IsRegularFile(linkToFile.c_str()));
+    EXPECT_FALSE(KxFile::IsRegularFile(pipe.c_str()));
+    EXPECT_FALSE(KxFile::IsRegularFile(linkToPipe.c_str()));
+    EXPECT_FALSE(KxFile::IsRegularFile(temp.Path().c_str()));
+    EXPECT_FALSE(KxFile::IsRegularFile(u"/dev/null"));
+    EXPECT_FALSE(KxFile::IsRegularFile((temp.Path() + "missing.osgb").c_str()));
 }
 
 TEST(KxFileSystem, TemporaryPathIsAFolderAndFollowsTmpdir)

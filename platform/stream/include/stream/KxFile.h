@@ -52,6 +52,10 @@ public:
 
     // Whether a file or folder exists at path.
     static bool IsExist(const NerqUnicodeString& path);
+    // Whether path, after symbolic links, is a regular file. Readers ask this
+    // before they open a file named by input data: opening a named pipe blocks
+    // until a writer comes, and a device or a folder is no file to read.
+    static bool IsRegularFile(const NerqUnicodeString& path);
     // Creates the folder and every missing parent. A folder that exists
     // already, or that another thread creates at the same time, is success.
     static bool MkDirEx(const NerqUnicodeString& folder);
