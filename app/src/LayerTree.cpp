@@ -117,12 +117,14 @@ NerqVariant Velmor_Qt::LayerKey(const QTreeWidgetItem* item)
     return key;
 }
 
-QTreeWidgetItem* Velmor_Qt::FindLeaf(const QString& name) const
+QTreeWidgetItem* Velmor_Qt::FindLeaf(const QString& name, const QTreeWidgetItem* group) const
 {
-    for (QTreeWidgetItem* group : {mTerrainGroup, mS3MGroup, mImageGroup})
-        for (int i = 0; i < group->childCount(); ++i)
-            if (group->child(i)->text(0) == name)
-                return group->child(i);
+    const bool terrain = group == mTerrainGroup;
+    for (QTreeWidgetItem* listed : {mTerrainGroup, mS3MGroup, mImageGroup})
+        if ((listed == mTerrainGroup) == terrain)
+            for (int i = 0; i < listed->childCount(); ++i)
+                if (listed->child(i)->text(0) == name)
+                    return listed->child(i);
     return nullptr;
 }
 
@@ -131,9 +133,6 @@ void Velmor_Qt::AddlayerToList(int type, std::string name)
     mEarthController->setUpdatesEnabled(true);
     const QString text = QString::fromStdString(name);
     mLayerTree->expandAll();
-    // A name is listed once across all groups.
-    if (FindLeaf(text))
-        return;
 
     QTreeWidgetItem* group = nullptr;
     switch (type) {
@@ -142,6 +141,11 @@ void Velmor_Qt::AddlayerToList(int type, std::string name)
     case LT_Model: case LT_ModelCache: group = mS3MGroup; break;
     default: return;
     }
+    // The engine names each layer of a list once, so a name already listed there is this
+    // layer's entry. A terrain and a 3D layer of one name live in two lists and get an entry
+    // each: a drawn layer without one could be neither hidden nor removed on its own.
+    if (FindLeaf(text, group))
+        return;
     group->setCheckState(0, Qt::Checked);
     QTreeWidgetItem* leaf = new QTreeWidgetItem(group);
     leaf->setText(0, text);
@@ -267,7 +271,8 @@ void Velmor_Qt::LoadOnlineLayer(std::string url, Layer3DServiceInfoPtr player3Ds
         return;
     }
     FlyToLayerBounds(mCurrentLayer);
-    AddlayerToList(type, name);
+    // A name already listed gave the layer a name of its own.
+    AddlayerToList(type, Utf8(mCurrentLayer->GetName()));
 }
 
 void Velmor_Qt::FlyToBounds(const Rectangle2DPtr& bounds)

@@ -14,11 +14,17 @@
 
 #include <base/NerqVariant.h>
 
+#include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <osg/Node>
+
 #include <cmath>
+#include <memory>
+#include <set>
+#include <tuple>
 
 using namespace viewertest;
 
@@ -128,13 +134,23 @@ TEST_F(LayerTreeTest, LocalCachesLoadIntoTheEngineAndTheTree)
     EXPECT_EQ(TheScene()->GetTerrainLayers()->GetCount(), 1);
     EXPECT_TRUE(Layer("park")->GetIsVisible());
 
-    // The same file again goes to the engine again but is listed once; so is a model cache
-    // named like the terrain.
+    // The same file again is a layer of its own under a name of its own; a model cache named
+    // like the terrain lives in the other list and keeps its name.
     AddLocal(Path("park.scp"));
     AddLocal(Path("city.scp"));
     EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 4);
-    EXPECT_EQ(Leaves(mWindow, kS3M), QStringList({"park"}));
+    EXPECT_EQ(Leaves(mWindow, kS3M), QStringList({"park", "park (2)", "city"}));
     EXPECT_EQ(Leaves(mWindow, kTerrain), QStringList({"city"}));
+
+    // Each entry of the name removes its own layer.
+    TreeOf(mWindow)->setCurrentItem(Leaf(kS3M, 2));
+    Invoke("RemoveLayer");
+    EXPECT_EQ(Leaves(mWindow, kS3M), QStringList({"park", "park (2)"}));
+    EXPECT_EQ(TheScene()->GetTerrainLayers()->GetCount(), 1);
+    TreeOf(mWindow)->setCurrentItem(Leaf(kTerrain, 0));
+    Invoke("RemoveLayer");
+    EXPECT_TRUE(Leaves(mWindow, kTerrain).isEmpty());
+    EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 3);
 }
 
 TEST_F(LayerTreeTest, NewLeafFliesTheCameraToItsLayer)
@@ -379,5 +395,142 @@ TEST_F(LayerTreeTest, LayerTreeToggleShowsAndHidesTheTree)
     Invoke("allHide");
     EXPECT_TRUE(tree->isHidden());
 }
+
+// Two model caches that come under one name: the same profile added twice, and the profile
+// every "3D-tiles -> S3M" conversion writes, from two conversions placed apart. Each layer has
+// an entry of its own, and the entry's click, tick, properties and removal reach its layer only.
+struct SharedNameCase
+{
+    const char* name;
+    const char* files[2];    // the same profile twice, or two of one name in two folders
+    double places[2][2];     // longitude and latitude of each
+    const char* entries[2];  // what the tree lists for each
+};
+
+const SharedNameCase kSharedNames[] = {
+    {"SameProfileTwice", {"park.scp", "park.scp"}, {{2.35, 48.85}, {2.35, 48.85}}, {"park", "park (2)"}},
+    {"TwoConversionsProfiles",
+     {"site/tilesetS3MB.scp", "leftover/tilesetS3MB.scp"},
+     {{113.3, 22.5}, {0.0, 0.0}},
+     {"tilesetS3MB", "tilesetS3MB (2)"}},
+};
+
+// The root of every path from the node up through the scene graph: the scene's own root while
+// the node is drawn, the node itself once it has left the scene.
+std::set<const osg::Node*> RootsAbove(osg::Node& node)
+{
+    std::set<const osg::Node*> roots;
+    for (const osg::NodePath& path : node.getParentalNodePaths())
+        roots.insert(path.front());
+    return roots;
+}
+
+// Each case with either entry removed first.
+class SharedNameTest : public LayerTreeTest, public ::testing::WithParamInterface<std::tuple<SharedNameCase, int>>
+{
+protected:
+    const SharedNameCase& Case() const { return std::get<0>(GetParam()); }
+
+    void SetUp() override
+    {
+        LayerTreeTest::SetUp();
+        ASSERT_TRUE(QDir(mFolder.path()).mkpath("site"));
+        ASSERT_TRUE(QDir(mFolder.path()).mkpath("leftover"));
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(WriteFile(Path(Case().files[i]), ModelProfile(Case().places[i][0], Case().places[i][1])));
+        mSpy.reset(new QSignalSpy(&mWindow, SIGNAL(SgnLayer3DPtr(Layer3DPtr))));
+        for (int i = 0; i < 2; ++i) {
+            AddLocal(Path(Case().files[i]));
+            // By index, as the list holds them: independent of the names the lookups use.
+            mLayers[i] = TheScene()->GetLayer3Ds()->GetItem(NerqVariant(i), false);
+            ASSERT_TRUE(mLayers[i]->IsValid());
+            mNodes[i] = mLayers[i]->GetNode();
+        }
+        const std::set<const osg::Node*> roots = RootsAbove(*mNodes[0]);
+        ASSERT_EQ(roots.size(), 1u);
+        mSceneRoot = *roots.begin();
+        ASSERT_NE(mSceneRoot, mNodes[0].get());
+    }
+
+    bool Drawn(int layer) { return RootsAbove(*mNodes[layer]).count(mSceneRoot) > 0 && mLayers[layer]->GetIsVisible(); }
+    QTreeWidgetItem* Entry(const char* text)
+    {
+        QTreeWidgetItem* group = Group(mWindow, kS3M);
+        for (int i = 0; i < group->childCount(); ++i)
+            if (group->child(i)->text(0) == U(text))
+                return group->child(i);
+        return nullptr;
+    }
+
+    // The entry reaches its own layer: the properties get that layer, a click flies to it, and
+    // unticking hides it alone.
+    void ExpectReaches(int layer, int other)
+    {
+        SCOPED_TRACE(Case().entries[layer]);
+        QTreeWidgetItem* entry = Entry(Case().entries[layer]);
+        ASSERT_NE(entry, nullptr);
+        TreeOf(mWindow)->setCurrentItem(entry);
+        Invoke("On_LayerAttribute_Triggered");
+        ASSERT_FALSE(mSpy->isEmpty());
+        EXPECT_EQ(mSpy->takeLast().at(0).value<Layer3DPtr>(), mLayers[layer]);
+
+        emit TreeOf(mWindow)->itemClicked(entry, 0);
+        const CameraState target = TheScene()->GetFlyingOperator()->GetFlightTarget();
+        EXPECT_NEAR(target.longitude, Case().places[layer][0], 0.05);
+        EXPECT_NEAR(target.latitude, Case().places[layer][1], 0.05);
+
+        const bool otherShown = mLayers[other]->GetIsVisible();
+        entry->setCheckState(0, Qt::Unchecked);
+        emit TreeOf(mWindow)->itemClicked(entry, 0);
+        EXPECT_FALSE(mLayers[layer]->GetIsVisible());
+        EXPECT_EQ(mLayers[other]->GetIsVisible(), otherShown);
+        entry->setCheckState(0, Qt::Checked);
+        emit TreeOf(mWindow)->itemClicked(entry, 0);
+        EXPECT_TRUE(Drawn(layer));
+    }
+
+    void Remove(int layer)
+    {
+        QTreeWidgetItem* entry = Entry(Case().entries[layer]);
+        ASSERT_NE(entry, nullptr);
+        TreeOf(mWindow)->setCurrentItem(entry);
+        Invoke("RemoveLayer");
+    }
+
+    std::unique_ptr<QSignalSpy> mSpy;
+    Layer3DPtr mLayers[2];
+    osg::ref_ptr<osg::Node> mNodes[2];
+    const osg::Node* mSceneRoot = nullptr;
+};
+
+TEST_P(SharedNameTest, EachLayerHasAnEntryThatReachesItAlone)
+{
+    EXPECT_EQ(Leaves(mWindow, kS3M), QStringList({U(Case().entries[0]), U(Case().entries[1])}));
+    EXPECT_TRUE(Drawn(0));
+    EXPECT_TRUE(Drawn(1));
+    ExpectReaches(0, 1);
+    ExpectReaches(1, 0);
+
+    const int gone = std::get<1>(GetParam()), kept = 1 - gone;
+    Remove(gone);
+    EXPECT_EQ(Leaves(mWindow, kS3M), QStringList({U(Case().entries[kept])}));
+    EXPECT_FALSE(mLayers[gone]->IsValid());
+    EXPECT_EQ(RootsAbove(*mNodes[gone]), std::set<const osg::Node*>({mNodes[gone].get()})) << "nothing of it is drawn";
+    EXPECT_TRUE(mLayers[kept]->IsValid());
+    EXPECT_TRUE(Drawn(kept));
+    ExpectReaches(kept, gone);
+
+    Remove(kept);
+    EXPECT_TRUE(Leaves(mWindow, kS3M).isEmpty());
+    EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 0);
+    EXPECT_EQ(RootsAbove(*mNodes[kept]), std::set<const osg::Node*>({mNodes[kept].get()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LayerTree, SharedNameTest,
+                         ::testing::Combine(::testing::ValuesIn(kSharedNames), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<SharedNameTest::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == 0 ? "_FirstRemovedFirst" : "_SecondRemovedFirst");
+                         });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <panels/PixmapLabel.h>
 
 #include <engine/FlyingOperator.h>
+#include <engine/Layer3D.h>
 #include <engine/Layer3Ds.h>
 #include <engine/Scene.h>
 #include <engine/SceneControl.h>
@@ -24,6 +25,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace viewertest;
 
@@ -152,6 +154,26 @@ TEST_F(SceneServiceTest, UncheckedNameLoadsTheWholeScene)
     EXPECT_TRUE(mCatcher.Boxes().isEmpty()) << mCatcher.BoxTexts().join('|').toStdString();
     EXPECT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 3);
     EXPECT_EQ(Leaves(mWindow, "地形图层"), QStringList({"Ground"}));
+}
+
+// The same service layer loaded again is a layer of its own: listed under a name of its own,
+// and removed by its entry without the first.
+TEST_F(SceneServiceTest, ALayerLoadedAgainHasAnEntryOfItsOwn)
+{
+    AddCustom(mServer.Url("/demo"), "Building", "CBD", Qt::Checked);
+    AddCustom(mServer.Url("/demo"), "Building", "CBD", Qt::Checked);
+    EXPECT_TRUE(mCatcher.Boxes().isEmpty()) << mCatcher.BoxTexts().join('|').toStdString();
+    EXPECT_EQ(Leaves(mWindow, "S3M图层"), QStringList({"Building", "Building (2)"}));
+    ASSERT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 2);
+    const Layer3DPtr first = TheScene()->GetLayer3Ds()->GetItem(NerqVariant(0), false);
+
+    QTreeWidget* tree = TreeOf(mWindow);
+    tree->setCurrentItem(Group(mWindow, "S3M图层")->child(1));
+    mCatcher.Run([&] { QMetaObject::invokeMethod(&mWindow, "RemoveLayer"); });
+    EXPECT_EQ(Leaves(mWindow, "S3M图层"), QStringList({"Building"}));
+    ASSERT_EQ(TheScene()->GetLayer3Ds()->GetCount(), 1);
+    EXPECT_EQ(TheScene()->GetLayer3Ds()->GetItem(NerqVariant(0), false), first);
+    EXPECT_TRUE(first->IsValid());
 }
 
 TEST_F(SceneServiceTest, FailuresShowTheirWarnings)

@@ -97,7 +97,9 @@ private:
     void ShowLoadWarning(const char* text);
     // The engine's lookup key of a tree item: its text as a name.
     static NerqVariant LayerKey(const QTreeWidgetItem* item);
-    QTreeWidgetItem* FindLeaf(const QString& name) const;
+    // The leaf of that name among the groups whose layers share the group's engine list: the
+    // terrain group alone, or the model and image groups together.
+    QTreeWidgetItem* FindLeaf(const QString& name, const QTreeWidgetItem* group) const;
     void UncheckIfEmpty(QTreeWidgetItem* group);
     // The camera to the rectangle, then a new frame.
     void FlyToBounds(const Rectangle2DPtr& bounds);

@@ -9,6 +9,9 @@
 #include <engine/Scene.h>
 #include <engine/Selection3D.h>
 
+#include "state/SceneContext.h"
+
+#include <osg/Group>
 #include <osg/Node>
 #include <osg/NodeVisitor>
 #include <osg/StateSet>
@@ -39,6 +42,17 @@ protected:
     Scene scene;
     Layer3DsPtr layers = scene.GetLayer3Ds();
 };
+
+// A map service endpoint, as the base-map panel describes Tianditu's.
+Layer3DURLParamPtr WmtsParam()
+{
+    Layer3DURLParamPtr param = boost::make_shared<Layer3DURLParam>();
+    param->SetLayerURL("http://img.example.test/img_c/wmts?tk=secret");
+    param->SetDataName("img");
+    param->SetLayerName("img.example.test");
+    param->SetLayerType(12);
+    return param;
+}
 
 } // namespace
 
@@ -138,6 +152,75 @@ TEST_F(Layer3DsTest, TheSameFileTwiceIsTwoLayers)
     EXPECT_EQ(layers->GetCount(), 0);
 }
 
+// Layers are found by their names, so one that joins the list under a name already listed is
+// named "<name> (n)" with the first free n from 2; each is then found, and removed, by its own.
+TEST_F(Layer3DsTest, ALayerUnderATakenNameGetsANameOfItsOwn)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> listed;
+        std::string added;
+        std::string named;
+    } rows[] = {
+        {"a free name", {"park"}, "city", "city"},
+        {"a listed name", {"city"}, "city", "city (2)"},
+        {"a name listed twice", {"city", "city"}, "city", "city (3)"},
+        {"a cache named like the first copy", {"city (2)", "city"}, "city", "city (3)"},
+        {"a copy's name added again", {"city", "city"}, "city (2)", "city (2) (2)"},
+        {"a name in other case", {"City"}, "city", "city"},
+        {"a Chinese name", {"影像"}, "影像", "影像 (2)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Layer3Ds& list = *layers;
+        list.RemoveAll();
+        std::vector<Layer3DPtr> handles;
+        for (const std::string& name : row.listed)
+            handles.push_back(list.Add_LocalLayer(Path("city.scp"), name, name));
+        handles.push_back(list.Add_LocalLayer(Path("city.scp"), row.added, row.added));
+        EXPECT_EQ(handles.back()->GetNameUtf8(), row.named);
+        for (const Layer3DPtr& layer : handles)
+            EXPECT_EQ(list.GetItem(NameKey(layer->GetNameUtf8()), false), layer) << layer->GetNameUtf8();
+    }
+}
+
+// Removing one of two layers of one name by its own name takes its drawing out of the scene
+// and leaves the other's; the freed name goes to the next layer that asks for it.
+TEST_F(Layer3DsTest, RemovingOneOfTwoLayersOfANameLeavesTheOtherDrawn)
+{
+    const osg::Group& drawn = *scene.GetContext()->layers;
+    for (const char* first : {"city", "city (2)"}) {
+        SCOPED_TRACE(first);
+        Layer3DPtr one = layers->Add_LocalLayer(Path("city.scp"), "city", "city");
+        Layer3DPtr two = layers->Add_LocalLayer(Path("city.scp"), "city", "city");
+        ASSERT_EQ(two->GetNameUtf8(), "city (2)");
+        osg::ref_ptr<osg::Node> nodes[] = {one->GetNode(), two->GetNode()};
+        const int gone = std::string(first) == "city" ? 0 : 1;
+        ASSERT_TRUE(layers->RemoveAt(NameKey(first)));
+        EXPECT_FALSE(drawn.containsNode(nodes[gone].get()));
+        EXPECT_TRUE(drawn.containsNode(nodes[1 - gone].get()));
+        EXPECT_EQ(layers->GetItem(NerqVariant(0), false), gone == 0 ? two : one);
+
+        EXPECT_EQ(layers->Add_LocalLayer(Path("city.scp"), "city", "city")->GetNameUtf8(), first);
+        layers->RemoveAll();
+    }
+}
+
+// A layer made apart and inserted joins under a name of its own as well.
+TEST_F(Layer3DsTest, AnInsertedLayerUnderATakenNameGetsANameOfItsOwn)
+{
+    Layer3DURLParamPtr param = WmtsParam();
+    Layer3DPtr first = layers->CreateLayer3D(param);
+    Layer3DPtr second = layers->CreateLayer3D(param);
+    ASSERT_TRUE(layers->Insert(first, 0));
+    ASSERT_TRUE(layers->Insert(second, 0));
+    EXPECT_EQ(first->GetNameUtf8(), "img.example.test_WMTS");
+    EXPECT_EQ(second->GetNameUtf8(), "img.example.test_WMTS (2)");
+    EXPECT_TRUE(layers->RemoveAt(NameKey("img.example.test_WMTS (2)")));
+    EXPECT_EQ(layers->GetItem(NerqVariant(0), false), first);
+}
+
 TEST_F(Layer3DsTest, OnlineMapsAndServiceEndpoints)
 {
     Layer3DPtr bing = layers->AddOnlineMap("BingMaps", 22, "", "", true);
@@ -147,11 +230,7 @@ TEST_F(Layer3DsTest, OnlineMapsAndServiceEndpoints)
     EXPECT_DOUBLE_EQ(osm->GetBounds()->GetWidth(), 360.0);
     EXPECT_FALSE(layers->AddOnlineMap("Other", 5, "", "", true)->IsValid());
 
-    Layer3DURLParamPtr param = boost::make_shared<Layer3DURLParam>();
-    param->SetLayerURL("http://img.example.test/img_c/wmts?tk=secret");
-    param->SetDataName("img");
-    param->SetLayerName("img.example.test");
-    param->SetLayerType(12);
+    Layer3DURLParamPtr param = WmtsParam();
     Layer3DPtr wmts = layers->CreateLayer3D(param);
     ASSERT_TRUE(wmts->IsValid());
     EXPECT_EQ(wmts->GetNameUtf8(), "img.example.test_WMTS");

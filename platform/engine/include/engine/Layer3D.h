@@ -77,6 +77,10 @@ public:
     void SyncSelection();
 
 private:
+    // The list names a layer when it joins it (Layer3Ds keeps names unique).
+    friend class Layer3Ds;
+    void Rename(const std::string& name) { mName = name; }
+
     void ApplyDisplayState();
 
     std::string mName;

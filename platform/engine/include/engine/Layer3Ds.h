@@ -1,5 +1,6 @@
 // The scene's list of 3D layers: adds layers from local caches, scene services and online maps,
-// finds them by name or index and removes them.
+// finds them by name or index and removes them. Names are unique within the list: a layer that
+// joins it under a name already listed is renamed "<name> (2)", "<name> (3)", … (the first free).
 #pragma once
 
 #include <engine/EngineTypes.h>
@@ -26,7 +27,8 @@ public:
                             const std::string& key, bool visible);
     // A layer made from a service endpoint; it is not part of the list until inserted.
     Layer3DPtr CreateLayer3D(const Layer3DURLParamPtr& param);
-    // Puts a layer at an index (clamped to the list); false for an empty or invalid layer.
+    // Puts a layer at an index (clamped to the list), renamed when its name is taken; false for
+    // an empty, invalid or already listed layer.
     bool Insert(const Layer3DPtr& layer, int index);
 
     int GetCount() const { return static_cast<int>(mLayers.size()); }
@@ -38,6 +40,9 @@ public:
 
 private:
     Layer3DPtr Append(const Layer3DPtr& layer);
+    // The name itself when no listed layer has it, else the first free "<name> (n)" from n = 2.
+    std::string FreeName(const std::string& name) const;
+    bool IsListed(const std::string& name) const;
     // Layers drawn on the sphere follow the list's order, the first at the bottom.
     void OrderSurfaceLayers();
     int IndexOf(const NerqVariant& key, bool ignoreCase) const;

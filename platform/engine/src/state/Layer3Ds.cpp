@@ -50,8 +50,26 @@ void AttachMap(const Layer3DPtr& layer, const TileSource& source, int timeoutMs)
 
 Layer3Ds::Layer3Ds(const std::shared_ptr<SceneContext>& context) : mContext(context) {}
 
+bool Layer3Ds::IsListed(const std::string& name) const
+{
+    return std::any_of(mLayers.begin(), mLayers.end(),
+                       [&name](const Layer3DPtr& layer) { return layer->GetNameUtf8() == name; });
+}
+
+// Every caller finds a layer by its name (the tree's entries, removal, the base maps), so two
+// layers of one name would leave the second beyond reach: drawn, but never found, hidden or
+// removed on its own.
+std::string Layer3Ds::FreeName(const std::string& name) const
+{
+    std::string free = name;
+    for (int copy = 2; IsListed(free); ++copy)
+        free = name + " (" + std::to_string(copy) + ")";
+    return free;
+}
+
 Layer3DPtr Layer3Ds::Append(const Layer3DPtr& layer)
 {
+    layer->Rename(FreeName(layer->GetNameUtf8()));
     mLayers.push_back(layer);
     if (layer->GetNode())
         mContext->layers->addChild(layer->GetNode());
@@ -119,6 +137,7 @@ bool Layer3Ds::Insert(const Layer3DPtr& layer, int index)
 {
     if (!layer || !layer->IsValid() || std::find(mLayers.begin(), mLayers.end(), layer) != mLayers.end())
         return false;
+    layer->Rename(FreeName(layer->GetNameUtf8()));
     index = std::max(0, std::min(index, GetCount()));
     mLayers.insert(mLayers.begin() + index, layer);
     if (layer->GetNode())
