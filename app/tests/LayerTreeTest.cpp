@@ -415,6 +415,11 @@ const SharedNameCase kSharedNames[] = {
      {"tilesetS3MB", "tilesetS3MB (2)"}},
 };
 
+void PrintTo(const SharedNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 // The root of every path from the node up through the scene graph: the scene's own root while
 // the node is drawn, the node itself once it has left the scene.
 std::set<const osg::Node*> RootsAbove(osg::Node& node)
