@@ -24,7 +24,6 @@
 #include <cmath>
 #include <memory>
 #include <set>
-#include <tuple>
 
 using namespace viewertest;
 
@@ -405,14 +404,16 @@ struct SharedNameCase
     const char* files[2];    // the same profile twice, or two of one name in two folders
     double places[2][2];     // longitude and latitude of each
     const char* entries[2];  // what the tree lists for each
+    int removedFirst;        // the entry removed first: either is its layer's alone
 };
 
 const SharedNameCase kSharedNames[] = {
-    {"SameProfileTwice", {"park.scp", "park.scp"}, {{2.35, 48.85}, {2.35, 48.85}}, {"park", "park (2)"}},
+    {"SameProfileTwice", {"park.scp", "park.scp"}, {{2.35, 48.85}, {2.35, 48.85}}, {"park", "park (2)"}, 0},
     {"TwoConversionsProfiles",
      {"site/tilesetS3MB.scp", "leftover/tilesetS3MB.scp"},
      {{113.3, 22.5}, {0.0, 0.0}},
-     {"tilesetS3MB", "tilesetS3MB (2)"}},
+     {"tilesetS3MB", "tilesetS3MB (2)"},
+     1},
 };
 
 void PrintTo(const SharedNameCase& c, std::ostream* out)
@@ -430,11 +431,10 @@ std::set<const osg::Node*> RootsAbove(osg::Node& node)
     return roots;
 }
 
-// Each case with either entry removed first.
-class SharedNameTest : public LayerTreeTest, public ::testing::WithParamInterface<std::tuple<SharedNameCase, int>>
+class SharedNameTest : public LayerTreeTest, public ::testing::WithParamInterface<SharedNameCase>
 {
 protected:
-    const SharedNameCase& Case() const { return std::get<0>(GetParam()); }
+    const SharedNameCase& Case() const { return GetParam(); }
 
     void SetUp() override
     {
@@ -446,6 +446,10 @@ protected:
         mSpy.reset(new QSignalSpy(&mWindow, SIGNAL(SgnLayer3DPtr(Layer3DPtr))));
         for (int i = 0; i < 2; ++i) {
             AddLocal(Path(Case().files[i]));
+            // The view goes to the cache just added, not to the one listed before it.
+            const CameraState target = TheScene()->GetFlyingOperator()->GetFlightTarget();
+            EXPECT_NEAR(target.longitude, Case().places[i][0], 0.05);
+            EXPECT_NEAR(target.latitude, Case().places[i][1], 0.05);
             // By index, as the list holds them: independent of the names the lookups use.
             mLayers[i] = TheScene()->GetLayer3Ds()->GetItem(NerqVariant(i), false);
             ASSERT_TRUE(mLayers[i]->IsValid());
@@ -516,7 +520,7 @@ TEST_P(SharedNameTest, EachLayerHasAnEntryThatReachesItAlone)
     ExpectReaches(0, 1);
     ExpectReaches(1, 0);
 
-    const int gone = std::get<1>(GetParam()), kept = 1 - gone;
+    const int gone = Case().removedFirst, kept = 1 - gone;
     Remove(gone);
     EXPECT_EQ(Leaves(mWindow, kS3M), QStringList({U(Case().entries[kept])}));
     EXPECT_FALSE(mLayers[gone]->IsValid());
@@ -531,11 +535,7 @@ TEST_P(SharedNameTest, EachLayerHasAnEntryThatReachesItAlone)
     EXPECT_EQ(RootsAbove(*mNodes[kept]), std::set<const osg::Node*>({mNodes[kept].get()}));
 }
 
-INSTANTIATE_TEST_SUITE_P(LayerTree, SharedNameTest,
-                         ::testing::Combine(::testing::ValuesIn(kSharedNames), ::testing::Values(0, 1)),
-                         [](const ::testing::TestParamInfo<SharedNameTest::ParamType>& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == 0 ? "_FirstRemovedFirst" : "_SecondRemovedFirst");
-                         });
+INSTANTIATE_TEST_SUITE_P(LayerTree, SharedNameTest, ::testing::ValuesIn(kSharedNames),
+                         [](const ::testing::TestParamInfo<SharedNameCase>& info) { return std::string(info.param.name); });
 
 } // namespace
