@@ -20,9 +20,9 @@
 #include <memory>
 #include <sstream>
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace {
 
 std::string TextOf(const fs::path& path)
 {
@@ -172,6 +172,34 @@ TEST(ObjSetDoor, OnlyRegularFilesInsideTheSetAreOpened)
         EXPECT_NE(fs::status(opened).type(), fs::file_type::fifo) << opened;
     for (const auto& pipe : pipes)
         EXPECT_FALSE(pipe->Opened());
+}
+
+// The door is where the set lies, not the text of its path: a set opened
+// through a symbolic link to its folder (a data disk linked into a home
+// folder, say) converts in full.
+TEST(ObjSetDoor, ASetOpenedThroughALinkToItsFolderConvertsInFull)
+{
+    testdata::TempFolder temp;
+    testdata::ObjTileSetOptions options;
+    options.folder = temp.path + "/disk/set";
+    options.tilesPerSide = 2;
+    options.trianglesPerTile = 8;
+    options.textureSize = 4;
+    testdata::ObjTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
+    fs::create_directory_symlink(options.folder, temp.path + "/linked");
+
+    ObjToS3MB converter;
+    converter.SetMetadataPath(NerqUnicodeString((temp.path + "/linked/" + options.metadataName).c_str()));
+    converter.SetOutputPath(NerqUnicodeString((temp.path + "/out").c_str()));
+    const ConversionResult result = converter.Run();
+    EXPECT_TRUE(result.ok) << ::testing::PrintToString(result.failures);
+    testdata::ContainerSummary summary;
+    ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/tile_0_0_0_tex.s3mb", summary, error)) << error;
+    ASSERT_EQ(summary.levels.size(), 1u);
+    EXPECT_EQ(summary.levels[0].patches.size(), 4u);
+    EXPECT_EQ(summary.textures.size(), 4u);
 }
 
 TEST(ObjSetDoor, AMetadataFileThatIsNoRegularFileIsRefusedUnopened)

@@ -20,9 +20,9 @@
 #include <functional>
 #include <memory>
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace {
 
 // Which of the set's files a pipe stands for: the second folder's root, which
 // the profile lists, and the third folder's finer tile, which its root links to.
