@@ -3,11 +3,12 @@
 // and textures that a symbolic link or "../" takes out of the set, stand among
 // good tiles; each fails by name, the rest is converted, the run is not called
 // a success, and the system's record of opened files shows none of them read.
+#include "ObjSetSupport.h"
+
 #include <s3m/ObjToS3MB.h>
 
 #include <testdata/AnsweredFifo.h>
 #include <testdata/ContainerSummary.h>
-#include <testdata/ObjTileSet.h>
 #include <testdata/OpenedFiles.h>
 #include <testdata/TempFolder.h>
 
@@ -118,14 +119,7 @@ TEST(ObjSetDoor, OnlyRegularFilesInsideTheSetAreOpened)
 {
     testdata::TempFolder temp;
     const DoorFolders at{fs::path(temp.path) / "in", fs::path(temp.path) / "outside", fs::path(temp.path)};
-    testdata::ObjTileSetOptions options;
-    options.folder = at.set.string();
-    options.tilesPerSide = 4;
-    options.trianglesPerTile = 8;
-    options.textureSize = 4;
-    testdata::ObjTileSet set;
-    std::string error;
-    ASSERT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
+    objset::WriteSet(at.set.string(), 4);
     fs::create_directories(at.outside);
 
     std::vector<std::unique_ptr<testdata::AnsweredFifo>> pipes;
@@ -138,10 +132,7 @@ TEST(ObjSetDoor, OnlyRegularFilesInsideTheSetAreOpened)
     ASSERT_TRUE(above.Watch(at.above.string()));
     ASSERT_TRUE(inside.Watch(at.set.string()));
 
-    ObjToS3MB converter;
-    converter.SetMetadataPath(NerqUnicodeString(set.metadataPath.c_str()));
-    converter.SetOutputPath(NerqUnicodeString((temp.path + "/out").c_str()));
-    const ConversionResult result = converter.Run();
+    const ConversionResult result = objset::Convert((at.set / "model.json").string(), temp.path + "/out");
 
     const auto hostile = std::count_if(std::begin(kDoorCases), std::end(kDoorCases),
                                        [](const DoorCase& c) { return c.reason != nullptr; });
@@ -158,6 +149,7 @@ TEST(ObjSetDoor, OnlyRegularFilesInsideTheSetAreOpened)
     }
     // Every other finest tile is converted into its parent.
     size_t finest = 0;
+    std::string error;
     for (const char* parent : {"tile_1_0_0_tex", "tile_1_2_0_tex", "tile_1_0_2_tex", "tile_1_2_2_tex"}) {
         testdata::ContainerSummary summary;
         ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/" + parent + ".s3mb", summary, error)) << error;
@@ -180,22 +172,13 @@ TEST(ObjSetDoor, OnlyRegularFilesInsideTheSetAreOpened)
 TEST(ObjSetDoor, ASetOpenedThroughALinkToItsFolderConvertsInFull)
 {
     testdata::TempFolder temp;
-    testdata::ObjTileSetOptions options;
-    options.folder = temp.path + "/disk/set";
-    options.tilesPerSide = 2;
-    options.trianglesPerTile = 8;
-    options.textureSize = 4;
-    testdata::ObjTileSet set;
-    std::string error;
-    ASSERT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
-    fs::create_directory_symlink(options.folder, temp.path + "/linked");
+    objset::WriteSet(temp.path + "/disk/set", 2);
+    fs::create_directory_symlink(temp.path + "/disk/set", temp.path + "/linked");
 
-    ObjToS3MB converter;
-    converter.SetMetadataPath(NerqUnicodeString((temp.path + "/linked/" + options.metadataName).c_str()));
-    converter.SetOutputPath(NerqUnicodeString((temp.path + "/out").c_str()));
-    const ConversionResult result = converter.Run();
+    const ConversionResult result = objset::Convert(temp.path + "/linked/model.json", temp.path + "/out");
     EXPECT_TRUE(result.ok) << ::testing::PrintToString(result.failures);
     testdata::ContainerSummary summary;
+    std::string error;
     ASSERT_TRUE(testdata::ReadContainerSummary(temp.path + "/out/tile_0_0_0_tex.s3mb", summary, error)) << error;
     ASSERT_EQ(summary.levels.size(), 1u);
     EXPECT_EQ(summary.levels[0].patches.size(), 4u);
@@ -210,10 +193,7 @@ TEST(ObjSetDoor, AMetadataFileThatIsNoRegularFileIsRefusedUnopened)
     ASSERT_TRUE(pipe.Made());
     for (const std::string& path : {metadata, temp.path + "/"}) {
         SCOPED_TRACE(path);
-        ObjToS3MB converter;
-        converter.SetMetadataPath(NerqUnicodeString(path.c_str()));
-        converter.SetOutputPath(NerqUnicodeString((temp.path + "/out").c_str()));
-        const ConversionResult result = converter.Run();
+        const ConversionResult result = objset::Convert(path, temp.path + "/out");
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(LinesNaming(result.failures, path + ": ", "the metadata file is no regular file"), 1)
             << ::testing::PrintToString(result.failures);
