@@ -14,7 +14,8 @@ namespace testdata {
 class AnsweredFifo
 {
 public:
-    // Replaces whatever stands at `path` with the pipe.
+    // Replaces whatever stands at `path` with the pipe, which must stay there
+    // while the object lives: its destructor opens it to release the writer.
     explicit AnsweredFifo(const std::string& path);
     ~AnsweredFifo();
     AnsweredFifo(const AnsweredFifo&) = delete;
