@@ -33,8 +33,10 @@ fs::path EntryIgnoringCase(const fs::path& folder, const std::string& name)
 
 fs::path FindLinkedFile(const fs::path& base, const fs::path& linked)
 {
+    // Whatever stands there, a named pipe say, is what the link names: the
+    // reader refuses it by name rather than the link vanishing unnoticed.
     std::error_code error;
-    if (fs::is_regular_file(linked, error))
+    if (fs::exists(linked, error))
         return linked;
     const fs::path below = linked.lexically_relative(base);
     if (below.empty() || *below.begin() == "..")

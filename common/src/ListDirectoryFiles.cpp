@@ -24,8 +24,12 @@ void ListDirectoryFiles(NerqArray<NerqUnicodeString>& output, NerqUnicodeString 
         nameFilters.append(ToQString(filters[i]));
 
     // Sorted: the converters take the first .osgb of a tile folder as its
-    // root tile, which is only right when the listing is ordered.
-    const QFileInfoList entries = QDir(ToQString(folder)).entryInfoList(nameFilters, QDir::Files, QDir::Name);
+    // root tile, which is only right when the listing is ordered. Named
+    // pipes, devices and broken links are listed too: a tile left out of the
+    // listing would be left out without a word, while the readers refuse
+    // such a file by name without opening it.
+    const QFileInfoList entries =
+        QDir(ToQString(folder)).entryInfoList(nameFilters, QDir::Files | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const NerqUnicodeString name(entry.fileName().toStdU16String());
         output.Add(fullPaths ? folder + name : name);

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace {
@@ -111,6 +114,20 @@ TEST_F(ListDirectoryFilesTest, PlainMatchingFilesSortedByName)
     ListDirectoryFiles(out, m_folder, Filters({u"*.osgb"}), false);
     EXPECT_EQ(Names(out), (std::vector<std::u16string>{u"Tile_+000_+000.osgb", u"Tile_+000_+000_L15_0.osgb",
                                                         u"a.osgb", u"b.OSGB", u"瓦片.osgb"}));
+}
+
+// A tile that the listing left out would be left out without a word; the
+// readers refuse these by name instead, unopened.
+TEST_F(ListDirectoryFilesTest, PipesAndBrokenLinksAreListedWithThePlainFiles)
+{
+    const std::string folder = m_folder.ToStd();
+    ASSERT_EQ(mkfifo((folder + "pipe.osgb").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((folder + "nowhere").c_str(), (folder + "gone.osgb").c_str()), 0);
+    NerqArray<NerqUnicodeString> out;
+    ListDirectoryFiles(out, m_folder, Filters({u"*.osgb"}), false);
+    EXPECT_EQ(Names(out), (std::vector<std::u16string>{u"Tile_+000_+000.osgb", u"Tile_+000_+000_L15_0.osgb",
+                                                        u"a.osgb", u"b.OSGB", u"gone.osgb", u"pipe.osgb",
+                                                        u"瓦片.osgb"}));
 }
 
 TEST_F(ListDirectoryFilesTest, FiltersAndEmptyFilterList)

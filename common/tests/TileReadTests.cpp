@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -81,6 +83,7 @@ TEST(FindLinkedFileTest, FollowsALinkToTheFileAsWritten)
                              "Data/Tile_1/twin.osgb", "Data/Tile_1/TWIN.osgb"})
         std::ofstream(base / file) << "tile";
     std::ofstream(fs::path(temp.path().toStdString()) / "outside.osgb") << "tile";
+    ASSERT_EQ(mkfifo((base / "Data/Tile_1/pipe.osgb").c_str(), 0600), 0);
 
     const std::pair<const char*, const char*> cases[] = {
         {"Data/Tile_1/Tile_1_L17_0.osgb", "Data/Tile_1/Tile_1_L17_0.osgb"},
@@ -90,6 +93,8 @@ TEST(FindLinkedFileTest, FollowsALinkToTheFileAsWritten)
         {"Data/Tile_1/twin.osgb", "Data/Tile_1/twin.osgb"},
         {"Data/Tile_1/Twin.osgb", "Data/Tile_1/TWIN.osgb"},
         {"Data/Tile_1/Tile_1_L17_1.osgb", nullptr},
+        // What stands there, for the reader to refuse by name.
+        {"Data/Tile_1/pipe.osgb", "Data/Tile_1/pipe.osgb"},
         {"Data/Tile_1/children", nullptr},
         // Letter case is searched for below the base only.
         {"../OUTSIDE.osgb", nullptr},

@@ -63,6 +63,12 @@ B3DMReadResult ReadFile(S3MBTool& tool, const NerqUnicodeString& b3dmPath, const
                         KxModelNode& node, const NerqUnicodeString& outputFileName, bool ownContent, int version)
 {
     B3DMReadResult result;
+    // A named pipe would block the read until some writer came.
+    if (KxFile::IsExist(b3dmPath) && !KxFile::IsRegularFile(b3dmPath)) {
+        result.report.error(KxFile::GetName(b3dmPath).ToStd() + ": is no regular file");
+        Log(result);
+        return result;
+    }
     std::ifstream in(b3dmPath.ToStd(), std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     // A b3dm states its length in 32 bits; anything longer is not one.

@@ -340,6 +340,11 @@ bool ReadImageUri(const rapidjson::Value& image, const NerqUnicodeString& folder
         why = "names a file outside the b3dm's folder (" + *uri + ")";
         return false;
     }
+    // A named pipe would block the read until some writer came.
+    if (KxFile::IsExist(path) && !KxFile::IsRegularFile(path)) {
+        why = "names a file that is no regular file (" + *uri + ")";
+        return false;
+    }
     std::ifstream in(path.ToStd(), std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in || bytes.empty()) {

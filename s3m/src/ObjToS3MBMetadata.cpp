@@ -2,6 +2,7 @@
 #include <s3m/ObjToS3MB.h>
 
 #include <common/IntegerLog2.h>
+#include <stream/KxFile.h>
 #include <toolkit/KxLogFile.h>
 
 #include <rapidjson/document.h>
@@ -54,6 +55,8 @@ bool ObjToS3MB::ReadMetadata()
         mResult.AddProblem(path + ": " + why);
         return false;
     };
+    if (KxFile::IsExist(mMetadataPath) && !KxFile::IsRegularFile(mMetadataPath))
+        return refuse("the metadata file is no regular file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return refuse("the metadata file cannot be read");

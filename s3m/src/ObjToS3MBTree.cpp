@@ -3,6 +3,7 @@
 #include <s3m/S3MBThread.h>
 
 #include <common/ConversionProgress.h>
+#include <common/TileOfSet.h>
 #include <fileparser/KxFileParser.h>
 #include <math/KxBoundingSphere.h>
 #include <model/KxModelNode.h>
@@ -93,10 +94,17 @@ bool ObjToS3MB::AddTilePatch(const NerqUnicodeString& tileName, KxModelNode& out
                              const KxPrjCoordSys* coordSys, float& distance, std::uint32_t nodeLevel,
                              const NerqUnicodeString& ownName, const ObjTileNode* linked)
 {
-    const NerqUnicodeString path = KxFile::GetAbsolutePath(KxFile::GetDir(mMetadataPath), tileName);
+    const NerqUnicodeString setFolder = KxFile::GetDir(mMetadataPath);
+    const NerqUnicodeString path = KxFile::GetAbsolutePath(setFolder, tileName);
+    if (!LiesInsideTileSet(setFolder, path)) {
+        mResult.AddFailure(OutsideTileSetFailure(path.ToStd()));
+        return false;
+    }
     KxModelImportParams params;
     params.SetFilePathName(path);
     params.SetImportMode(0);
+    // What a tile names is read from its set's folder alone.
+    params.SetSetFolder(setFolder);
     ParserPtr parser = MakeParser(params.GetFileType());
     if (!parser) {
         mResult.AddFailure(path.ToStd() + ": not a model file");

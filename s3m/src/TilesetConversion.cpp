@@ -257,6 +257,11 @@ private:
     // failed) when the file cannot be read or holds no points.
     KxRenderOperationGeometry* ReadPoints(const GLTFTreeNode* tile, const KxMatrix4d& chain)
     {
+        // A named pipe would block the read until some writer came.
+        if (KxFile::IsExist(tile->name) && !KxFile::IsRegularFile(tile->name)) {
+            mTool.mResult.AddFailure(KxFile::GetName(tile->name).ToStd() + ": is no regular file");
+            return nullptr;
+        }
         std::ifstream in(tile->name.ToStd(), std::ios::binary);
         std::vector<unsigned char> bytes;
         if (in)

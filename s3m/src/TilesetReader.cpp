@@ -82,6 +82,9 @@ public:
             return Refuse(name + ": tilesets nested deeper than " + std::to_string(kMaxTilesetDepth) + " levels");
         if (mOpen.count(path) != 0)
             return Refuse(name + ": names itself through its nested tilesets (a cycle)");
+        // A named pipe would block the read until some writer came.
+        if (KxFile::IsExist(path) && !KxFile::IsRegularFile(path))
+            return Refuse(name + ": is no regular file");
         std::string bytes;
         if (!ReadWholeFile(path, bytes))
             return Refuse(name + ": cannot be read");

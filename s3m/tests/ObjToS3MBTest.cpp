@@ -1,5 +1,6 @@
 // The Altizure OBJ road: its metadata, the quadtree of S3MB tiles with their
 // links, where the vertices land, and the profile.
+#include "ObjSetSupport.h"
 #include "S3MTestSupport.h"
 
 #include <s3m/ObjToS3MB.h>
@@ -99,26 +100,8 @@ TEST(ObjMetadata, ReadsWhatItCanUseAndRefusesTheRestWithAReason)
     }
 }
 
-testdata::ObjTileSet WriteSet(const std::string& folder, int tilesPerSide)
-{
-    testdata::ObjTileSetOptions options;
-    options.folder = folder;
-    options.tilesPerSide = tilesPerSide;
-    options.trianglesPerTile = 8;
-    options.textureSize = 4;
-    testdata::ObjTileSet set;
-    std::string error;
-    EXPECT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
-    return set;
-}
-
-ConversionResult Convert(const std::string& metadata, const std::string& output)
-{
-    ObjToS3MB converter;
-    converter.SetMetadataPath(NerqUnicodeString(metadata.c_str()));
-    converter.SetOutputPath(NerqUnicodeString(output.c_str()));
-    return converter.Run();
-}
+using objset::Convert;
+using objset::WriteSet;
 
 std::set<std::string> FilesIn(const std::string& folder)
 {

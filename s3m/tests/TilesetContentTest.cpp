@@ -11,6 +11,7 @@
 
 #include <fileparser/KxImageOperator.h>
 #include <stream/KxFile.h>
+#include <testdata/AnsweredFifo.h>
 #include <testdata/ContainerSummary.h>
 #include <testdata/LinkCheck.h>
 
@@ -423,7 +424,11 @@ TEST_F(TilesetContentTest, ImagesNamedByUriAreReadFromDataAndBesideTheTile)
         {"file.b3dm", "tex/wall.png", true},
         {"escaped.b3dm", "tex%2Fwall.png", true},
         {"outside.b3dm", "../outside.png", false},
+        {"pipe.b3dm", "tex/pipe.png", false},
     };
+    // Opening a named pipe would wait for a writer: it is left out unopened.
+    const testdata::AnsweredFifo pipe(In("tex/pipe.png"));
+    ASSERT_TRUE(pipe.Made());
     std::vector<std::string> tiles;
     for (const auto& c : cases) {
         WriteFile(In(c.file), textured(c.uri));
@@ -431,7 +436,8 @@ TEST_F(TilesetContentTest, ImagesNamedByUriAreReadFromDataAndBesideTheTile)
     }
     const ConversionResult r = Convert(Tileset(Tile("", Children(tiles))));
     ASSERT_TRUE(r.ok) << Lines(r);
-    ExpectLinked(r, 4);
+    ExpectLinked(r, 5);
+    EXPECT_FALSE(pipe.Opened());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         testdata::ContainerSummary summary;

@@ -8,6 +8,7 @@
 #include <s3m/S3MBTool.h>
 #include <s3m/TilesetProfiles.h>
 
+#include <testdata/AnsweredFifo.h>
 #include <testdata/ContainerSummary.h>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,32 @@ TEST_F(TilesetConversionTest, MissingAndForeignContentIsCountedAndNamed)
     EXPECT_NE(Lines(r).find("gone.b3dm"), std::string::npos);
     EXPECT_NE(Lines(r).find("old.b3dm"), std::string::npos);
     EXPECT_EQ(CheckLinks(r.profilePath).size(), 1u);
+}
+
+// Content that is no regular file among good tiles: named pipes, whose opening
+// would wait for a writer for ever, and a folder. Each is named and never
+// opened; the good tiles are converted.
+TEST_F(TilesetConversionTest, ContentThatIsNoRegularFileIsNamedUnopened)
+{
+    WriteFile(In("ok.b3dm"), tilesetfixture::TriangleB3dm());
+    WriteFile(In("points.pnts"), tilesetfixture::LinePnts(3));
+    std::filesystem::create_directories(In("folder.b3dm"));
+    const testdata::AnsweredFifo pipes[] = {testdata::AnsweredFifo(In("pipe.b3dm")),
+                                            testdata::AnsweredFifo(In("pipe.pnts")),
+                                            testdata::AnsweredFifo(In("pipe.json"))};
+    const ConversionResult r = Convert(Tileset(Tile("", Children({Tile("ok.b3dm"), Tile("pipe.b3dm"), Tile("points.pnts"),
+                                                                  Tile("pipe.pnts"), Tile("pipe.json"),
+                                                                  Tile("folder.b3dm")}))));
+    EXPECT_FALSE(r.ok);
+    for (const char* name : {"pipe.b3dm: is no regular file", "pipe.pnts: is no regular file",
+                             "pipe.json: is no regular file", "folder.b3dm: is no regular file"})
+        EXPECT_NE(Lines(r).find(name), std::string::npos) << name << "\n" << Lines(r);
+    EXPECT_EQ(ReadModel(Out("ok.s3mb")).positions.size(), 3u);
+    EXPECT_EQ(ReadModel(Out("points.s3mb")).positions.size(), 3u);
+    for (const testdata::AnsweredFifo& pipe : pipes) {
+        EXPECT_TRUE(pipe.Made());
+        EXPECT_FALSE(pipe.Opened());
+    }
 }
 
 TEST_F(TilesetConversionTest, PointsOfATileAndItsChildren)

@@ -3,6 +3,7 @@
 #include "ObjTileReader.h"
 
 #include <model/KxModelNode.h>
+#include <stream/KxFile.h>
 #include <toolkit/KxLogFile.h>
 
 #include <filesystem>
@@ -22,12 +23,15 @@ bool KxOBJFileParser::Open(const KxModelImportParams& params)
 {
     Close();
     const std::string path = params.GetFilePathName().ToStd();
+    // Opening a named pipe would wait for a writer for ever.
+    if (KxFile::IsExist(params.GetFilePathName()) && !KxFile::IsRegularFile(params.GetFilePathName()))
+        return Refuse(path + ": is no regular file");
     const std::filesystem::path file = std::filesystem::u8path(path);
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
         return Refuse(path + ": cannot be read");
     const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    ObjTileFolderFiles files(path);
+    ObjTileFolderFiles files(path, params.GetSetFolder().ToStd());
     auto node = std::make_unique<KxModelNode>();
     std::string error;
     if (!ReadObjTile(text.data(), text.size(), file.filename().u8string(), files, *node, error))

@@ -2,6 +2,7 @@
 #include <fileparser/KxOsgSceneReader.h>
 
 #include <fileparser/KxFileParser.h>
+#include <stream/KxFile.h>
 
 #include "OsgImagePassThrough.h"
 #include "OsgbCompressors.h"
@@ -182,9 +183,10 @@ osg::ref_ptr<osg::Node> KxReadOsgScene(const std::string& path, const osgDB::Opt
         error = "not an OSGB tile: " + path;
         return nullptr;
     }
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ignored)) {
-        error = "file not found: " + path;
+    // A named pipe would block the open until some writer came.
+    const NerqUnicodeString tile = NerqUnicodeString().FromStd(path);
+    if (!KxFile::IsRegularFile(tile)) {
+        error = KxFile::IsExist(tile) ? "cannot read " + path + ": the file is no regular file" : "file not found: " + path;
         return nullptr;
     }
     KxOsgbFileBuffer buffer;

@@ -4,6 +4,7 @@
 #include "RenderOperationModel.h"
 
 #include <model/KxModelNode.h>
+#include <stream/KxFile.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,10 @@ bool WriteWholeFile(const NerqUnicodeString& path, const std::vector<unsigned ch
 bool KxS3MBFileParser::Open(const KxModelImportParams& params)
 {
     Close();
+    // A named pipe would block the read until some writer came.
+    if (KxFile::IsExist(params.GetFilePathName()) && !KxFile::IsRegularFile(params.GetFilePathName()))
+        return Fail(NerqUnicodeString().FromStd("cannot read " + params.GetFilePathName().ToStd() +
+                                                ": the file is no regular file"));
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(params.GetFilePathName(), bytes))
         return Fail(NerqUnicodeString("cannot read ") += params.GetFilePathName());

@@ -4,6 +4,7 @@
 
 #include <base/KxColorValue3D.h>
 #include <fileparser/KxImageOperator.h>
+#include <stream/KxFile.h>
 
 #include <tiny_obj_loader.h>
 
@@ -471,25 +472,36 @@ std::string ResolveObjTileName(const std::string& tileFolder, const std::string&
     return full.u8string();
 }
 
-ObjTileFolderFiles::ObjTileFolderFiles(const std::string& tilePath)
+ObjTileFolderFiles::ObjTileFolderFiles(const std::string& tilePath, const std::string& setFolder)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::absolute(fs::u8path(tilePath)).lexically_normal().parent_path();
     m_strFolder = folder.u8string();
-    m_strRoot = (folder.has_parent_path() ? folder.parent_path() : folder).u8string();
+    if (!setFolder.empty())
+        m_strRoot = fs::absolute(fs::u8path(setFolder)).lexically_normal().u8string();
+    else
+        m_strRoot = (folder.has_parent_path() ? folder.parent_path() : folder).u8string();
 }
 
 bool ObjTileFolderFiles::Read(const std::string& name, std::vector<unsigned char>& bytes, std::string& error)
 {
+    // The name is folded as Windows writers mean it ("tex/../a.jpg" is a.jpg
+    // even without a folder tex); the folded path is opened, and where it
+    // leads after symbolic links must lie inside the set too.
     const std::string path = ResolveObjTileName(m_strFolder, m_strRoot, name);
-    if (path.empty()) {
-        error = "\"" + name + "\" lies outside the tile set's folders " + m_strRoot;
+    const NerqUnicodeString opened = NerqUnicodeString().FromStd(path);
+    NerqUnicodeString resolved;
+    if (path.empty() || !KxFile::ResolveInFolder(NerqUnicodeString().FromStd(m_strRoot), opened, resolved)) {
+        error = "\"" + name + "\" lies outside the tile set's folder " + m_strRoot;
         return false;
     }
-    std::error_code code;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(std::filesystem::u8path(path), code))
-        file.open(std::filesystem::u8path(path), std::ios::binary);
+    // A named pipe would block the read until some writer came; a device or a
+    // folder is no file of the tile.
+    if (!KxFile::IsRegularFile(opened)) {
+        error = path + (KxFile::IsExist(opened) ? " is no regular file" : " cannot be read");
+        return false;
+    }
+    std::ifstream file(std::filesystem::u8path(opened.ToStd()), std::ios::binary);
     if (!file.is_open()) {
         error = path + " cannot be read";
         return false;

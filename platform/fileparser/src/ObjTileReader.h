@@ -23,12 +23,13 @@ public:
 // lies outside root (a folder).
 std::string ResolveObjTileName(const std::string& tileFolder, const std::string& root, std::string name);
 
-// Files of a tile on disk: beside the tile, below its folder, or below the
-// folder above it, where Altizure exports keep texture folders shared by the
-// tiles; nothing else.
+// Files of a tile on disk: regular files inside the tile set's folder by the
+// path the system opens, after ".." and symbolic links; nothing else is
+// opened. Without a set folder the set is the folder above the tile's, where
+// Altizure exports keep texture folders shared by the tiles.
 class ObjTileFolderFiles : public ObjTileFiles {
 public:
-    explicit ObjTileFolderFiles(const std::string& tilePath);
+    ObjTileFolderFiles(const std::string& tilePath, const std::string& setFolder);
     bool Read(const std::string& name, std::vector<unsigned char>& bytes, std::string& error) override;
 
 private:

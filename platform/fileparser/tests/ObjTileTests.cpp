@@ -301,6 +301,9 @@ struct TileFolder {
         for (const std::string& path : {tiles + "/red.png", temp.path + "/set/shared/red.png", temp.path + "/red.png"})
             Write(path, std::string(png.begin(), png.end()));
         Write(tiles + "/text.png", "not an image");
+        Write(temp.path + "/away.mtl", "newmtl m\n");
+        std::filesystem::create_symlink(temp.path + "/red.png", tiles + "/away.png");
+        std::filesystem::create_symlink(temp.path + "/away.mtl", tiles + "/away.mtl");
     }
 
     static void Write(const std::string& path, const std::string& text)
@@ -396,7 +399,13 @@ TEST(ObjTile, DamagedTilesAreRefusedWithAReason)
         {"a texture that is no image", textured + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd text.png\n",
          "\"text.png\" is no image"},
         {"a texture outside the tile set", textured + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd ../../red.png\n",
-         "\"../../red.png\" lies outside the tile set's folders"},
+         "\"../../red.png\" lies outside the tile set's folder"},
+        {"a texture linking out of the tile set", textured + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd away.png\n",
+         "\"away.png\" lies outside the tile set's folder"},
+        {"a .mtl linking out of the tile set", "mtllib away.mtl\n" + std::string(kSquare) + "f 1 2 3\n", "",
+         "\"away.mtl\" lies outside the tile set's folder"},
+        {"a texture that is a folder", textured + "f 1/1 2/2 3/3\n", "newmtl m\nmap_Kd ../shared\n",
+         "shared is no regular file"},
         {"a texture in a sibling of the tile set", textured + "f 1/1 2/2 3/3\n",
          "newmtl m\nmap_Kd ../../set2/red.png\n", "lies outside"},
         {"a .mtl outside the tile set", "mtllib ../../x.mtl\n" + std::string(kSquare) + "f 1 2 3\n", "",
