@@ -1,6 +1,7 @@
 // Test helpers of the S3M conversion: independent geodesy (PROJ and the
-// east-north-up frame worked out by hand), the model vertices of a container
-// read by the tools' own reader, and the vertices of a scene-graph file.
+// east-north-up frame of the ellipsoid worked out by hand), the model
+// vertices of a container read by the tools' own reader, and the vertices of
+// a scene-graph file.
 #pragma once
 
 #include <testdata/ContainerSummary.h>
@@ -43,20 +44,57 @@ inline std::vector<Geo> ProjInverse(const char* crs, const std::vector<std::arra
     return out;
 }
 
-// A point of the east-north-up frame at `at` (on the sphere, Y the polar
-// axis) as longitude, latitude and height above the sphere.
+// Longitude, latitude and ellipsoidal height to Earth-centred coordinates on
+// WGS84 and back (EPSG:4979 to EPSG:4978), through PROJ; made once, as tests
+// take thousands of vertices through it.
+class ProjEarthCentred
+{
+public:
+    static const ProjEarthCentred& Get()
+    {
+        static const ProjEarthCentred instance;
+        return instance;
+    }
+    std::array<double, 3> Forward(const std::array<double, 3>& p) const { return Trans(PJ_FWD, p); }
+    std::array<double, 3> Inverse(const std::array<double, 3>& p) const { return Trans(PJ_INV, p); }
+
+private:
+    ProjEarthCentred()
+        : mContext(proj_context_create()), mRaw(proj_create_crs_to_crs(mContext, "EPSG:4979", "EPSG:4978", nullptr)),
+          mTransform(proj_normalize_for_visualization(mContext, mRaw))
+    {
+    }
+    ~ProjEarthCentred()
+    {
+        proj_destroy(mTransform);
+        proj_destroy(mRaw);
+        proj_context_destroy(mContext);
+    }
+    std::array<double, 3> Trans(PJ_DIRECTION direction, const std::array<double, 3>& p) const
+    {
+        const PJ_COORD out = proj_trans(mTransform, direction, proj_coord(p[0], p[1], p[2], 0));
+        return {out.xyz.x, out.xyz.y, out.xyz.z};
+    }
+    PJ_CONTEXT* mContext;
+    PJ* mRaw;
+    PJ* mTransform;
+};
+
+// A point of a cache's local frame at `at` (east-north-up metres of the WGS84
+// ellipsoid) as longitude, latitude and height above the ellipsoid: `at` made
+// Earth-centred by PROJ (EPSG:4978), east, north and up there worked out by
+// hand, the sum taken back by PROJ.
 inline Geo FromLocalFrame(const Geo& at, double x, double y, double z)
 {
-    const double lon = at.lon * kDegree, lat = at.lat * kDegree, r = kRadius + at.height;
-    const double up[3] = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
-    const double east[3] = {std::cos(lon), 0, -std::sin(lon)};
-    const double north[3] = {up[1] * east[2] - up[2] * east[1], up[2] * east[0] - up[0] * east[2],
-                             up[0] * east[1] - up[1] * east[0]};
-    double p[3];
+    const double lon = at.lon * kDegree, lat = at.lat * kDegree;
+    const double east[3] = {-std::sin(lon), std::cos(lon), 0};
+    const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+    const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+    std::array<double, 3> p = ProjEarthCentred::Get().Forward({at.lon, at.lat, at.height});
     for (int k = 0; k < 3; ++k)
-        p[k] = r * up[k] + x * east[k] + y * north[k] + z * up[k];
-    const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    return {std::atan2(p[0], p[2]) / kDegree, std::asin(p[1] / length) / kDegree, length - kRadius};
+        p[k] += x * east[k] + y * north[k] + z * up[k];
+    const std::array<double, 3> g = ProjEarthCentred::Get().Inverse(p);
+    return {g[0], g[1], g[2]};
 }
 
 // Metres between two nearby geographic points on the sphere.

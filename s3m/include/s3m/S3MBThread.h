@@ -94,8 +94,9 @@ public:
                      const NerqUnicodeString& boxKey);
 
     // Re-projects the node's geometry from the projected system into the
-    // local east-north-up frame at `position` (longitude and latitude, or a
-    // projected point that the system turns into them): every geode's
+    // east-north-up frame of the WGS84 ellipsoid at `position` (longitude and
+    // latitude, or a projected point that the system turns into them), the
+    // frame of every cache this program writes: every geode's
     // position is folded into its vertices and becomes the identity. A
     // skeleton that geodes share is copied first, so that each is moved once.
     // False when a point lies outside the system's domain.
