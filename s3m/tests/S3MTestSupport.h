@@ -130,8 +130,10 @@ inline std::vector<std::array<double, 3>> ModelVertices(const testdata::Containe
     return out;
 }
 
-// Every vertex of a scene-graph file with its transforms applied.
-inline std::vector<std::array<double, 3>> SceneVertices(const std::string& path)
+// Every vertex of a scene-graph file with its transforms applied, read with
+// the reader options given.
+inline std::vector<std::array<double, 3>> SceneVertices(const std::string& path,
+                                                        const osgDB::Options* options = nullptr)
 {
     struct Collect : osg::NodeVisitor
     {
@@ -147,7 +149,7 @@ inline std::vector<std::array<double, 3>> SceneVertices(const std::string& path)
         }
         std::vector<std::array<double, 3>> points;
     } collect;
-    osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path);
+    osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path, options);
     if (scene)
         scene->accept(collect);
     return collect.points;

@@ -1,0 +1,173 @@
+// Caches made from projected tile sets stand in east-north-up metres of the
+// WGS84 ellipsoid at their position, as every reader of a cache takes them:
+// an OSGB set in a transverse Mercator grid at 22.5° N and an Altizure OBJ
+// set in UTM zone 50, each reaching 1 to 2 km from its position, go to S3MB
+// and on to 3D Tiles on the ellipsoid, and every vertex lands within a
+// centimetre of where PROJ puts its source, Earth-centred. The cache's
+// geographic bounds and the tileset's root volume hold every vertex.
+#include "PlacedVertices.h"
+#include "S3MTestSupport.h"
+
+#include <s3m/ObjToS3MB.h>
+#include <s3m/S3MBTool.h>
+#include <tiles3d/ExportDrivers.h>
+
+#include <cache/KxS3MBSCP.h>
+
+#include <testdata/ObjTileSet.h>
+#include <testdata/OsgbTileSet.h>
+#include <testdata/TempFolder.h>
+
+#include <osgDB/Options>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using columnmatrix::Identity;
+using columnmatrix::Point;
+using placedvertices::FarthestFromNearest;
+using placedvertices::PlacedContent;
+
+// A tile set converted to S3MB: the profile written, and every vertex of the
+// source in its projected system (easting, northing, height).
+struct ConvertedSet
+{
+    ConversionResult cache;
+    std::vector<Point> source;
+};
+
+void AddMoved(const std::vector<Point>& points, const double by[3], std::vector<Point>& out)
+{
+    for (const Point& p : points)
+        out.push_back({p[0] + by[0], p[1] + by[1], p[2] + by[2]});
+}
+
+// CGCS2000's Gauss-Kruger zone at 114° E (transverse Mercator), 62 km west
+// of its meridian at 22.5° N: four folders of 700 m, the farthest corner
+// 2 km from the position; the finest files page to files never written.
+ConvertedSet OsgbInTransverseMercator(const std::string& folder)
+{
+    testdata::OsgbTileSetOptions options = placedvertices::ProjectedSetOptions(folder + "/osgb", 4);
+    options.depth = 1;
+    options.tileSize = 700.0;
+    options.position[1] = 2489000.0;
+    testdata::OsgbTileSet set;
+    std::string error;
+    EXPECT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ConvertedSet converted;
+    for (const std::string& file : set.files)
+        AddMoved(s3mtest::SceneVertices(file), options.position, converted.source);
+    S3MBTool tool;
+    converted.cache = tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
+                                             NerqUnicodeString((folder + "/s3mb").c_str()));
+    return converted;
+}
+
+// UTM zone 50 N at 39.7° N: four by four finest tiles of 350 m.
+ConvertedSet ObjInUtmZone(const std::string& folder)
+{
+    testdata::ObjTileSetOptions options;
+    options.folder = folder + "/obj";
+    options.tilesPerSide = 4;
+    options.trianglesPerTile = 8;
+    options.tileSize = 350.0;
+    options.textureSize = 4;
+    testdata::ObjTileSet set;
+    std::string error;
+    EXPECT_TRUE(testdata::WriteObjTileSet(options, set, error)) << error;
+    ConvertedSet converted;
+    // The scene-graph library's reader, not ours; without its turn of Y up to Z up.
+    const osg::ref_ptr<osgDB::Options> asStored = new osgDB::Options("noRotation");
+    for (const std::string& tile : set.tiles)
+        AddMoved(s3mtest::SceneVertices(tile, asStored.get()), options.origin, converted.source);
+    ObjToS3MB converter;
+    converter.SetMetadataPath(NerqUnicodeString(set.metadataPath.c_str()));
+    converter.SetOutputPath(NerqUnicodeString((folder + "/s3mb").c_str()));
+    converted.cache = converter.Run();
+    return converted;
+}
+
+struct Road
+{
+    const char* name;
+    ConvertedSet (*convert)(const std::string& folder);
+    const char* crs;
+};
+
+std::string FirstFailure(const ConversionResult& result)
+{
+    return result.failures.empty() ? std::string() : result.failures.front();
+}
+
+TEST(ProjectedFrame, EveryVertexLandsWherePROJPutsItsSource)
+{
+    const placedvertices::ExportOnTheEllipsoid ellipsoid;
+    const Road roads[] = {
+        {"OSGB in a transverse Mercator grid", &OsgbInTransverseMercator, "EPSG:4547"},
+        {"OBJ in UTM zone 50", &ObjInUtmZone, "EPSG:32650"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        testdata::TempFolder temp;
+        const ConvertedSet set = road.convert(temp.path);
+        ASSERT_TRUE(set.cache.ok) << FirstFailure(set.cache);
+        ASSERT_FALSE(set.source.empty());
+
+        KxS3MBSCP profile;
+        ASSERT_TRUE(profile.LoadFromFile(NerqUnicodeString(set.cache.profilePath.c_str())));
+        const NerqPoint3D position = profile.GetPosition();
+        const Point centre = s3mtest::ProjEarthCentred::Get().Forward({position.x, position.y, position.z});
+        const std::vector<Point> expected = placedvertices::ProjectedToEarthCentred(set.source, road.crs);
+        double reach = 0;
+        for (const Point& p : expected)
+            reach = std::max(reach, std::hypot(p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]));
+        EXPECT_GT(reach, 1000.0) << "the set reaches far enough for a wrong frame to show";
+        EXPECT_LT(reach, 2100.0);
+
+        const std::string output = temp.path + "/tiles";
+        const ConversionResult tiles = ConvertS3MBTo3DTiles(NerqUnicodeString(set.cache.profilePath.c_str()),
+                                                            NerqUnicodeString(output.c_str()));
+        ASSERT_TRUE(tiles.ok) << FirstFailure(tiles);
+        std::vector<PlacedContent> contents;
+        placedvertices::CollectTileset(output + "/tileset.json", Identity(), contents);
+        ASSERT_FALSE(contents.empty());
+        std::vector<Point> got;
+        for (const PlacedContent& content : contents) {
+            const std::vector<Point> placed = placedvertices::EarthCentredVertices(content);
+            got.insert(got.end(), placed.begin(), placed.end());
+        }
+        ASSERT_FALSE(got.empty());
+        EXPECT_LT(FarthestFromNearest(got, expected), 0.01) << "a vertex lands away from every source vertex";
+        EXPECT_LT(FarthestFromNearest(expected, got), 0.01) << "a source vertex is missing";
+
+        rapidjson::Document tileset;
+        tileset.Parse(ReadBytes(output + "/tileset.json").c_str());
+        ASSERT_TRUE(tileset.IsObject());
+        const rapidjson::Value& root = tileset["root"];
+        const rapidjson::Value& sphere = root["boundingVolume"]["sphere"];
+        const Point rootCentre = columnmatrix::Apply(placedvertices::ReadMatrix(root, "transform"),
+                                                     {sphere[0].GetDouble(), sphere[1].GetDouble(), sphere[2].GetDouble()});
+        for (const Point& p : got)
+            ASSERT_LE(std::hypot(p[0] - rootCentre[0], p[1] - rootCentre[1], p[2] - rootCentre[2]),
+                      sphere[3].GetDouble() + 0.01)
+                << "a vertex outside the root's volume";
+
+        const std::optional<NerqRect2D> bounds = profile.GetGeoBounds();
+        ASSERT_TRUE(bounds);
+        const double slack = 1e-7; // about a centimetre
+        for (const s3mtest::Geo& g : s3mtest::ProjInverse(road.crs, set.source)) {
+            EXPECT_GE(g.lon, bounds->left - slack);
+            EXPECT_LE(g.lon, bounds->right + slack);
+            EXPECT_GE(g.lat, bounds->bottom - slack);
+            EXPECT_LE(g.lat, bounds->top + slack);
+        }
+    }
+}
+
+} // namespace
