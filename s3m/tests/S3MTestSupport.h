@@ -81,10 +81,9 @@ private:
 };
 
 // A point of a cache's local frame at `at` (east-north-up metres of the WGS84
-// ellipsoid) as longitude, latitude and height above the ellipsoid: `at` made
-// Earth-centred by PROJ (EPSG:4978), east, north and up there worked out by
-// hand, the sum taken back by PROJ.
-inline Geo FromLocalFrame(const Geo& at, double x, double y, double z)
+// ellipsoid), Earth-centred: `at` made Earth-centred by PROJ (EPSG:4978),
+// east, north and up there worked out by hand.
+inline std::array<double, 3> LocalFrameToEarthCentred(const Geo& at, double x, double y, double z)
 {
     const double lon = at.lon * kDegree, lat = at.lat * kDegree;
     const double east[3] = {-std::sin(lon), std::cos(lon), 0};
@@ -93,7 +92,14 @@ inline Geo FromLocalFrame(const Geo& at, double x, double y, double z)
     std::array<double, 3> p = ProjEarthCentred::Get().Forward({at.lon, at.lat, at.height});
     for (int k = 0; k < 3; ++k)
         p[k] += x * east[k] + y * north[k] + z * up[k];
-    const std::array<double, 3> g = ProjEarthCentred::Get().Inverse(p);
+    return p;
+}
+
+// The same point as longitude, latitude and height above the ellipsoid, taken
+// back by PROJ.
+inline Geo FromLocalFrame(const Geo& at, double x, double y, double z)
+{
+    const std::array<double, 3> g = ProjEarthCentred::Get().Inverse(LocalFrameToEarthCentred(at, x, y, z));
     return {g[0], g[1], g[2]};
 }
 

@@ -3,8 +3,10 @@
 // an OSGB set in a transverse Mercator grid at 22.5° N and an Altizure OBJ
 // set in UTM zone 50, each reaching 1 to 2 km from its position, go to S3MB
 // and on to 3D Tiles on the ellipsoid, and every vertex lands within a
-// centimetre of where PROJ puts its source, Earth-centred. The cache's
-// geographic bounds and the tileset's root volume hold every vertex.
+// centimetre of where PROJ puts its source, Earth-centred; so does the same
+// OSGB set with a geographic profile, whose tiles already stand in that frame.
+// The cache's geographic bounds and the tileset's root volume hold every
+// vertex.
 #include "PlacedVertices.h"
 #include "S3MTestSupport.h"
 
@@ -34,18 +36,39 @@ using columnmatrix::Point;
 using placedvertices::FarthestFromNearest;
 using placedvertices::PlacedContent;
 
-// A tile set converted to S3MB: the profile written, and every vertex of the
-// source in its projected system (easting, northing, height).
+// A tile set converted to S3MB: the profile written, and where every vertex
+// of the source stands, Earth-centred on the WGS84 ellipsoid.
 struct ConvertedSet
 {
     ConversionResult cache;
-    std::vector<Point> source;
+    std::vector<Point> expected;
 };
 
-void AddMoved(const std::vector<Point>& points, const double by[3], std::vector<Point>& out)
+// The vertices of the files in their projected system, moved by `by`, where
+// PROJ puts them.
+std::vector<Point> ProjectedFilesEarthCentred(const std::vector<std::string>& files, const double by[3],
+                                              const char* crs, const osgDB::Options* options = nullptr)
 {
-    for (const Point& p : points)
-        out.push_back({p[0] + by[0], p[1] + by[1], p[2] + by[2]});
+    std::vector<Point> projected;
+    for (const std::string& file : files)
+        for (const Point& p : s3mtest::SceneVertices(file, options))
+            projected.push_back({p[0] + by[0], p[1] + by[1], p[2] + by[2]});
+    return placedvertices::ProjectedToEarthCentred(projected, crs);
+}
+
+testdata::OsgbTileSetOptions FarReachingOsgbSet(const std::string& folder)
+{
+    testdata::OsgbTileSetOptions options = placedvertices::ProjectedSetOptions(folder + "/osgb", 4);
+    options.depth = 1;
+    options.tileSize = 700.0;
+    return options;
+}
+
+ConversionResult OsgbToS3MB(const testdata::OsgbTileSet& set, const std::string& folder)
+{
+    S3MBTool tool;
+    return tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
+                                  NerqUnicodeString((folder + "/s3mb").c_str()));
 }
 
 // CGCS2000's Gauss-Kruger zone at 114° E (transverse Mercator), 62 km west
@@ -53,19 +76,30 @@ void AddMoved(const std::vector<Point>& points, const double by[3], std::vector<
 // 2 km from the position; the finest files page to files never written.
 ConvertedSet OsgbInTransverseMercator(const std::string& folder)
 {
-    testdata::OsgbTileSetOptions options = placedvertices::ProjectedSetOptions(folder + "/osgb", 4);
-    options.depth = 1;
-    options.tileSize = 700.0;
+    testdata::OsgbTileSetOptions options = FarReachingOsgbSet(folder);
     options.position[1] = 2489000.0;
     testdata::OsgbTileSet set;
     std::string error;
     EXPECT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
-    ConvertedSet converted;
+    return {OsgbToS3MB(set, folder), ProjectedFilesEarthCentred(set.files, options.position, "EPSG:4547")};
+}
+
+// The same set with a geographic profile at 22.5° N: the producers' offsets
+// are east-north-up metres there.
+ConvertedSet OsgbWithAGeographicProfile(const std::string& folder)
+{
+    testdata::OsgbTileSetOptions options = FarReachingOsgbSet(folder);
+    options.coordinateSystem.clear();
+    options.position[0] = 113.4;
+    options.position[1] = 22.5;
+    testdata::OsgbTileSet set;
+    std::string error;
+    EXPECT_TRUE(testdata::WriteOsgbTileSet(options, set, error)) << error;
+    ConvertedSet converted{OsgbToS3MB(set, folder), {}};
+    const s3mtest::Geo position{options.position[0], options.position[1], options.position[2]};
     for (const std::string& file : set.files)
-        AddMoved(s3mtest::SceneVertices(file), options.position, converted.source);
-    S3MBTool tool;
-    converted.cache = tool.ConvertOSGBToS3MB(NerqUnicodeString(set.profilePath.c_str()),
-                                             NerqUnicodeString((folder + "/s3mb").c_str()));
+        for (const Point& p : s3mtest::SceneVertices(file))
+            converted.expected.push_back(s3mtest::LocalFrameToEarthCentred(position, p[0], p[1], p[2]));
     return converted;
 }
 
@@ -84,8 +118,7 @@ ConvertedSet ObjInUtmZone(const std::string& folder)
     ConvertedSet converted;
     // The scene-graph library's reader, not ours; without its turn of Y up to Z up.
     const osg::ref_ptr<osgDB::Options> asStored = new osgDB::Options("noRotation");
-    for (const std::string& tile : set.tiles)
-        AddMoved(s3mtest::SceneVertices(tile, asStored.get()), options.origin, converted.source);
+    converted.expected = ProjectedFilesEarthCentred(set.tiles, options.origin, "EPSG:32650", asStored.get());
     ObjToS3MB converter;
     converter.SetMetadataPath(NerqUnicodeString(set.metadataPath.c_str()));
     converter.SetOutputPath(NerqUnicodeString((folder + "/s3mb").c_str()));
@@ -97,7 +130,6 @@ struct Road
 {
     const char* name;
     ConvertedSet (*convert)(const std::string& folder);
-    const char* crs;
 };
 
 std::string FirstFailure(const ConversionResult& result)
@@ -109,21 +141,22 @@ TEST(ProjectedFrame, EveryVertexLandsWherePROJPutsItsSource)
 {
     const placedvertices::ExportOnTheEllipsoid ellipsoid;
     const Road roads[] = {
-        {"OSGB in a transverse Mercator grid", &OsgbInTransverseMercator, "EPSG:4547"},
-        {"OBJ in UTM zone 50", &ObjInUtmZone, "EPSG:32650"},
+        {"OSGB in a transverse Mercator grid", &OsgbInTransverseMercator},
+        {"OBJ in UTM zone 50", &ObjInUtmZone},
+        {"OSGB with a geographic profile", &OsgbWithAGeographicProfile},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         testdata::TempFolder temp;
         const ConvertedSet set = road.convert(temp.path);
         ASSERT_TRUE(set.cache.ok) << FirstFailure(set.cache);
-        ASSERT_FALSE(set.source.empty());
+        const std::vector<Point>& expected = set.expected;
+        ASSERT_FALSE(expected.empty());
 
         KxS3MBSCP profile;
         ASSERT_TRUE(profile.LoadFromFile(NerqUnicodeString(set.cache.profilePath.c_str())));
         const NerqPoint3D position = profile.GetPosition();
         const Point centre = s3mtest::ProjEarthCentred::Get().Forward({position.x, position.y, position.z});
-        const std::vector<Point> expected = placedvertices::ProjectedToEarthCentred(set.source, road.crs);
         double reach = 0;
         for (const Point& p : expected)
             reach = std::max(reach, std::hypot(p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]));
@@ -161,11 +194,12 @@ TEST(ProjectedFrame, EveryVertexLandsWherePROJPutsItsSource)
         const std::optional<NerqRect2D> bounds = profile.GetGeoBounds();
         ASSERT_TRUE(bounds);
         const double slack = 1e-7; // about a centimetre
-        for (const s3mtest::Geo& g : s3mtest::ProjInverse(road.crs, set.source)) {
-            EXPECT_GE(g.lon, bounds->left - slack);
-            EXPECT_LE(g.lon, bounds->right + slack);
-            EXPECT_GE(g.lat, bounds->bottom - slack);
-            EXPECT_LE(g.lat, bounds->top + slack);
+        for (const Point& p : expected) {
+            const Point g = s3mtest::ProjEarthCentred::Get().Inverse(p);
+            EXPECT_GE(g[0], bounds->left - slack);
+            EXPECT_LE(g[0], bounds->right + slack);
+            EXPECT_GE(g[1], bounds->bottom - slack);
+            EXPECT_LE(g[1], bounds->top + slack);
         }
     }
 }
