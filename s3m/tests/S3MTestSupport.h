@@ -80,19 +80,46 @@ private:
     PJ* mTransform;
 };
 
+// East, north and up of the WGS84 ellipsoid at `at`, Earth-centred, worked
+// out by hand.
+struct EastNorthUp
+{
+    std::array<double, 3> east, north, up;
+};
+
+inline EastNorthUp EastNorthUpAt(const Geo& at)
+{
+    const double lon = at.lon * kDegree, lat = at.lat * kDegree;
+    return {{-std::sin(lon), std::cos(lon), 0},
+            {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)},
+            {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)}};
+}
+
 // A point of a cache's local frame at `at` (east-north-up metres of the WGS84
 // ellipsoid), Earth-centred: `at` made Earth-centred by PROJ (EPSG:4978),
 // east, north and up there worked out by hand.
 inline std::array<double, 3> LocalFrameToEarthCentred(const Geo& at, double x, double y, double z)
 {
-    const double lon = at.lon * kDegree, lat = at.lat * kDegree;
-    const double east[3] = {-std::sin(lon), std::cos(lon), 0};
-    const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
-    const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+    const EastNorthUp axes = EastNorthUpAt(at);
     std::array<double, 3> p = ProjEarthCentred::Get().Forward({at.lon, at.lat, at.height});
     for (int k = 0; k < 3; ++k)
-        p[k] += x * east[k] + y * north[k] + z * up[k];
+        p[k] += x * axes.east[k] + y * axes.north[k] + z * axes.up[k];
     return p;
+}
+
+// An Earth-centred point in a cache's local frame at `at`.
+inline std::array<double, 3> EarthCentredToLocalFrame(const Geo& at, const std::array<double, 3>& p)
+{
+    const EastNorthUp axes = EastNorthUpAt(at);
+    const std::array<double, 3> origin = ProjEarthCentred::Get().Forward({at.lon, at.lat, at.height});
+    std::array<double, 3> local{};
+    for (int k = 0; k < 3; ++k) {
+        const double d = p[k] - origin[k];
+        local[0] += d * axes.east[k];
+        local[1] += d * axes.north[k];
+        local[2] += d * axes.up[k];
+    }
+    return local;
 }
 
 // The same point as longitude, latitude and height above the ellipsoid, taken
@@ -101,6 +128,24 @@ inline Geo FromLocalFrame(const Geo& at, double x, double y, double z)
 {
     const std::array<double, 3> g = ProjEarthCentred::Get().Inverse(LocalFrameToEarthCentred(at, x, y, z));
     return {g[0], g[1], g[2]};
+}
+
+// Where the viewer draws a point of a cache's local frame at `at`: its globe
+// is the sphere of radius 6378137 (Y the polar axis), and it places the frame
+// by the position with east, north and up there. As longitude, latitude and
+// height of that globe.
+inline Geo OnTheViewersGlobe(const Geo& at, double x, double y, double z)
+{
+    const double lon = at.lon * kDegree, lat = at.lat * kDegree, r = kRadius + at.height;
+    const double up[3] = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+    const double east[3] = {std::cos(lon), 0, -std::sin(lon)};
+    const double north[3] = {up[1] * east[2] - up[2] * east[1], up[2] * east[0] - up[0] * east[2],
+                             up[0] * east[1] - up[1] * east[0]};
+    double p[3];
+    for (int k = 0; k < 3; ++k)
+        p[k] = r * up[k] + x * east[k] + y * north[k] + z * up[k];
+    const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    return {std::atan2(p[0], p[2]) / kDegree, std::asin(p[1] / length) / kDegree, length - kRadius};
 }
 
 // Metres between two nearby geographic points on the sphere.
