@@ -39,13 +39,13 @@ const double kPosition[3] = {438000.0, 2489000.0, 20.0};
 // Where the engine draws a cache layer's root tiles: each read from the file
 // its pager would read with the layer's reading options, every vertex in the
 // cache's local frame and placed on the globe by the layer's matrix.
-struct Drawn
+struct DrawnCache
 {
     osg::Matrixd placement;
     std::vector<osg::Vec3d> local;
 };
 
-Drawn DrawnRootTiles(const Layer3DPtr& layer, const std::string& profile)
+DrawnCache DrawnRootTiles(const Layer3DPtr& layer, const std::string& profile)
 {
     struct FindPlacement : osg::NodeVisitor
     {
@@ -60,7 +60,7 @@ Drawn DrawnRootTiles(const Layer3DPtr& layer, const std::string& profile)
         osg::MatrixTransform* found = nullptr;
     } find(profile);
     layer->GetNode()->accept(find);
-    Drawn drawn;
+    DrawnCache drawn;
     if (!find.found) {
         ADD_FAILURE() << "no placement of " << profile;
         return drawn;
@@ -134,8 +134,8 @@ TEST(ProjectedCachePlacement, TheCacheIsDrawnWhereTheGridPutsTheOsgbSet)
     const Layer3DPtr cacheLayer = scene.GetLayer3Ds()->Add_LocalLayer(cache.profilePath, "cache", "cache");
     ASSERT_TRUE(osgbLayer->IsValid());
     ASSERT_TRUE(cacheLayer->IsValid());
-    const Drawn osgb = DrawnRootTiles(osgbLayer, set.profilePath);
-    const Drawn converted = DrawnRootTiles(cacheLayer, cache.profilePath);
+    const DrawnCache osgb = DrawnRootTiles(osgbLayer, set.profilePath);
+    const DrawnCache converted = DrawnRootTiles(cacheLayer, cache.profilePath);
     ASSERT_FALSE(osgb.local.empty());
     ASSERT_FALSE(converted.local.empty());
 

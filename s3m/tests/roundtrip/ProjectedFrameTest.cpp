@@ -126,7 +126,7 @@ ConvertedSet ObjInUtmZone(const std::string& folder)
     return converted;
 }
 
-struct Road
+struct RoadToS3MB
 {
     const char* name;
     ConvertedSet (*convert)(const std::string& folder);
@@ -140,12 +140,12 @@ std::string FirstFailure(const ConversionResult& result)
 TEST(ProjectedFrame, EveryVertexLandsWherePROJPutsItsSource)
 {
     const placedvertices::ExportOnTheEllipsoid ellipsoid;
-    const Road roads[] = {
+    const RoadToS3MB roads[] = {
         {"OSGB in a transverse Mercator grid", &OsgbInTransverseMercator},
         {"OBJ in UTM zone 50", &ObjInUtmZone},
         {"OSGB with a geographic profile", &OsgbWithAGeographicProfile},
     };
-    for (const Road& road : roads) {
+    for (const RoadToS3MB& road : roads) {
         SCOPED_TRACE(road.name);
         testdata::TempFolder temp;
         const ConvertedSet set = road.convert(temp.path);
