@@ -139,7 +139,7 @@ bool S3MBThread::TransformModelNode(const NerqPoint3D& position, const KxPrjCoor
     const bool known = IsGeographicPosition(position) ? coordSys->Forward(&origin, 1) : coordSys->Inverse(&geographic, 1);
     if (!known)
         return false;
-    const KxMatrix4d frame = SphereLocalFrame(geographic);
+    const KxMatrix4d frame = EllipsoidLocalFrame(geographic);
 
     std::set<NerqUnicodeString> taken;
     for (KxModelGeode* geode : geodes)

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kSphereRadius = 6378137.0;
+constexpr double kEquatorialRadius = 6378137.0;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
 } // namespace
@@ -33,9 +33,9 @@ bool TransformSkeletonProjectedToLocalFrame(const NerqPoint3D& origin, const KxP
     const KxMatrix4d toFrame = frame.Invert();
     for (unsigned int i = 0; i < count; ++i) {
         const NerqPoint3D& g = points[i];
-        const KxVector3d onSphere =
-            KxMathEngine::SphericalToCartesian(g.x * kDegreesToRadians, g.y * kDegreesToRadians, g.z + kSphereRadius);
-        skeleton->SetVertex(i, onSphere.MultiplyMatrix(toFrame));
+        const KxVector3d earthCentred = KxMathEngine::WGS84ToCesiumCartesian(
+            g.x * kDegreesToRadians, g.y * kDegreesToRadians, g.z + kEquatorialRadius, 1);
+        skeleton->SetVertex(i, earthCentred.MultiplyMatrix(toFrame));
     }
     skeleton->SetMatrix(KxMatrix4d::IDENTITY);
     return true;

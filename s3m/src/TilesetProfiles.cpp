@@ -161,7 +161,7 @@ bool WriteTilesetS3MBProfile(const S3MBTool& tool, const NerqPoint3D& position, 
     scp.SetPosition(position);
     if (!unionBox.IsEmpty()) {
         if (IsGeographicPosition(position)) {
-            scp.SetGeoBounds(GeoBoundsOfLocalBox(unionBox, SphereLocalFrame(position)));
+            scp.SetGeoBounds(GeoBoundsOfLocalBox(unionBox, position));
         } else {
             // A projected position: the bounds stay in the tileset's own units.
             const KxVector3d& a = unionBox.GetMin();
@@ -192,7 +192,7 @@ bool WritePointCloudProfile(const S3MBTool&, const NerqPoint3D& position, const 
     CubeOf(unionSphere, cubeMin, cubeMax);
     NerqRect2D bounds;
     if (IsGeographicPosition(position))
-        bounds = GeoBoundsOfLocalBox(KxBoundingBox(cubeMin, cubeMax), SphereLocalFrame(position));
+        bounds = GeoBoundsOfLocalBox(KxBoundingBox(cubeMin, cubeMax), position);
     if (!ProfileNumbersFinite({position.x, position.y, position.z, boxMin.z, boxMax.z, bounds.left, bounds.top,
                                bounds.right, bounds.bottom},
                               fileSpheres)) {

@@ -1,6 +1,7 @@
 // Test helpers of the S3M conversion: independent geodesy (PROJ and the
-// east-north-up frame worked out by hand), the model vertices of a container
-// read by the tools' own reader, and the vertices of a scene-graph file.
+// east-north-up frame of the ellipsoid worked out by hand), the model
+// vertices of a container read by the tools' own reader, and the vertices of
+// a scene-graph file.
 #pragma once
 
 #include <testdata/ContainerSummary.h>
@@ -43,9 +44,97 @@ inline std::vector<Geo> ProjInverse(const char* crs, const std::vector<std::arra
     return out;
 }
 
-// A point of the east-north-up frame at `at` (on the sphere, Y the polar
-// axis) as longitude, latitude and height above the sphere.
+// Longitude, latitude and ellipsoidal height to Earth-centred coordinates on
+// WGS84 and back (EPSG:4979 to EPSG:4978), through PROJ; made once, as tests
+// take thousands of vertices through it.
+class ProjEarthCentred
+{
+public:
+    static const ProjEarthCentred& Get()
+    {
+        static const ProjEarthCentred instance;
+        return instance;
+    }
+    std::array<double, 3> Forward(const std::array<double, 3>& p) const { return Trans(PJ_FWD, p); }
+    std::array<double, 3> Inverse(const std::array<double, 3>& p) const { return Trans(PJ_INV, p); }
+
+private:
+    ProjEarthCentred()
+        : mContext(proj_context_create()), mRaw(proj_create_crs_to_crs(mContext, "EPSG:4979", "EPSG:4978", nullptr)),
+          mTransform(proj_normalize_for_visualization(mContext, mRaw))
+    {
+    }
+    ~ProjEarthCentred()
+    {
+        proj_destroy(mTransform);
+        proj_destroy(mRaw);
+        proj_context_destroy(mContext);
+    }
+    std::array<double, 3> Trans(PJ_DIRECTION direction, const std::array<double, 3>& p) const
+    {
+        const PJ_COORD out = proj_trans(mTransform, direction, proj_coord(p[0], p[1], p[2], 0));
+        return {out.xyz.x, out.xyz.y, out.xyz.z};
+    }
+    PJ_CONTEXT* mContext;
+    PJ* mRaw;
+    PJ* mTransform;
+};
+
+// East, north and up of the WGS84 ellipsoid at `at`, Earth-centred, worked
+// out by hand.
+struct EastNorthUp
+{
+    std::array<double, 3> east, north, up;
+};
+
+inline EastNorthUp EastNorthUpAt(const Geo& at)
+{
+    const double lon = at.lon * kDegree, lat = at.lat * kDegree;
+    return {{-std::sin(lon), std::cos(lon), 0},
+            {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)},
+            {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)}};
+}
+
+// A point of a cache's local frame at `at` (east-north-up metres of the WGS84
+// ellipsoid), Earth-centred: `at` made Earth-centred by PROJ (EPSG:4978),
+// east, north and up there worked out by hand.
+inline std::array<double, 3> LocalFrameToEarthCentred(const Geo& at, double x, double y, double z)
+{
+    const EastNorthUp axes = EastNorthUpAt(at);
+    std::array<double, 3> p = ProjEarthCentred::Get().Forward({at.lon, at.lat, at.height});
+    for (int k = 0; k < 3; ++k)
+        p[k] += x * axes.east[k] + y * axes.north[k] + z * axes.up[k];
+    return p;
+}
+
+// An Earth-centred point in a cache's local frame at `at`.
+inline std::array<double, 3> EarthCentredToLocalFrame(const Geo& at, const std::array<double, 3>& p)
+{
+    const EastNorthUp axes = EastNorthUpAt(at);
+    const std::array<double, 3> origin = ProjEarthCentred::Get().Forward({at.lon, at.lat, at.height});
+    std::array<double, 3> local{};
+    for (int k = 0; k < 3; ++k) {
+        const double d = p[k] - origin[k];
+        local[0] += d * axes.east[k];
+        local[1] += d * axes.north[k];
+        local[2] += d * axes.up[k];
+    }
+    return local;
+}
+
+// The same point as longitude, latitude and height above the ellipsoid, taken
+// back by PROJ.
 inline Geo FromLocalFrame(const Geo& at, double x, double y, double z)
+{
+    const std::array<double, 3> g = ProjEarthCentred::Get().Inverse(LocalFrameToEarthCentred(at, x, y, z));
+    return {g[0], g[1], g[2]};
+}
+
+// Where the viewer draws a point of a cache's local frame at `at`: its globe
+// is the sphere of radius 6378137 (Y the polar axis), and it places the frame
+// by the position with east, north and up there. As longitude, latitude and
+// height of that globe.
+inline Geo OnTheViewersGlobe(const Geo& at, double x, double y, double z)
 {
     const double lon = at.lon * kDegree, lat = at.lat * kDegree, r = kRadius + at.height;
     const double up[3] = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
@@ -92,8 +181,10 @@ inline std::vector<std::array<double, 3>> ModelVertices(const testdata::Containe
     return out;
 }
 
-// Every vertex of a scene-graph file with its transforms applied.
-inline std::vector<std::array<double, 3>> SceneVertices(const std::string& path)
+// Every vertex of a scene-graph file with its transforms applied, read with
+// the reader options given.
+inline std::vector<std::array<double, 3>> SceneVertices(const std::string& path,
+                                                        const osgDB::Options* options = nullptr)
 {
     struct Collect : osg::NodeVisitor
     {
@@ -109,7 +200,7 @@ inline std::vector<std::array<double, 3>> SceneVertices(const std::string& path)
         }
         std::vector<std::array<double, 3>> points;
     } collect;
-    osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path);
+    osg::ref_ptr<osg::Node> scene = osgDB::readNodeFile(path, options);
     if (scene)
         scene->accept(collect);
     return collect.points;

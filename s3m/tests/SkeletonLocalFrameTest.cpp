@@ -1,5 +1,6 @@
-// Skeletons moved from a projected system into the local frame: shared ones
-// are copied first so every geode is placed once and right.
+// Skeletons moved from a projected system into the local frame (east-north-up
+// metres of the WGS84 ellipsoid, where PROJ puts each vertex): shared ones are
+// copied first so every geode is placed once and right.
 #include "S3MTestSupport.h"
 
 #include <s3m/S3MBThread.h>

@@ -141,15 +141,19 @@ TEST_F(TilesetProfileTest, JsonProfileOfAGeographicPosition)
     ASSERT_EQ(doc["tiles"].Size(), 2u);
     EXPECT_STREQ(doc["tiles"][1]["url"].GetString(), "sub/Tile_b.s3mb");
     EXPECT_DOUBLE_EQ(doc["tiles"][0]["boundingbox"]["min"]["x"].GetDouble(), -100.0);
-    // 100 m east and north of 116.5 E, 39.9 N on the sphere of radius 6378137.
+    // 100 m east and north of 116.5 E, 39.9 N, 50 m up, on the WGS84 ellipsoid:
+    // over the radii of curvature there (the parallel's and the meridian's).
     const double degree = 3.141592653589793 / 180.0;
-    const double dLon = 100.0 / (6378187.0 * std::cos(39.9 * degree)) / degree;
-    const double dLat = 100.0 / 6378187.0 / degree;
+    const double a = 6378137.0, e2 = 0.00669437999014;
+    const double w2 = 1.0 - e2 * std::pow(std::sin(39.9 * degree), 2);
+    const double primeVertical = a / std::sqrt(w2), meridian = a * (1.0 - e2) / std::pow(w2, 1.5);
+    const double dLon = 100.0 / ((primeVertical + 50.0) * std::cos(39.9 * degree)) / degree;
+    const double dLat = 100.0 / (meridian + 50.0) / degree;
     const rapidjson::Value& b = doc["geoBounds"];
-    EXPECT_NEAR(b["left"].GetDouble(), 116.5 - dLon, 2e-6);
-    EXPECT_NEAR(b["right"].GetDouble(), 116.5 + dLon, 2e-6);
-    EXPECT_NEAR(b["top"].GetDouble(), 39.9 + dLat, 2e-6);
-    EXPECT_NEAR(b["bottom"].GetDouble(), 39.9 - dLat, 2e-6);
+    EXPECT_NEAR(b["left"].GetDouble(), 116.5 - dLon, 1e-7);
+    EXPECT_NEAR(b["right"].GetDouble(), 116.5 + dLon, 1e-7);
+    EXPECT_NEAR(b["top"].GetDouble(), 39.9 + dLat, 1e-7);
+    EXPECT_NEAR(b["bottom"].GetDouble(), 39.9 - dLat, 1e-7);
 }
 
 TEST_F(TilesetProfileTest, JsonProfileOfAProjectedPositionAndOfNoTiles)

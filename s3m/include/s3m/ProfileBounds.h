@@ -6,6 +6,7 @@
 #include <math/KxBoundingBox.h>
 
 // For a geographic position: the bounds of the box's eight corners taken
-// through the east-north-up frame there. For a projected one: the box moved
-// by the position, in the position's units. The box must not be empty.
+// through the east-north-up frame of the WGS84 ellipsoid there. For a
+// projected one: the box moved by the position, in the position's units. The
+// box must not be empty.
 NerqRect2D ProfileGeoBounds(const KxBoundingBox& box, const NerqPoint3D& position);

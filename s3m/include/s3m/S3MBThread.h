@@ -94,11 +94,12 @@ public:
                      const NerqUnicodeString& boxKey);
 
     // Re-projects the node's geometry from the projected system into the
-    // local east-north-up frame at `position` (longitude and latitude, or a
-    // projected point that the system turns into them): every geode's
-    // position is folded into its vertices and becomes the identity. A
-    // skeleton that geodes share is copied first, so that each is moved once.
-    // False when a point lies outside the system's domain.
+    // east-north-up frame of the WGS84 ellipsoid at `position` (longitude and
+    // latitude, or a projected point that the system turns into them), the
+    // frame of every cache this program writes: every geode's position is
+    // folded into its vertices and becomes the identity. A skeleton that
+    // geodes share is copied first, so that each is moved once. False when a
+    // point lies outside the system's domain.
     static bool TransformModelNode(const NerqPoint3D& position, const KxPrjCoordSys* coordSys, KxModelNode* node);
 
     // The .osgb files the tiles link to that no tile folder lists (in a

@@ -63,8 +63,15 @@ protected:
                                                                NerqUnicodeString((temp.path + "/s3mb").c_str()));
         ASSERT_TRUE(result.ok) << (result.failures.empty() ? "" : result.failures.front());
         profile = result.profilePath;
-        // The four folders cover 200 m by 200 m from the position (two by two tiles of 100 m).
-        corners = s3mtest::ProjInverse("EPSG:4547", {{438000.0, 4420000.0, 0}, {438200.0, 4420200.0, 0}});
+        // The four folders cover 200 m by 200 m from the position (two by two tiles of 100 m):
+        // their corners through PROJ, where the viewer's globe puts them.
+        const s3mtest::Geo position = s3mtest::ProjInverse("EPSG:4547", {{438000.0, 4420000.0, 20.0}}).front();
+        for (const s3mtest::Geo& corner :
+             s3mtest::ProjInverse("EPSG:4547", {{438000.0, 4420000.0, 0}, {438200.0, 4420200.0, 0}})) {
+            const std::array<double, 3> local = s3mtest::EarthCentredToLocalFrame(
+                position, s3mtest::ProjEarthCentred::Get().Forward({corner.lon, corner.lat, corner.height}));
+            corners.push_back(s3mtest::OnTheViewersGlobe(position, local[0], local[1], local[2]));
+        }
     }
 
     testdata::TempFolder temp;

@@ -2,8 +2,8 @@
 // system, JPEG textures, finest files paging to files never written), written
 // at every file version producers use, converts on all three OSGB roads: the
 // links of every output are clean and reach every tile. On the S3MB road,
-// which re-projects vertex by vertex, every vertex lands within a centimetre
-// of where PROJ puts its source; the direct roads, which keep a tile's
+// which re-projects vertex by vertex, every vertex exported on the WGS84
+// ellipsoid lands within a centimetre of where PROJ puts its source; the direct roads, which keep a tile's
 // projected offsets in its local frame, write at every version the very tiles
 // they write from the current version's files.
 #include "PlacedVertices.h"
@@ -63,6 +63,7 @@ testdata::OsgbTileSet AtVersion(const testdata::OsgbTileSet& source, const std::
 
 TEST(OsgbFileVersionRoads, EveryVersionConvertsOnEveryRoad)
 {
+    const placedvertices::ExportOnTheEllipsoid ellipsoid;
     testdata::TempFolder temp;
     const testdata::OsgbTileSetOptions options =
         placedvertices::ProjectedSetOptions(temp.path + "/source", 2);

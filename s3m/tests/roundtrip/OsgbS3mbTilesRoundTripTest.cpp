@@ -1,7 +1,7 @@
-// OSGB to S3MB and on to 3D Tiles, next to OSGB to 3D Tiles directly, on a
-// tile set like those users bring: six folders of five levels in a projected
-// system, JPEG textures, finest files paging to files their producer never
-// wrote. A viewer following the links from each output reaches every tile.
+// OSGB to S3MB and on to 3D Tiles on the WGS84 ellipsoid, next to OSGB to 3D
+// Tiles directly, on a tile set like those users bring: six folders of five
+// levels in a projected system, JPEG textures, finest files paging to files
+// their producer never wrote. A viewer following the links from each output reaches every tile.
 // On the S3MB road, which re-projects vertex by vertex, every vertex placed in
 // Earth-centred coordinates through the tilesets' transforms, the glTF nodes
 // and RTC_CENTER lands where PROJ puts its source, and every b3dm passes the
@@ -38,6 +38,7 @@ using placedvertices::PlacedContent;
 
 TEST(OsgbS3mbTilesRoundTrip, EveryTileIsReachedAndLandsWherePROJPutsItsSource)
 {
+    const placedvertices::ExportOnTheEllipsoid ellipsoid;
     testdata::TempFolder temp;
     const testdata::OsgbTileSetOptions options =
         placedvertices::ProjectedSetOptions(temp.path + "/osgb", 6);

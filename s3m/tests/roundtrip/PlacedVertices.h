@@ -1,11 +1,13 @@
 // Where the vertices of converted tiles land, as a 3D Tiles client places
-// them, and where PROJ places the vertices of their OSGB sources: for tests
-// that hold a converter's output to its source.
+// them, and where PROJ places the vertices of their sources, Earth-centred on
+// the WGS84 ellipsoid: for tests that hold a converter's output to its source.
 #pragma once
 
 #include "ColumnMatrix.h"
 #include "S3MTestSupport.h"
 #include "TileBytes.h"
+
+#include <tiles3d/ExportGlobals.h>
 
 #include <testdata/OsgbTileSet.h>
 
@@ -131,21 +133,33 @@ inline std::vector<Point> EarthCentredVertices(const PlacedContent& content)
     return out;
 }
 
-// The source file's vertices through PROJ into longitude and latitude, then
-// onto the globe the exports use by default (a sphere, Z the polar axis).
+// Where PROJ puts projected points (easting, northing, height in `crs`),
+// Earth-centred on the WGS84 ellipsoid (EPSG:4978).
+inline std::vector<Point> ProjectedToEarthCentred(const std::vector<Point>& projected, const char* crs)
+{
+    std::vector<Point> out;
+    for (const s3mtest::Geo& g : s3mtest::ProjInverse(crs, projected))
+        out.push_back(s3mtest::ProjEarthCentred::Get().Forward({g.lon, g.lat, g.height}));
+    return out;
+}
+
+// The source file's vertices, moved by the position, where PROJ puts them.
 inline std::vector<Point> SourceVertices(const std::string& osgb, const char* crs, const double position[3])
 {
     std::vector<Point> projected = s3mtest::SceneVertices(osgb);
     for (Point& p : projected)
         for (int k = 0; k < 3; ++k)
             p[k] += position[k];
-    std::vector<Point> out;
-    for (const s3mtest::Geo& g : s3mtest::ProjInverse(crs, projected)) {
-        const double r = s3mtest::kRadius + g.height, lon = g.lon * s3mtest::kDegree, lat = g.lat * s3mtest::kDegree;
-        out.push_back({r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat)});
-    }
-    return out;
+    return ProjectedToEarthCentred(projected, crs);
 }
+
+// For a test's life the 3D Tiles export places tiles on the WGS84 ellipsoid
+// ("ENU" checked), as those who publish a cache for a web globe choose.
+struct ExportOnTheEllipsoid
+{
+    ExportOnTheEllipsoid() { UseWGS84Ellipsoid = true; }
+    ~ExportOnTheEllipsoid() { UseWGS84Ellipsoid = false; }
+};
 
 // The largest distance from a point of `from` to its nearest point of `to`.
 inline double FarthestFromNearest(const std::vector<Point>& from, const std::vector<Point>& to)
