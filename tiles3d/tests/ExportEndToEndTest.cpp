@@ -705,6 +705,8 @@ TEST_F(ExportEndToEnd, EveryLinkResolvesWhereverTheChildrenLie)
             const testdata::LinkReport links = testdata::CheckLinks(out.Path(), road.start);
             EXPECT_TRUE(links.Clean()) << links.Describe();
             EXPECT_EQ(links.ReachedWithExtension(road.extension), reachable) << links.Describe();
+            EXPECT_EQ(testdata::SilentlyMissingTiles(options.folder, ".osgb", road.extension, links, result.failures),
+                      std::vector<std::string>());
             // Each tile at its own relative place.
             for (size_t k = 0; k < reachable; ++k) {
                 const std::string& file = layout.outside ? set.rootFiles[k] : set.files[k];
