@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using WrittenTiles = std::map<fs::path, S3MBWorkShared::WrittenTile>;
+using WrittenTileMap = std::map<fs::path, S3MBWorkShared::WrittenTile>;
 
 struct Reach
 {
@@ -21,7 +21,7 @@ struct Reach
 
 // Follows the written links from the roots, depth first without recursion
 // (a chain of tiles may be long), keeping the way from the root.
-Reach FollowLinks(const std::vector<fs::path>& roots, const WrittenTiles& written)
+Reach FollowLinks(const std::vector<fs::path>& roots, const WrittenTileMap& written)
 {
     struct Step
     {
@@ -82,7 +82,7 @@ bool WriteWithoutBackLinks(const fs::path& source, const NerqUnicodeString& targ
 void SettleTileLinks(const std::vector<fs::path>& roots, const S3MBWorkShared& shared,
                      const std::function<std::unique_ptr<S3MBThread>()>& newWorker, ConversionResult& result)
 {
-    WrittenTiles written = shared.WrittenTiles();
+    WrittenTileMap written = shared.WrittenTiles();
     Reach reach = FollowLinks(roots, written);
     bool rewriteFailed = false;
     for (const auto& [tile, back] : reach.backLinks) {

@@ -42,19 +42,19 @@ testdata::OsgbTileSetOptions ChainSetOptions(const std::string& folder)
     return options;
 }
 
-const char kFolder[] = "Data/Tile_+000_+000/";
-const char kRoot[] = "Tile_+000_+000.osgb";
-const char kFiner[] = "Tile_+000_+000_L17_0.osgb";
-const char kFinest[] = "Tile_+000_+000_L18_00.osgb";
+const char kChainFolder[] = "Data/Tile_+000_+000/";
+const char kChainRoot[] = "Tile_+000_+000.osgb";
+const char kChainFiner[] = "Tile_+000_+000_L17_0.osgb";
+const char kChainFinest[] = "Tile_+000_+000_L18_00.osgb";
 
 // A text some lines of the failures hold, and how many.
-struct Named
+struct NamedText
 {
     std::string text;
     int times;
 };
 
-int TimesNamed(const std::vector<std::string>& failures, const std::string& text)
+int LinesHolding(const std::vector<std::string>& failures, const std::string& text)
 {
     int named = 0;
     for (const std::string& line : failures)
@@ -62,14 +62,14 @@ int TimesNamed(const std::vector<std::string>& failures, const std::string& text
     return named;
 }
 
-struct Road
+struct ReachRoad
 {
     const char* name;
     std::function<ConversionResult(const std::string&, const std::string&)> convert;
     const char* extension;
 };
 
-const Road kOsgbRoads[] = {
+const ReachRoad kReachRoads[] = {
     {"b3dm",
      [](const std::string& profile, const std::string& out) {
          return ConvertOSGBTo3DTiles(NerqUnicodeString(profile.c_str()), NerqUnicodeString(out.c_str()));
@@ -110,12 +110,12 @@ TEST(ReachableTiles, EveryOsgbTileIsReachedOrNamedOnEveryRoad)
         // Spoils the set written in `folder` (ending in '/').
         std::function<bool(const testdata::OsgbTileSet&, const std::string&, std::string&)> make;
         bool ok;
-        std::vector<Named> named;
+        std::vector<NamedText> named;
     };
     const Case cases[] = {
         {"a root rewritten by osgconv from a folder relative to where it ran",
          [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
-             return testdata::StoreDatabasePath(set.rootFiles[0], kFolder, error);
+             return testdata::StoreDatabasePath(set.rootFiles[0], kChainFolder, error);
          },
          true,
          {}},
@@ -128,10 +128,10 @@ TEST(ReachableTiles, EveryOsgbTileIsReachedOrNamedOnEveryRoad)
          {}},
         {"a linked tile named in another encoding",
          [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
-             return testdata::RenameLinkedTile(set.rootFiles[0], kFiner, "Tile_+000_+000_L17_\xD6\xD0.osgb", error);
+             return testdata::RenameLinkedTile(set.rootFiles[0], kChainFiner, "Tile_+000_+000_L17_\xD6\xD0.osgb", error);
          },
          false,
-         {{std::string(kRoot) + ": its link to ", 1},
+         {{std::string(kChainRoot) + ": its link to ", 1},
           {kLinkNameNotUtf8, 1},
           {"Tile_+000_+000_L17_\xEF\xBF\xBD\xEF\xBF\xBD.osgb: its name is not UTF-8 text", 1}}},
         {"a missing root",
@@ -142,18 +142,18 @@ TEST(ReachableTiles, EveryOsgbTileIsReachedOrNamedOnEveryRoad)
          {{"Tile_+001_+000.osgb is missing; not converted", 2}}},
         {"a tile linking to itself",
          [](const testdata::OsgbTileSet&, const std::string& folder, std::string& error) {
-             return testdata::AddPagedLinks(folder + kFolder + kFiner, {kFiner}, error);
+             return testdata::AddPagedLinks(folder + kChainFolder + kChainFiner, {kChainFiner}, error);
          },
          false,
-         {{std::string(kFiner) + ": its link to ", 1},
+         {{std::string(kChainFiner) + ": its link to ", 1},
           {kLinkLeadsBack, 1}}},
         {"a tile linking to its parent and to the root",
          [](const testdata::OsgbTileSet&, const std::string& folder, std::string& error) {
-             return testdata::AddPagedLinks(folder + kFolder + kFinest, {kFiner, std::string("../../") + kFolder + kRoot},
+             return testdata::AddPagedLinks(folder + kChainFolder + kChainFinest, {kChainFiner, std::string("../../") + kChainFolder + kChainRoot},
                                             error);
          },
          false,
-         {{std::string(kFinest) + ": its link to ", 2}, {kLinkLeadsBack, 2}}},
+         {{std::string(kChainFinest) + ": its link to ", 2}, {kLinkLeadsBack, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,13 +162,13 @@ TEST(ReachableTiles, EveryOsgbTileIsReachedOrNamedOnEveryRoad)
         std::string error;
         ASSERT_TRUE(testdata::WriteOsgbTileSet(ChainSetOptions(source.Path("in")), set, error)) << error;
         ASSERT_TRUE(c.make(set, source.Path("in/"), error)) << error;
-        for (const Road& road : kOsgbRoads) {
+        for (const ReachRoad& road : kReachRoads) {
             SCOPED_TRACE(road.name);
             TestFolder out;
             const ConversionResult result = road.convert(set.profilePath, out.Path());
             EXPECT_EQ(result.ok, c.ok) << ::testing::PrintToString(result.failures);
-            for (const Named& named : c.named)
-                EXPECT_EQ(TimesNamed(result.failures, named.text), named.times)
+            for (const NamedText& named : c.named)
+                EXPECT_EQ(LinesHolding(result.failures, named.text), named.times)
                     << named.text << "\n" << ::testing::PrintToString(result.failures);
             ExpectEveryTileAccountedFor(source.Path("in"), ".osgb", out.Path(), result, road.extension);
             if (c.ok) {
@@ -232,7 +232,7 @@ TEST(ReachableTiles, S3mbCyclesAreNamedOnTheWayTo3DTiles)
         const char* name;
         std::vector<std::string> links;
         bool keepOwnLinks;
-        std::vector<Named> named;
+        std::vector<NamedText> named;
     };
     const Case cases[] = {
         {"linking to itself and to its parent beside its finer tile", {finer, root}, true,
@@ -244,12 +244,12 @@ TEST(ReachableTiles, S3mbCyclesAreNamedOnTheWayTo3DTiles)
         SCOPED_TRACE(c.name);
         TestFolder spoilt, out;
         fs::copy(cache.Path("s3mb"), spoilt.Path("s3mb"), fs::copy_options::recursive);
-        ASSERT_NO_FATAL_FAILURE(Relink(spoilt.Path("s3mb/") + kFolder + finer, c.links, c.keepOwnLinks));
+        ASSERT_NO_FATAL_FAILURE(Relink(spoilt.Path("s3mb/") + kChainFolder + finer, c.links, c.keepOwnLinks));
         const std::string profile = spoilt.Path("s3mb/") + fs::path(made.profilePath).filename().string();
         const ConversionResult result = ConvertS3MBTo3DTiles(NerqUnicodeString(profile.c_str()), out.Unicode());
         EXPECT_FALSE(result.ok);
-        for (const Named& named : c.named)
-            EXPECT_EQ(TimesNamed(result.failures, named.text), named.times)
+        for (const NamedText& named : c.named)
+            EXPECT_EQ(LinesHolding(result.failures, named.text), named.times)
                 << named.text << "\n" << ::testing::PrintToString(result.failures);
         ExpectEveryTileAccountedFor(spoilt.Path("s3mb"), ".s3mb", out.Path(), result, ".b3dm");
     }
