@@ -85,6 +85,19 @@ const ReachRoad kReachRoads[] = {
          return S3MBTool().ConvertOSGBToS3MB(NerqUnicodeString(profile.c_str()), NerqUnicodeString(out.c_str()));
      },
      ".s3mb"},
+    // As users keep S3MB caches and later publish them: both runs' failures count.
+    {"s3mb, then b3dm",
+     [](const std::string& profile, const std::string& out) {
+         const TestFolder cache;
+         const ConversionResult s3mb =
+             S3MBTool().ConvertOSGBToS3MB(NerqUnicodeString(profile.c_str()), cache.Unicode());
+         ConversionResult b3dm =
+             ConvertS3MBTo3DTiles(NerqUnicodeString(s3mb.profilePath.c_str()), NerqUnicodeString(out.c_str()));
+         b3dm.ok = b3dm.ok && s3mb.ok;
+         b3dm.failures.insert(b3dm.failures.end(), s3mb.failures.begin(), s3mb.failures.end());
+         return b3dm;
+     },
+     ".b3dm"},
 };
 
 // What a user checks of an output: every link resolves and every file written
