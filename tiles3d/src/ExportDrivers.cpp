@@ -685,14 +685,13 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         files = LinkedFilesLeft(sourceRoot, filters[0], outcome, result);
     }
     const KxFilePagedInfo::TileFiles& known = outcome.known;
-    unconverted = outcome.unconverted;
 
     // The folder trees come from what the workers read; only files they did
     // not convert are read again.
     SetProgress(QStringLiteral("Creating JSON...."), count);
     const std::vector<size_t> notWritten = RunStrided(jobs.size(), [&](size_t k) {
         jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, extension,
-                                              &jobs[k].rootSphere, known, unconverted, &jobs[k].reach);
+                                              &jobs[k].rootSphere, known, outcome.unconverted, &jobs[k].reach);
     });
     std::vector<bool> written(size_t(count), false);
     for (size_t k = 0; k < jobs.size(); ++k) {
