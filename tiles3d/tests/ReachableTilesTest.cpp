@@ -114,84 +114,88 @@ void ExpectEveryTileAccountedFor(const std::string& sourceFolder, const std::str
         << ::testing::PrintToString(result.failures);
 }
 
-TEST(ReachableTiles, EveryOsgbTileIsReachedOrNamedOnEveryRoad)
+// One way a set is spoilt, and what every road must then report.
+struct SpoiltSet
+{
+    const char* id;
+    // Spoils the set written in `folder` (ending in '/').
+    std::function<bool(const testdata::OsgbTileSet&, const std::string&, std::string&)> make;
+    bool ok;
+    std::vector<NamedText> named;
+};
+
+const SpoiltSet kSpoiltSets[] = {
+    {"RootRewrittenByOsgconvFromARelativeFolder",
+     [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
+         return testdata::StoreDatabasePath(set.rootFiles[0], kChainFolder, error);
+     },
+     true,
+     {}},
+    {"RootRewrittenByOsgconvFromAFolderElsewhere",
+     [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
+         return testdata::StoreDatabasePath(set.rootFiles[0], "/home/producer/oblique/Data/Tile_+000_+000/", error);
+     },
+     true,
+     {}},
+    {"LinkedTileNamedInAnotherEncoding",
+     [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
+         return testdata::RenameLinkedTile(set.rootFiles[0], kChainFiner, "Tile_+000_+000_L17_\xD6\xD0.osgb", error);
+     },
+     false,
+     {{std::string(kChainRoot) + ": its link to ", 1},
+      {kLinkNameNotUtf8, 1},
+      {"Tile_+000_+000_L17_\xEF\xBF\xBD\xEF\xBF\xBD.osgb: its name is not UTF-8 text", 1}}},
+    {"MissingRoot",
+     [](const testdata::OsgbTileSet& set, const std::string&, std::string&) { return fs::remove(set.rootFiles[1]); },
+     false,
+     {{"Tile_+001_+000.osgb is missing; not converted", 2}}},
+    {"TileLinkingToItself",
+     [](const testdata::OsgbTileSet&, const std::string& folder, std::string& error) {
+         return testdata::AddPagedLinks(folder + kChainFolder + kChainFiner, {kChainFiner}, error);
+     },
+     false,
+     {{std::string(kChainFiner) + ": its link to ", 1}, {kLinkLeadsBack, 1}}},
+    {"TileLinkingToItsParentAndTheRoot",
+     [](const testdata::OsgbTileSet&, const std::string& folder, std::string& error) {
+         return testdata::AddPagedLinks(folder + kChainFolder + kChainFinest,
+                                        {kChainFiner, std::string("../../") + kChainFolder + kChainRoot}, error);
+     },
+     false,
+     {{std::string(kChainFinest) + ": its link to ", 2}, {kLinkLeadsBack, 2}}},
+};
+
+class ReachableOsgbTiles : public ::testing::TestWithParam<SpoiltSet>
+{
+};
+
+TEST_P(ReachableOsgbTiles, AreReachedOrNamedOnEveryRoad)
 {
     EnsureTestApplication();
-    struct Case
-    {
-        const char* name;
-        // Spoils the set written in `folder` (ending in '/').
-        std::function<bool(const testdata::OsgbTileSet&, const std::string&, std::string&)> make;
-        bool ok;
-        std::vector<NamedText> named;
-    };
-    const Case cases[] = {
-        {"a root rewritten by osgconv from a folder relative to where it ran",
-         [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
-             return testdata::StoreDatabasePath(set.rootFiles[0], kChainFolder, error);
-         },
-         true,
-         {}},
-        {"a root rewritten by osgconv from a folder elsewhere",
-         [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
-             return testdata::StoreDatabasePath(set.rootFiles[0], "/home/producer/oblique/Data/Tile_+000_+000/",
-                                                error);
-         },
-         true,
-         {}},
-        {"a linked tile named in another encoding",
-         [](const testdata::OsgbTileSet& set, const std::string&, std::string& error) {
-             return testdata::RenameLinkedTile(set.rootFiles[0], kChainFiner, "Tile_+000_+000_L17_\xD6\xD0.osgb", error);
-         },
-         false,
-         {{std::string(kChainRoot) + ": its link to ", 1},
-          {kLinkNameNotUtf8, 1},
-          {"Tile_+000_+000_L17_\xEF\xBF\xBD\xEF\xBF\xBD.osgb: its name is not UTF-8 text", 1}}},
-        {"a missing root",
-         [](const testdata::OsgbTileSet& set, const std::string&, std::string&) {
-             return fs::remove(set.rootFiles[1]);
-         },
-         false,
-         {{"Tile_+001_+000.osgb is missing; not converted", 2}}},
-        {"a tile linking to itself",
-         [](const testdata::OsgbTileSet&, const std::string& folder, std::string& error) {
-             return testdata::AddPagedLinks(folder + kChainFolder + kChainFiner, {kChainFiner}, error);
-         },
-         false,
-         {{std::string(kChainFiner) + ": its link to ", 1},
-          {kLinkLeadsBack, 1}}},
-        {"a tile linking to its parent and to the root",
-         [](const testdata::OsgbTileSet&, const std::string& folder, std::string& error) {
-             return testdata::AddPagedLinks(folder + kChainFolder + kChainFinest, {kChainFiner, std::string("../../") + kChainFolder + kChainRoot},
-                                            error);
-         },
-         false,
-         {{std::string(kChainFinest) + ": its link to ", 2}, {kLinkLeadsBack, 2}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestFolder source;
-        testdata::OsgbTileSet set;
-        std::string error;
-        ASSERT_TRUE(testdata::WriteOsgbTileSet(ChainSetOptions(source.Path("in")), set, error)) << error;
-        ASSERT_TRUE(c.make(set, source.Path("in/"), error)) << error;
-        for (const ReachRoad& road : kReachRoads) {
-            SCOPED_TRACE(road.name);
-            TestFolder out;
-            const ConversionResult result = road.convert(set.profilePath, out.Path());
-            EXPECT_EQ(result.ok, c.ok) << ::testing::PrintToString(result.failures);
-            for (const NamedText& named : c.named)
-                EXPECT_EQ(LinesHolding(result.failures, named.text), named.times)
-                    << named.text << "\n" << ::testing::PrintToString(result.failures);
-            ExpectEveryTileAccountedFor(source.Path("in"), ".osgb", out.Path(), result, road.extension);
-            if (c.ok) {
-                const testdata::LinkReport links =
-                    testdata::CheckLinks(out.Path(), fs::path(result.profilePath).filename().string());
-                EXPECT_EQ(links.ReachedWithExtension(road.extension), set.files.size());
-            }
+    const SpoiltSet& c = GetParam();
+    TestFolder source;
+    testdata::OsgbTileSet set;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteOsgbTileSet(ChainSetOptions(source.Path("in")), set, error)) << error;
+    ASSERT_TRUE(c.make(set, source.Path("in/"), error)) << error;
+    for (const ReachRoad& road : kReachRoads) {
+        SCOPED_TRACE(road.name);
+        TestFolder out;
+        const ConversionResult result = road.convert(set.profilePath, out.Path());
+        EXPECT_EQ(result.ok, c.ok) << ::testing::PrintToString(result.failures);
+        for (const NamedText& named : c.named)
+            EXPECT_EQ(LinesHolding(result.failures, named.text), named.times)
+                << named.text << "\n" << ::testing::PrintToString(result.failures);
+        ExpectEveryTileAccountedFor(source.Path("in"), ".osgb", out.Path(), result, road.extension);
+        if (c.ok) {
+            const testdata::LinkReport links =
+                testdata::CheckLinks(out.Path(), fs::path(result.profilePath).filename().string());
+            EXPECT_EQ(links.ReachedWithExtension(road.extension), set.files.size());
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SpoiltSets, ReachableOsgbTiles, ::testing::ValuesIn(kSpoiltSets),
+                         [](const ::testing::TestParamInfo<SpoiltSet>& info) { return std::string(info.param.id); });
 
 // Rewrites an S3MB tile of the cache: the paged patch of its first level
 // that links to finer tiles links to `links` instead, or besides.
