@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,11 @@ const SpoiltSet kSpoiltSets[] = {
      false,
      {{std::string(kChainFinest) + ": its link to ", 2}, {kLinkLeadsBack, 2}}},
 };
+
+void PrintTo(const SpoiltSet& set, std::ostream* out)
+{
+    *out << set.id;
+}
 
 class ReachableOsgbTiles : public ::testing::TestWithParam<SpoiltSet>
 {
