@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -35,10 +36,17 @@ private:
 };
 
 // Reads the tile, lets `change` alter it and writes it back in its place.
+// The reader gives every paged level the tile's folder as its database path;
+// it is dropped again, so that the tile stores none unless `change` sets one
+// (a stored folder would keep naming this place after the set is moved).
 bool Rewrite(const std::string& tile, const std::function<bool(osg::ref_ptr<osg::Node>&)>& change,
              std::string& error)
 {
     osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(tile);
+    if (node) {
+        EachPagedLevel forget([](osg::PagedLOD& lod) { lod.setDatabasePath(std::string()); });
+        node->accept(forget);
+    }
     if (!node || !change(node)) {
         error = "cannot rewrite " + tile;
         return false;
