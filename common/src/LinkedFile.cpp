@@ -29,9 +29,8 @@ fs::path EntryIgnoringCase(const fs::path& folder, const std::string& name)
     return folder / *std::min_element(matches.begin(), matches.end());
 }
 
-} // namespace
-
-fs::path FindLinkedFile(const fs::path& base, const fs::path& linked)
+// The file `linked` names, as FindLinkedFile without the look beside the linking tile.
+fs::path FindLinkedFileAsNamed(const fs::path& base, const fs::path& linked)
 {
     // Whatever stands there, a named pipe say, is what the link names: the
     // reader refuses it by name rather than the link vanishing unnoticed.
@@ -49,4 +48,19 @@ fs::path FindLinkedFile(const fs::path& base, const fs::path& linked)
             return {};
     }
     return fs::is_regular_file(found, error) ? found : fs::path();
+}
+
+} // namespace
+
+fs::path FindLinkedFile(const fs::path& base, const fs::path& linked, const fs::path& linkingFolder)
+{
+    const fs::path found = FindLinkedFileAsNamed(base, linked);
+    if (!found.empty() || linkingFolder.empty() || !linked.has_filename() || linked.parent_path() == linkingFolder)
+        return found;
+    return FindLinkedFileAsNamed(base, (linkingFolder / linked.filename()).lexically_normal());
+}
+
+bool LinkLostBytesOfItsName(const std::string& link)
+{
+    return link.find("\xEF\xBF\xBD") != std::string::npos;
 }

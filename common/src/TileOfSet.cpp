@@ -2,8 +2,12 @@
 
 #include <stream/KxFile.h>
 
+#include <filesystem>
+
 const char kLinkLeadsOutside[] = "leads outside the tile set's folder; left out";
 const char kLinkToNoTile[] = "is no tile of the set's kind; left out";
+const char kLinkLeadsBack[] = "leads back to itself or to a tile above it, a cycle; left out";
+const char kLinkNameNotUtf8[] = "names a file whose name is not UTF-8 text, which cannot be found; left out";
 
 bool LiesInsideTileSet(const NerqUnicodeString& setFolder, const NerqUnicodeString& path)
 {
@@ -21,7 +25,31 @@ std::string OutsideTileSetFailure(const std::string& file)
     return file + ": the file leads outside the tile set's folder; not converted";
 }
 
+std::string UnreachedTileLeftOut(const std::string& file)
+{
+    return file + ": no root tile of the output reaches it; its converted tile is not kept";
+}
+
+std::string RootlessTileLeftOut(const std::string& file, const std::string& root)
+{
+    return file + ": its folder's root file " + root + " is missing; not converted";
+}
+
 std::string LinkLeftOut(const std::string& file, const std::string& link, const char* why)
 {
     return file + ": its link to " + link + " " + why;
+}
+
+std::vector<std::string> TilesNamedInAnotherEncoding(const NerqUnicodeString& folder, const NerqUnicodeString& filter)
+{
+    std::vector<std::string> lines;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder.ToStd(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const NerqUnicodeString shown = NerqUnicodeString().FromStd(entry->path().string());
+        if (shown.ToStd() == entry->path().string() || !IsTileOfKind(shown, filter) || !entry->is_regular_file(error))
+            continue;
+        lines.push_back(shown.ToStd() + ": its name is not UTF-8 text; not converted");
+    }
+    return lines;
 }

@@ -105,4 +105,45 @@ TEST(FindLinkedFileTest, FollowsALinkToTheFileAsWritten)
     }
 }
 
+// A tile rewritten by osgconv names its finer tiles under the folder it was
+// read from, which the set does not have: they are found beside the tile, as
+// the library's reader finds them; a file that exists where it is named is
+// taken there, even outside the set (the caller refuses it).
+TEST(FindLinkedFileTest, FindsALinkUnderAGoneFolderBesideItsTile)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path top(temp.path().toStdString());
+    const fs::path base = top / "set", tileFolder = base / "Data/Tile_1";
+    fs::create_directories(tileFolder);
+    fs::create_directories(top / "elsewhere");
+    for (const fs::path& file : {tileFolder / "Tile_1_L17_0.osgb", top / "elsewhere/Tile_1_L17_1.osgb",
+                                 tileFolder / "Tile_1_L17_1.osgb"})
+        std::ofstream(file) << "tile";
+
+    const std::pair<fs::path, fs::path> cases[] = {
+        {tileFolder / "Data/Tile_1/Tile_1_L17_0.osgb", tileFolder / "Tile_1_L17_0.osgb"},
+        {"/gone/Data/Tile_1/tile_1_l17_0.osgb", tileFolder / "Tile_1_L17_0.osgb"},
+        {top / "elsewhere/Tile_1_L17_1.osgb", top / "elsewhere/Tile_1_L17_1.osgb"},
+        {"/gone/Data/Tile_1/Tile_1_L17_2.osgb", fs::path()},
+    };
+    for (const auto& [link, expected] : cases) {
+        EXPECT_EQ(FindLinkedFile(base, link, tileFolder), expected) << link;
+        // Without the linking tile's folder only the file as named is found.
+        const bool asNamed = expected == link;
+        EXPECT_EQ(FindLinkedFile(base, link), asNamed ? expected : fs::path()) << link;
+    }
+}
+
+TEST(FindLinkedFileTest, KnowsALinkThatLostBytesOfItsName)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Tile_\xEF\xBF\xBD.osgb", true},
+        {"Tile_\xE4\xB8\xAD.osgb", false},
+        {"Tile_1.osgb", false},
+    };
+    for (const auto& [link, lost] : cases)
+        EXPECT_EQ(LinkLostBytesOfItsName(link), lost) << link;
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include <stream/KxFile.h>
 #include <toolkit/KxMarkup.h>
 
+#include <set>
+
 namespace {
 
 NerqArray<NerqUnicodeString> OsgbFilter()
@@ -19,9 +21,11 @@ NerqArray<NerqUnicodeString> OsgbFilter()
 }
 
 // A profile entry that gives no folder is named: the user would otherwise
-// miss the folder in the output without a word.
+// miss the folder in the output without a word. A root file that is missing
+// is kept in `missing`.
 void AddIfOsgbFile(const NerqUnicodeString& base, const NerqUnicodeString& name,
-                   NerqArray<NerqUnicodeString>& rootFiles, std::vector<std::string>* refused)
+                   NerqArray<NerqUnicodeString>& rootFiles, std::vector<std::string>* refused,
+                   std::vector<NerqUnicodeString>& missing)
 {
     const NerqUnicodeString path = KxFile::GetAbsolutePath(base, name);
     NerqUnicodeString extension;
@@ -32,8 +36,28 @@ void AddIfOsgbFile(const NerqUnicodeString& base, const NerqUnicodeString& name,
     } else if (!KxFile::IsExist(path)) {
         if (refused)
             refused->push_back(name.ToStd() + ": no such root file, its folder is not converted");
+        missing.push_back(path);
     } else {
         rootFiles.Add(path);
+    }
+}
+
+// The tiles of a folder whose root file is missing are named, each, unless
+// another root file of the folder has it converted.
+void NameRootlessTiles(const std::vector<NerqUnicodeString>& missing, const NerqArray<NerqUnicodeString>& rootFiles,
+                       std::vector<std::string>& refused)
+{
+    std::set<NerqUnicodeString> converted, named;
+    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i)
+        converted.insert(KxFile::GetDir(rootFiles[i]));
+    for (const NerqUnicodeString& root : missing) {
+        const NerqUnicodeString folder = KxFile::GetDir(root);
+        if (converted.count(folder) != 0 || !named.insert(folder).second)
+            continue;
+        NerqArray<NerqUnicodeString> tiles;
+        ListDirectoryFiles(tiles, folder, OsgbFilter(), true);
+        for (std::uint64_t i = 0; i < tiles.GetSize(); ++i)
+            refused.push_back(RootlessTileLeftOut(tiles[i].ToStd(), root.ToStd()));
     }
 }
 
@@ -66,8 +90,11 @@ void ListOSGBRootFiles(NerqUnicodeString profilePath, NerqArray<NerqUnicodeStrin
     KxMarkup markup;
     if (!markup.Load(profilePath))
         return;
+    std::vector<NerqUnicodeString> missing;
     for (const ProfileEntry& entry : ReadProfileEntries(markup))
-        AddIfOsgbFile(folder, entry.name, rootFiles, refused);
+        AddIfOsgbFile(folder, entry.name, rootFiles, refused, missing);
+    if (refused)
+        NameRootlessTiles(missing, rootFiles, *refused);
 }
 
 std::vector<NerqArray<NerqUnicodeString>> SplitIntoWorkerGroups(const NerqArray<NerqUnicodeString>& rootFiles)

@@ -1,5 +1,6 @@
 // The OSGB tile set to S3MB conversion: preparation, the workers, the profile.
 #include <s3m/OsgbTileFolders.h>
+#include <s3m/OsgbTileReach.h>
 #include <s3m/S3MBThread.h>
 #include <s3m/S3MBTool.h>
 
@@ -17,6 +18,8 @@
 
 #include <QString>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -71,17 +74,35 @@ NerqArray<NerqUnicodeString> AcceptedRootFiles(const NerqArray<NerqUnicodeString
 
 // Claims every file the tile folders list for the worker of its folder, so
 // that a link to one of them never makes another worker convert it; gives
-// their number.
+// their number. A file the listing cannot name (its name is no UTF-8 text)
+// is named among the failures.
 int ClaimTileFiles(const NerqArray<NerqUnicodeString>& rootFiles, S3MBWorkShared& shared)
 {
     NerqArray<NerqUnicodeString> filters;
     filters.Add(u"*.osgb");
     NerqArray<NerqUnicodeString> files;
-    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i)
+    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i) {
         ListDirectoryFiles(files, KxFile::GetDir(rootFiles[i]), filters, true);
+        for (const std::string& line : TilesNamedInAnotherEncoding(KxFile::GetDir(rootFiles[i]), filters[0]))
+            shared.AddFailure(line);
+    }
     for (std::uint64_t i = 0; i < files.GetSize(); ++i)
         shared.Claim(KxFilePagedInfo::TileFileKey(files[i]));
     return static_cast<int>(files.GetSize());
+}
+
+// The root files of the folders the profile will list (those finished).
+std::vector<std::filesystem::path> ListedRoots(const NerqArray<NerqUnicodeString>& rootFiles,
+                                               const NerqUnicodeString& profilePath,
+                                               const std::map<NerqUnicodeString, S3MBWorkShared::TileFolder>& folders)
+{
+    std::vector<std::filesystem::path> roots;
+    for (std::uint64_t i = 0; i < rootFiles.GetSize(); ++i) {
+        const auto found = folders.find(RootTileKey(KxFile::GetDir(profilePath), rootFiles[i]));
+        if (found != folders.end() && found->second.finished)
+            roots.push_back(KxFilePagedInfo::TileFileKey(rootFiles[i]));
+    }
+    return roots;
 }
 
 bool AnyRunning(const std::vector<std::unique_ptr<S3MBThread>>& workers)
@@ -135,15 +156,19 @@ ConversionResult S3MBTool::ConvertOSGBToS3MB(NerqUnicodeString profilePath, Nerq
 
     // Plugins are loaded here, once, before any worker reads a file.
     KxFileParseManager::Initialize();
-    std::vector<std::unique_ptr<S3MBThread>> workers;
-    for (NerqArray<NerqUnicodeString>& group : SplitIntoWorkerGroups(rootFiles)) {
+    const auto newWorker = [&] {
         auto worker = std::make_unique<S3MBThread>();
         worker->mProfilePath = profilePath;
         worker->mOutputFolder = output;
-        worker->mRootFiles = group;
         worker->mCoordSys = coordSys ? coordSys->Clone() : nullptr;
         worker->mPosition = position;
         worker->mShared = &shared;
+        return worker;
+    };
+    std::vector<std::unique_ptr<S3MBThread>> workers;
+    for (NerqArray<NerqUnicodeString>& group : SplitIntoWorkerGroups(rootFiles)) {
+        auto worker = newWorker();
+        worker->mRootFiles = group;
         workers.push_back(std::move(worker));
     }
     // A worker that cannot start converts none of its folders: each is a
@@ -161,6 +186,8 @@ ConversionResult S3MBTool::ConvertOSGBToS3MB(NerqUnicodeString profilePath, Nerq
     result.cancelled = progress.IsCanceled();
     const NerqUnicodeString profileOut = KxFile::GetAbsolutePath(output, KxFile::GetTitle(profilePath) + u"S3M.scp");
     const auto folders = shared.TileFolders();
+    if (!result.cancelled)
+        SettleTileLinks(ListedRoots(rootFiles, profilePath, folders), shared, newWorker, result);
     bool anyFinished = false;
     for (const auto& entry : folders)
         anyFinished = anyFinished || entry.second.finished;

@@ -73,6 +73,18 @@ bool S3MBWorkShared::Claim(const std::filesystem::path& file)
     return mClaimed.insert(file).second;
 }
 
+void S3MBWorkShared::AddWrittenTile(const std::filesystem::path& source, const WrittenTile& tile)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mWrittenTiles[source] = tile;
+}
+
+std::map<std::filesystem::path, S3MBWorkShared::WrittenTile> S3MBWorkShared::WrittenTiles() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mWrittenTiles;
+}
+
 void S3MBWorkShared::AddTo(ConversionResult& result) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -177,13 +189,17 @@ bool S3MBThread::TransformModelNode(const NerqPoint3D& position, const KxPrjCoor
 // on file systems that ignore case). A link to a file the set does not hold
 // (one the producer never wrote, say) would name a file that is never
 // written, so it is dropped; so is a link whose resolved path leaves the set's
-// folder, or that names no .osgb tile, with a warning naming it. A linked file
-// that no tile folder lists is claimed for this worker to convert.
+// folder, that names no .osgb tile, or whose name lost bytes that were no
+// UTF-8 text, with a warning naming it. A link under a folder that is gone is
+// followed beside the tile (FindLinkedFile). A linked file that no tile folder
+// lists is claimed for this worker to convert.
 void S3MBThread::LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& source)
 {
     const NerqUnicodeString profileFolder = KxFile::GetDir(mProfilePath);
     const NerqUnicodeString sourceFolder = KxFile::GetDir(source);
     const std::filesystem::path base = KxFilePagedInfo::TileFileKey(profileFolder);
+    const std::filesystem::path linkingFolder = KxFilePagedInfo::TileFileKey(sourceFolder);
+    mTileLinks.clear();
     const auto dropped = [&](KxModelPagedPatch* link) {
         const NerqUnicodeString& name = link->GetFileName();
         if (name.IsEmpty())
@@ -191,17 +207,20 @@ void S3MBThread::LinkWrittenFiles(KxModelNode& node, const NerqUnicodeString& so
         // As the system would open it: an absolute name stands for itself.
         const bool absolute = name[0] == u'/' || name[0] == u'\\';
         const NerqUnicodeString named = absolute ? name : sourceFolder + name;
-        const std::filesystem::path found = FindLinkedFile(base, KxFilePagedInfo::TileFileKey(named));
+        const std::filesystem::path found =
+            FindLinkedFile(base, KxFilePagedInfo::TileFileKey(named), linkingFolder);
         const NerqUnicodeString file = found.empty() ? named : NerqUnicodeString(found.string().c_str());
-        const char* leftOut = !LiesInsideTileSet(profileFolder, file) ? kLinkLeadsOutside
-                              : !IsOsgbName(file)                    ? kLinkToNoTile
-                                                                     : nullptr;
+        const char* leftOut = found.empty() && LinkLostBytesOfItsName(name.ToStd()) ? kLinkNameNotUtf8
+                              : !LiesInsideTileSet(profileFolder, file)             ? kLinkLeadsOutside
+                              : !IsOsgbName(file)                                   ? kLinkToNoTile
+                                                                                    : nullptr;
         if (leftOut)
             mShared->AddProblem(LinkLeftOut(source.ToStd(), name.ToStd(), leftOut));
-        if (leftOut || found.empty())
+        if (leftOut || found.empty() || mLeftOutLinks.count(found) != 0)
             return true;
         link->SetFileName(KxFile::GetRelativePath(sourceFolder, KxFile::GetDir(file)) +
                           KxFile::ChangeExt(KxFile::GetName(file), u"s3mb"));
+        mTileLinks.push_back(found);
         if (mShared->Claim(found))
             mLinkedTiles.push_back(file);
         return false;
@@ -264,6 +283,7 @@ bool S3MBThread::ConvertOSGBFile(const NerqUnicodeString& source, const NerqUnic
     }
     mShared->SetRootBox(boxKey, box);
     mShared->AddWritten();
+    mShared->AddWrittenTile(KxFilePagedInfo::TileFileKey(source), {target, mTileLinks});
     return true;
 }
 
@@ -282,6 +302,12 @@ bool S3MBThread::ConvertTile(const NerqUnicodeString& source, const NerqUnicodeS
     if (!converted)
         KxFile::Delete(target);
     return converted;
+}
+
+NerqUnicodeString RootTileKey(const NerqUnicodeString& profileFolder, const NerqUnicodeString& rootFile)
+{
+    return KxFile::GetRelativePath(profileFolder, KxFile::GetDir(rootFile)) +
+           KxFile::ChangeExt(KxFile::GetName(rootFile), u"s3mb");
 }
 
 bool StartS3mbWorkerThread(S3MBThread& worker)
@@ -332,7 +358,7 @@ int S3MBThread::run()
     for (std::uint64_t r = 0; r < mRootFiles.GetSize(); ++r) {
         const NerqUnicodeString folder = KxFile::GetDir(mRootFiles[r]);
         const NerqUnicodeString relative = KxFile::GetRelativePath(profileFolder, folder);
-        const NerqUnicodeString key = relative + KxFile::ChangeExt(KxFile::GetName(mRootFiles[r]), u"s3mb");
+        const NerqUnicodeString key = RootTileKey(profileFolder, mRootFiles[r]);
         mShared->BeginFolder(key);
 
         NerqArray<NerqUnicodeString> names;

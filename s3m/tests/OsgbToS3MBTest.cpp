@@ -229,6 +229,8 @@ TEST(OsgbToS3MB, LinksNameTheTilesWritten)
 
         const testdata::LinkReport links = testdata::CheckLinks(output, "TilesetS3M.scp");
         EXPECT_TRUE(links.outside.empty() && links.unreached.empty() && links.broken.empty()) << links.Describe();
+        EXPECT_EQ(testdata::SilentlyMissingTiles(temp.path + "/in", ".osgb", ".s3mb", links, result.failures),
+                  std::vector<std::string>());
         EXPECT_EQ(links.ReachedWithExtension(".s3mb"), set.files.size() - (withDamage ? 1 : 0));
         if (withDamage) {
             const fs::path name = fs::path(Relative(damaged, temp.path + "/in")).replace_extension(".s3mb");

@@ -142,6 +142,7 @@ struct FolderJob
     uint64_t index = 0;
     bool written = false;
     KxBoundingSphere rootSphere;
+    FolderReach reach;
 };
 
 // The distinct nonzero ids of a root file in the order met; none when it
@@ -328,9 +329,12 @@ namespace {
 
 // Two source files whose names differ only in letter case would be written to
 // one output file on a file system that folds case, by two workers at once:
-// the first keeps its name, the others are refused and get no content.
+// the first keeps its name, the others are refused and get no content; a link
+// to one of them is taken to the first (`twins`: refused -> kept), as on such
+// a file system.
 NerqArray<NerqUnicodeString> RefuseCaseTwins(const NerqArray<NerqUnicodeString>& files, ConversionResult& result,
-                                             std::set<std::filesystem::path>& unconverted)
+                                             std::set<std::filesystem::path>& unconverted,
+                                             std::map<std::filesystem::path, std::filesystem::path>& twins)
 {
     NerqArray<NerqUnicodeString> kept;
     std::map<NerqUnicodeString, NerqUnicodeString> firstOfFolded;
@@ -345,6 +349,7 @@ NerqArray<NerqUnicodeString> RefuseCaseTwins(const NerqArray<NerqUnicodeString>&
         result.AddFailure("not converted: " + files[i].ToStd() + " differs from " + placed.first->second.ToStd() +
                           " only in letter case, and both would be written to one file");
         unconverted.insert(KxFilePagedInfo::TileFileKey(files[i]));
+        twins.emplace(KxFilePagedInfo::TileFileKey(files[i]), KxFilePagedInfo::TileFileKey(placed.first->second));
     }
     return kept;
 }
@@ -413,6 +418,7 @@ struct WorkerOutcome
 {
     KxFilePagedInfo::TileFiles known;              // what every file read gives its folder's tree
     std::set<std::filesystem::path> unconverted;   // source files without output
+    std::map<std::filesystem::path, std::filesystem::path> caseTwins; // refused file -> its twin converted
     std::set<std::filesystem::path> given;         // every file handed to a worker (or refused)
     int handed = 0;                                // files handed to workers so far
 };
@@ -477,9 +483,11 @@ bool ConvertOnWorkers(const NerqArray<NerqUnicodeString>& files, const WorkerSet
 // The tile files (of the kind `filter` names) the converted tiles link to
 // that no worker was given yet. Every link is made to name the file as it
 // was written, whose name may differ in letter case (sets made on file
-// systems that ignore case); a link whose resolved path leaves the tile set's
-// folder, or that names a file of another kind, is left out with a warning
-// naming it, and nothing reads that file.
+// systems that ignore case), or that lies beside the linking tile when the
+// folder the link names is gone (FindLinkedFile); a link whose resolved path
+// leaves the tile set's folder, that names a file of another kind, or whose
+// name lost bytes that were no UTF-8 text, is left out with a warning naming
+// it, and nothing reads that file.
 NerqArray<NerqUnicodeString> LinkedFilesLeft(const NerqUnicodeString& sourceRoot, const NerqUnicodeString& filter,
                                              WorkerOutcome& outcome, ConversionResult& result)
 {
@@ -488,11 +496,15 @@ NerqArray<NerqUnicodeString> LinkedFilesLeft(const NerqUnicodeString& sourceRoot
     for (auto& [file, tile] : outcome.known) {
         std::vector<std::filesystem::path> kept;
         for (const std::filesystem::path& link : tile.links) {
-            const std::filesystem::path found = FindLinkedFile(base, link);
+            std::filesystem::path found = FindLinkedFile(base, link, file.parent_path());
+            const auto twin = outcome.caseTwins.find(found);
+            if (twin != outcome.caseTwins.end())
+                found = twin->second;
             const NerqUnicodeString linked((found.empty() ? link : found).string().c_str());
-            const char* leftOut = !LiesInsideTileSet(sourceRoot, linked) ? kLinkLeadsOutside
-                                  : !IsTileOfKind(linked, filter)        ? kLinkToNoTile
-                                                                         : nullptr;
+            const char* leftOut = found.empty() && LinkLostBytesOfItsName(link.string()) ? kLinkNameNotUtf8
+                                  : !LiesInsideTileSet(sourceRoot, linked)               ? kLinkLeadsOutside
+                                  : !IsTileOfKind(linked, filter)                        ? kLinkToNoTile
+                                                                                         : nullptr;
             if (leftOut) {
                 result.AddProblem(LinkLeftOut(file.string(), link.string(), leftOut));
                 continue;
@@ -531,6 +543,59 @@ void LeaveOutOtherKinds(CacheProfileInfo& info, const NerqUnicodeString& filter,
     info.folderSpheres = spheres;
 }
 
+// The tiles of a folder whose root file is missing are named, each, and not
+// converted: no folder JSON would link them. A folder that another root file
+// of it lists is converted.
+void LeaveOutRootlessFolders(const std::map<NerqUnicodeString, NerqUnicodeString>& rootless,
+                             const std::set<NerqUnicodeString>& listedFolders,
+                             const NerqArray<NerqUnicodeString>& filters, ConversionResult& result,
+                             std::set<std::filesystem::path>& unconverted)
+{
+    for (const auto& [folder, root] : rootless) {
+        if (listedFolders.count(folder) != 0)
+            continue;
+        NerqArray<NerqUnicodeString> files;
+        ListDirectoryFiles(files, folder, filters, true);
+        for (uint64_t i = 0; i < files.GetSize(); ++i) {
+            result.AddFailure(RootlessTileLeftOut(files[i].ToStd(), root.ToStd()));
+            unconverted.insert(KxFilePagedInfo::TileFileKey(files[i]));
+        }
+    }
+}
+
+// A link of a folder's tree back up its way (a tile linking to itself or to a
+// tile above it) is left out of the JSON; each is named once, however many
+// folders' trees meet it.
+void NameBackLinks(const std::vector<FolderJob>& jobs, ConversionResult& result)
+{
+    std::set<std::pair<std::filesystem::path, std::filesystem::path>> named;
+    for (const FolderJob& job : jobs)
+        for (const KxFilePagedInfo::BackLink& back : job.reach.backLinks)
+            if (named.emplace(back.file, back.link).second)
+                result.AddProblem(LinkLeftOut(back.file.string(), back.link.string(), kLinkLeadsBack));
+}
+
+// A converted tile that no written folder JSON reaches (its folder's root could
+// not be read, or only a cycle linked it) would be a file nothing shows: its
+// output is removed and the tile named.
+void LeaveOutUnreachedTiles(const std::vector<FolderJob>& jobs, const WorkerOutcome& outcome,
+                            const WorkerSetup& setup, ConversionResult& result)
+{
+    std::set<std::filesystem::path> reached;
+    for (const FolderJob& job : jobs)
+        reached.insert(job.reach.files.begin(), job.reach.files.end());
+    for (const std::filesystem::path& file : outcome.given) {
+        if (outcome.unconverted.count(file) != 0 || reached.count(file) != 0)
+            continue;
+        const NerqUnicodeString source(file.string().c_str());
+        NerqUnicodeString output;
+        if (B3dmOutputPath(source, setup.sourceRoot, setup.outputFolder, setup.extension, output) &&
+            KxFile::IsExist(output) && KxFile::Delete(output))
+            --result.filesWritten;
+        result.AddFailure(UnreachedTileLeftOut(file.string()));
+    }
+}
+
 // Every tile file of every folder on the eight workers (file k on worker
 // k mod 8), then the files the tiles link to that no folder listed, round by
 // round; then each folder's JSON from what the workers read, then
@@ -561,23 +626,33 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         ExportProgress->Dialog()->setWindowTitle(QStringLiteral("Convertering..."));
     NerqArray<NerqUnicodeString> files;
     std::set<NerqUnicodeString> seenRoots, listedFolders;
+    std::map<NerqUnicodeString, NerqUnicodeString> rootlessFolders; // folder -> its missing root
     std::vector<FolderJob> jobs;
     for (int i = 0; i < count; ++i) {
         TileFolder folder;
         if (!ResolveTileFolder(sourceRoot, outputFolder, roots[i], seenRoots, folder, result))
             continue;
+        jobs.push_back({folder, uint64_t(i), false, KxBoundingSphere(), FolderReach()});
+        // No JSON would link the tiles of a folder without its root file.
+        if (!KxFile::IsRegularFile(KxFile::GetAbsolutePath(sourceRoot, roots[i]))) {
+            rootlessFolders.emplace(folder.sourceFolder, roots[i]);
+            continue;
+        }
         // A folder named twice (or holding several roots) is converted once,
         // so no two workers write one file.
         if (listedFolders.insert(folder.sourceFolder).second) {
             ListDirectoryFiles(files, folder.sourceFolder, filters, true);
+            for (const std::string& line : TilesNamedInAnotherEncoding(folder.sourceFolder, filters[0]))
+                result.AddFailure(line);
             if (!KxFile::IsExist(folder.outputFolder))
                 KxFile::MkDirEx(folder.outputFolder);
         }
-        jobs.push_back({folder, uint64_t(i), false, KxBoundingSphere()});
     }
 
     std::set<std::filesystem::path> unconverted;
-    files = RefuseCaseTwins(files, result, unconverted);
+    std::map<std::filesystem::path, std::filesystem::path> caseTwins;
+    LeaveOutRootlessFolders(rootlessFolders, listedFolders, filters, result, unconverted);
+    files = RefuseCaseTwins(files, result, unconverted, caseTwins);
     files = RefuseFilesOutside(files, sourceRoot, result, unconverted);
 
     std::unique_ptr<RootBatchIds> rootIds;
@@ -595,6 +670,7 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
     ConvertedFileCount = 0;
     WorkerOutcome outcome;
     outcome.unconverted = std::move(unconverted);
+    outcome.caseTwins = std::move(caseTwins);
     for (uint64_t i = 0; i < files.GetSize(); ++i)
         outcome.given.insert(KxFilePagedInfo::TileFileKey(files[i]));
     for (const auto& key : outcome.unconverted)
@@ -609,14 +685,13 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         files = LinkedFilesLeft(sourceRoot, filters[0], outcome, result);
     }
     const KxFilePagedInfo::TileFiles& known = outcome.known;
-    unconverted = std::move(outcome.unconverted);
 
     // The folder trees come from what the workers read; only files they did
     // not convert are read again.
     SetProgress(QStringLiteral("Creating JSON...."), count);
     const std::vector<size_t> notWritten = RunStrided(jobs.size(), [&](size_t k) {
         jobs[k].written = WriteTileFolderJson(sourceRoot, outputFolder, jobs[k].folder.rootFile, extension,
-                                              &jobs[k].rootSphere, known, unconverted);
+                                              &jobs[k].rootSphere, known, outcome.unconverted, &jobs[k].reach);
     });
     std::vector<bool> written(size_t(count), false);
     for (size_t k = 0; k < jobs.size(); ++k) {
@@ -628,6 +703,8 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
         TakeFolderJson(jobs[k].written, jobs[k].rootSphere, jobs[k].folder, jobs[k].index, info, result);
         written[jobs[k].index] = jobs[k].written;
     }
+    NameBackLinks(jobs, result);
+    LeaveOutUnreachedTiles(jobs, outcome, setup, result);
     KeepWrittenFolders(written, osgb ? info.osgbRootFiles : info.tileFiles, info);
     WriteTopLevelJson(sourcePath, outputFolder, info, result);
 }

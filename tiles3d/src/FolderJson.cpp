@@ -28,6 +28,20 @@ std::string ContentUrl(const KxModelPagedPatch& patch, const NerqUnicodeString& 
     return KxFile::ChangeExt(patch.GetFileName(), extension).ToStd();
 }
 
+// The source files of a patch and of the patches below it that the JSON
+// holds: WriteChildTiles leaves out a tile without volume with its children.
+template <class SourceKey>
+void AddTreeFiles(const KxModelPagedPatch& patch, const PatchSpheres& spheres, const SourceKey& sourceKey,
+                  std::set<std::filesystem::path>& files)
+{
+    files.insert(sourceKey(patch));
+    for (const KxModelPagedPatch* child : patch.GetChildren()) {
+        const auto found = child ? spheres.find(child) : spheres.end();
+        if (found != spheres.end() && found->second.IsValid())
+            AddTreeFiles(*child, spheres, sourceKey, files);
+    }
+}
+
 } // namespace
 
 KxBoundingSphere ComputePatchSpheres(const KxModelPagedPatch& patch, PatchSpheres& spheres)
@@ -82,7 +96,7 @@ bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPa
 bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicodeString& outputFolder,
                          const NerqUnicodeString& rootFile, const NerqUnicodeString& extension,
                          KxBoundingSphere* rootSphere, const KxFilePagedInfo::TileFiles& known,
-                         const std::set<std::filesystem::path>& unconverted)
+                         const std::set<std::filesystem::path>& unconverted, FolderReach* reach)
 {
     NerqUnicodeString jsonPath;
     if (!ResolveOutputPath(outputFolder, KxFile::ChangeExt(rootFile, u"json"), jsonPath))
@@ -113,13 +127,12 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
     const double error = PatchSphere(root).IsValid() ? PatchSphere(root).GetRadius() : written.GetRadius();
 
     const NerqUnicodeString tileFolder = KxFile::GetAbsolutePath(sourceFolder, KxFile::GetDir(rootFile));
+    const auto sourceKey = [&](const KxModelPagedPatch& patch) {
+        return KxFilePagedInfo::TileFileKey(KxFile::GetAbsolutePath(tileFolder, patch.GetFileName()));
+    };
     HasContent hasContent;
-    if (!unconverted.empty()) {
-        hasContent = [&](const KxModelPagedPatch& patch) {
-            const auto key = KxFilePagedInfo::TileFileKey(KxFile::GetAbsolutePath(tileFolder, patch.GetFileName()));
-            return unconverted.count(key) == 0;
-        };
-    }
+    if (!unconverted.empty())
+        hasContent = [&](const KxModelPagedPatch& patch) { return unconverted.count(sourceKey(patch)) == 0; };
 
     rapidjson::StringBuffer buffer;
     TilesetJsonWriter writer(buffer);
@@ -135,12 +148,17 @@ bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicod
     ok = ok && writer.Key("geometricError") &&
          writer.Double(error) && writer.Key("refine") && writer.String("REPLACE") && writer.EndObject() &&
          writer.EndObject();
-    tree.Close();
     if (!ok) {
         RecordExportLog(jsonPath.ToStd() + " not written: a volume or error is not finite", __FILE__, __LINE__);
         return false;
     }
     if (rootSphere)
         *rootSphere = sphere;
-    return WritePrettyJsonFile(jsonPath, buffer.GetString());
+    if (!WritePrettyJsonFile(jsonPath, buffer.GetString()))
+        return false;
+    if (reach) {
+        reach->backLinks = tree.GetBackLinks();
+        AddTreeFiles(root, spheres, sourceKey, reach->files);
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "TestFolder.h"
 #include "TileBytes.h"
 
+#include <common/TileOfSet.h>
 #include <fileparser/KxFileParser.h>
 #include <stream/KxFile.h>
 #include <testdata/OsgbTileSet.h>
@@ -197,7 +198,8 @@ TEST_F(BatchIdTablesTest, AHelperThreadThatCannotStartIsReported)
     StartExportHelper = StartExportHelperThread;
     result.Finish();
     EXPECT_FALSE(result.ok);
-    ASSERT_EQ(result.failures.size(), 2u) << ::testing::PrintToString(result.failures);
+    // Each of the two folders, and each of their three tiles, which no JSON links and which are not kept.
+    ASSERT_EQ(result.failures.size(), 2u + 2u * 3u) << ::testing::PrintToString(result.failures);
     for (const int k : {1, 9}) {
         const std::string name = testdata::TileFolderName(k, options.folderCount);
         const std::string root = "Data/" + name + "/" + name + ".osgb";
@@ -206,6 +208,17 @@ TEST_F(BatchIdTablesTest, AHelperThreadThatCannotStartIsReported)
                              "no tile-folder JSON for " + root + ": its thread could not start"),
                   1)
             << root;
+        for (const std::string& file : set.files) {
+            if (file.find("/" + name + "/") == std::string::npos)
+                continue;
+            const std::string relative = std::filesystem::relative(file, folder.Path()).string();
+            EXPECT_FALSE(std::filesystem::exists(out.Path(KxFile::ChangeExt(relative.c_str(), u"b3dm").ToStd())))
+                << relative;
+            EXPECT_EQ(std::count(result.failures.begin(), result.failures.end(),
+                                 UnreachedTileLeftOut(file)),
+                      1)
+                << file;
+        }
     }
 }
 

@@ -129,6 +129,9 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         // The failed tile keeps its place in the tree but names no content.
         const testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
         EXPECT_TRUE(links.Clean()) << links.Describe();
+        EXPECT_EQ(testdata::SilentlyMissingTiles(source.Path("in"), ".osgb", std::string(".") + c.road, links,
+                                                 result.failures),
+                  std::vector<std::string>());
         EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road),
                   set.files.size() - 1 + std::size(testdata::kAllOsgbDamages) - TileFailures());
     }

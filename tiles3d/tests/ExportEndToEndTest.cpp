@@ -616,6 +616,9 @@ TEST_F(ExportEndToEnd, FilesDifferingOnlyInLetterCaseAreRefused)
     ASSERT_TRUE(std::filesystem::exists(folder)) << folder;
     EXPECT_NE(std::filesystem::exists(folder / (upper + ".b3dm")),
               std::filesystem::exists(folder / original.filename().replace_extension(".b3dm")));
+    // The link to the refused one is taken to the one written, as on a file system that folds case.
+    const testdata::LinkReport links = testdata::CheckLinks(out.Path(), "tileset.json");
+    EXPECT_TRUE(links.Clean()) << links.Describe();
 }
 
 // Tile sets whose finer tiles do not lie beside their root file, or whose
@@ -702,6 +705,8 @@ TEST_F(ExportEndToEnd, EveryLinkResolvesWhereverTheChildrenLie)
             const testdata::LinkReport links = testdata::CheckLinks(out.Path(), road.start);
             EXPECT_TRUE(links.Clean()) << links.Describe();
             EXPECT_EQ(links.ReachedWithExtension(road.extension), reachable) << links.Describe();
+            EXPECT_EQ(testdata::SilentlyMissingTiles(options.folder, ".osgb", road.extension, links, result.failures),
+                      std::vector<std::string>());
             // Each tile at its own relative place.
             for (size_t k = 0; k < reachable; ++k) {
                 const std::string& file = layout.outside ? set.rootFiles[k] : set.files[k];

@@ -193,8 +193,8 @@ private:
         if (target.empty())
             return;
         // A viewer following such a link would never come to an end.
-        if (mOpenTilesets.count(Relative(target)) != 0) {
-            Broken(from, "links back to " + Relative(target) + ", a cycle of tilesets");
+        if (mOpenFiles.count(Relative(target)) != 0) {
+            Broken(from, "links back to " + Relative(target) + ", a cycle");
             return;
         }
         Visit(target);
@@ -308,9 +308,9 @@ private:
         if (!IsNonNegativeNumber(tileset, "geometricError"))
             Broken(file, "the tileset has no geometric error of 0 or more");
         const std::string name = Relative(file);
-        mOpenTilesets.insert(name);
+        mOpenFiles.insert(name);
         VisitTile(file, tileset["root"], "root");
-        mOpenTilesets.erase(name);
+        mOpenFiles.erase(name);
     }
 
     void VisitContainer(const fs::path& file)
@@ -322,10 +322,13 @@ private:
             return;
         }
         // A link is a child patch that names a file; the index order is the file's own.
+        const std::string name = Relative(file);
+        mOpenFiles.insert(name);
         for (const ContainerSummary::Patch& patch : summary.patches)
             for (std::uint32_t child : patch.children)
                 if (!summary.patches[child].file.empty())
                     Follow(file, summary.patches[child].file);
+        mOpenFiles.erase(name);
     }
 
     // Read by the independent content reader; images kept beside a model are links.
@@ -359,10 +362,65 @@ private:
 
     fs::path mOutput;
     bool mTilesetOutput;
-    std::set<std::string> mOpenTilesets; // the tileset files whose tiles are being walked
+    std::set<std::string> mOpenFiles; // the tilesets and containers whose links are being walked
 };
 
+// Whether bytes[i..] starts a well-formed UTF-8 sequence; its length then.
+std::size_t Utf8SequenceAt(const std::string& bytes, std::size_t i)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2
+                               : (lead >= 0xE0 && lead <= 0xEF)                 ? 3
+                               : (lead >= 0xF0 && lead <= 0xF4)                 ? 4
+                                                                                : 0;
+    if (length == 0 || i + length > bytes.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// The text a message shows for a name: each byte that starts no UTF-8
+// sequence stands as U+FFFD.
+std::string AsShownInMessages(const std::string& bytes)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = Utf8SequenceAt(bytes, i);
+        shown += length ? bytes.substr(i, length) : std::string("\xEF\xBF\xBD");
+        i += length ? length : 1;
+    }
+    return shown;
+}
+
 } // namespace
+
+std::vector<std::string> SilentlyMissingTiles(const std::string& sourceFolder, const std::string& tileExtension,
+                                              const std::string& outputExtension, const LinkReport& report,
+                                              const std::vector<std::string>& failures)
+{
+    std::vector<std::string> missing;
+    const fs::path source = fs::path(sourceFolder).lexically_normal();
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file() || ExtensionOf(it->path()) != Lower(tileExtension))
+            continue;
+        const fs::path relative = it->path().lexically_relative(source);
+        fs::path output = relative;
+        if (report.reached.count(output.replace_extension(outputExtension).generic_string()) != 0)
+            continue;
+        const std::string names[] = {AsShownInMessages(it->path().string()),
+                                     AsShownInMessages(relative.generic_string())};
+        const bool named = std::any_of(failures.begin(), failures.end(), [&](const std::string& line) {
+            return line.find(names[0]) != std::string::npos || line.find(names[1]) != std::string::npos;
+        });
+        if (!named)
+            missing.push_back(relative.generic_string());
+    }
+    std::sort(missing.begin(), missing.end());
+    return missing;
+}
 
 std::string LinkReport::Describe() const
 {

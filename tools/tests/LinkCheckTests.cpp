@@ -375,6 +375,76 @@ TEST(LinkCheck, FollowsPagedLinksFromEitherProfileForm)
     }
 }
 
+// A paged link back to the tile itself or to one above it would be paged
+// without end; a tile that two tiles link to is no cycle.
+TEST(LinkCheck, PagedLinksBackUpTheWayAreACycle)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> rootLinks, fineLinks, finestLinks;
+        std::vector<std::string> broken;
+    };
+    const Case cases[] = {
+        {"a chain", {"fine.s3mb"}, {"finest.s3mb"}, {}, {}},
+        {"a tile linked twice", {"fine.s3mb", "finest.s3mb"}, {"finest.s3mb"}, {}, {}},
+        {"a tile linking to itself", {"fine.s3mb"}, {"finest.s3mb", "fine.s3mb"}, {}, {"fine.s3mb"}},
+        {"a tile linking to its parent and the root", {"fine.s3mb"}, {"finest.s3mb"}, {"fine.s3mb", "root.s3mb"},
+         {"finest.s3mb", "finest.s3mb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testdata::TempFolder temp;
+        const fs::path out(temp.path);
+        WriteContainer(out / "root.s3mb", c.rootLinks);
+        WriteContainer(out / "fine.s3mb", c.fineLinks);
+        WriteContainer(out / "finest.s3mb", c.finestLinks);
+        WriteText(out / "TilesetS3M.scp", R"({"tiles":[{"url":"root.s3mb"}]})");
+        const testdata::LinkReport report = testdata::CheckLinks(temp.path, "TilesetS3M.scp");
+        EXPECT_EQ(BrokenFiles(report.broken), c.broken) << report.Describe();
+        EXPECT_EQ(report.ReachedWithExtension(".s3mb"), 3u);
+    }
+}
+
+// Each source tile is reached in the output or named among the failures, by
+// its path or by its path relative to the set, its bytes that are no UTF-8
+// text shown as U+FFFD; any other is silently missing.
+TEST(LinkCheck, SourceTilesAreReachedOrNamed)
+{
+    testdata::TempFolder temp;
+    const fs::path set = fs::path(temp.path) / "set";
+    const std::string notUtf8 = "Data/T/T_\xD6\xD0.osgb";
+    for (const std::string& tile : {std::string("Data/T/T.osgb"), std::string("Data/T/T_L17_0.osgb"),
+                                    std::string("Data/T/T_L17_1.osgb"), std::string("Data/T/Sub/T_L18_0.OSGB"),
+                                    notUtf8, std::string("Data/U/U.osgb")})
+        WriteText(set / tile, "tile");
+    WriteText(set / "Data/T/T.jpg", "image");
+    testdata::LinkReport report;
+    report.reached = {"Data/T/T.b3dm", "Data/T/T_L17_1.osgb", "tileset.json"};
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> failures;
+        std::vector<std::string> missing;
+    };
+    const std::string named = (set / "Data/T/T_L17_0.osgb").string() + ": cannot read";
+    const Case cases[] = {
+        {"none named", {}, {"Data/T/Sub/T_L18_0.OSGB", "Data/T/T_L17_0.osgb", "Data/T/T_L17_1.osgb", notUtf8,
+                            "Data/U/U.osgb"}},
+        {"named by path, by relative path and as shown",
+         {named, "no tile-folder JSON for Data/U/U.osgb", "Data/T/Sub/T_L18_0.OSGB: its link to x left out",
+          "cannot read Data/T/T_\xEF\xBF\xBD\xEF\xBF\xBD.osgb"},
+         {"Data/T/T_L17_1.osgb"}},
+        {"the raw bytes are not how a message shows them", {(set / notUtf8).string()},
+         {"Data/T/Sub/T_L18_0.OSGB", "Data/T/T_L17_0.osgb", "Data/T/T_L17_1.osgb", notUtf8, "Data/U/U.osgb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testdata::SilentlyMissingTiles(set.string(), ".osgb", ".b3dm", report, c.failures), c.missing);
+    }
+}
+
 TEST(LinkCheck, AMissingStartIsReported)
 {
     testdata::TempFolder temp;

@@ -106,7 +106,7 @@ bool KxFilePagedInfo::OpenTile(const NerqUnicodeString& folder, const NerqUnicod
         return false;
     const std::filesystem::path boundary =
         reach.IsEmpty() ? path.lexically_normal().parent_path() : TileFileKey(reach);
-    m_pNode = ScanPagedTiles(path, MAX_DEPTH, known, boundary);
+    m_pNode = ScanPagedTiles(path, MAX_DEPTH, known, boundary, m_BackLinks);
     return m_pNode != nullptr;
 }
 
@@ -150,4 +150,5 @@ bool KxFilePagedInfo::OpenXML(KxMarkup& markup)
 void KxFilePagedInfo::Close()
 {
     m_pNode.reset();
+    m_BackLinks.clear();
 }

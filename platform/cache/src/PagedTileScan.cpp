@@ -56,9 +56,9 @@ bool ReadTileFile(const fs::path& file, TileFile& tile)
 class Scan {
 public:
     Scan(KxModelNode& node, const fs::path& rootFile, const fs::path& reach, int maxDepth,
-         const KxFilePagedInfo::TileFiles& known)
+         const KxFilePagedInfo::TileFiles& known, std::vector<KxFilePagedInfo::BackLink>& backLinks)
         : m_Node(node), m_RootFolder(rootFile.parent_path()), m_Reach(reach), m_Kind(LowerExtension(rootFile)),
-          m_nMaxDepth(maxDepth), m_Known(known)
+          m_nMaxDepth(maxDepth), m_Known(known), m_BackLinks(backLinks)
     {
         std::error_code error;
         m_CanonicalRoot = fs::weakly_canonical(reach, error);
@@ -67,7 +67,8 @@ public:
     // The patch of file with its subtree, or null when the file is not read.
     KxModelPagedPatch* Visit(const fs::path& file, int depth, KxModelPagedLOD* rootLevel)
     {
-        // One patch per file: a cycle or a second link to a file ends there.
+        // One patch per file: a second link to a file ends there (the caller
+        // has left out and kept a link back up the way, a cycle).
         // A link out of the folder links may reach (the root file's, unless
         // told otherwise) ends there too, the root file's own when it leads
         // out: the names the tree gives are where converters put their
@@ -87,12 +88,19 @@ public:
             return nullptr;
         KxModelPagedPatch* patch = rootLevel ? rootLevel->CreatePagedPatch() : m_Node.CreatePatch();
         patch->SetFileName(NerqUnicodeString(name.generic_string().c_str()));
+        m_Way.insert(file);
         for (const fs::path& link : tile.links) {
+            // A viewer following it would page the same files without end.
+            if (m_Way.count(link) != 0) {
+                m_BackLinks.push_back({file, link});
+                continue;
+            }
             if (KxModelPagedPatch* child = Visit(link, depth + 1, nullptr)) {
                 tile.box.Merge(child->GetBoundingBox());
                 patch->AddChild(child);
             }
         }
+        m_Way.erase(file);
         patch->SetBoundingBox(tile.box);
         return patch;
     }
@@ -117,7 +125,9 @@ private:
     std::string m_Kind;
     int m_nMaxDepth;
     const KxFilePagedInfo::TileFiles& m_Known;
+    std::vector<KxFilePagedInfo::BackLink>& m_BackLinks;
     std::set<fs::path> m_Seen;
+    std::set<fs::path> m_Way; // the files from the root down to the one being visited
 };
 
 } // namespace
@@ -145,14 +155,15 @@ KxFilePagedInfo::TileFile KxFilePagedInfo::DescribeTileFile(KxModelNode& model, 
 }
 
 std::unique_ptr<KxModelNode> ScanPagedTiles(const fs::path& rootFile, int maxDepth,
-                                            const KxFilePagedInfo::TileFiles& known, const fs::path& reach)
+                                            const KxFilePagedInfo::TileFiles& known, const fs::path& reach,
+                                            std::vector<KxFilePagedInfo::BackLink>& backLinks)
 {
     auto node = std::make_unique<KxModelNode>();
     const fs::path root = rootFile.lexically_normal();
     fs::path folder = reach.lexically_normal();
     if (!folder.has_filename())
         folder = folder.parent_path();
-    Scan scan(*node, root, folder, maxDepth, known);
+    Scan scan(*node, root, folder, maxDepth, known, backLinks);
     if (!scan.Visit(root, 0, node->AddPagedLOD()))
         return nullptr;
     // Children hang below their parents; the node's own list stays empty.

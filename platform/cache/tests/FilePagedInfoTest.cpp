@@ -58,6 +58,16 @@ protected:
         ASSERT_TRUE(osgDB::writeNodeFile(*lod, path.string()));
     }
 
+    // The links left out as cycles, "file->link " each, relative to the test folder.
+    std::string BackLinks(const KxFilePagedInfo& info) const
+    {
+        std::string text;
+        for (const KxFilePagedInfo::BackLink& back : info.GetBackLinks())
+            text += back.file.lexically_relative(m_dir).generic_string() + "->" +
+                    back.link.lexically_relative(m_dir).generic_string() + " ";
+        return text;
+    }
+
 };
 
 // The tree as "name(child,child)" text.
@@ -92,9 +102,29 @@ TEST_F(FilePagedInfoTest, MissingFilesCyclesAndOutsideLinksEndTheirBranch)
     ASSERT_TRUE(info.OpenTile(Dir(), u"a.osgb"));
     EXPECT_EQ(Shape(RootOf(info)), "a.osgb(b.osgb(sub/c.osgb))");
     EXPECT_EQ(info.GetModelNode()->GetDataPatcheCount(-1), 0);
+    // The links back up the way are named; the second link to sub/c.osgb is no cycle.
+    EXPECT_EQ(BackLinks(info), "b.osgb->a.osgb sub/c.osgb->b.osgb ");
 
     ASSERT_TRUE(info.OpenTile(Dir() + NerqUnicodeString(u"/sub"), u"d.osgb"));
     EXPECT_EQ(Shape(RootOf(info)), "d.osgb(e.osgb)");
+    EXPECT_EQ(BackLinks(info), "");
+}
+
+// A tile linking to itself, to its parent or to the root: the tree holds each
+// file once, and each link back is named once.
+TEST_F(FilePagedInfoTest, LinksBackUpTheWayAreNamed)
+{
+    WriteTile("root.osgb", 0, {"mid.osgb", "root.osgb"});
+    WriteTile("mid.osgb", 10, {"leaf.osgb", "mid.osgb"});
+    WriteTile("leaf.osgb", 20, {"mid.osgb", "root.osgb", "leaf.osgb"});
+
+    KxFilePagedInfo info;
+    ASSERT_TRUE(info.OpenTile(Dir(), u"root.osgb"));
+    EXPECT_EQ(Shape(RootOf(info)), "root.osgb(mid.osgb(leaf.osgb))");
+    EXPECT_EQ(BackLinks(info),
+              "leaf.osgb->mid.osgb leaf.osgb->root.osgb leaf.osgb->leaf.osgb mid.osgb->mid.osgb root.osgb->root.osgb ");
+    info.Close();
+    EXPECT_EQ(BackLinks(info), "");
 }
 
 // Links whose text stays inside the folder but that resolve outside it through

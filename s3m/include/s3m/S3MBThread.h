@@ -62,6 +62,16 @@ public:
     // Adds what the workers counted to `result`.
     void AddTo(ConversionResult& result) const;
 
+    // A tile written: its .s3mb file and the source files its links name, in
+    // KxFilePagedInfo::TileFileKey form, under the key of its source file.
+    struct WrittenTile
+    {
+        NerqUnicodeString target;
+        std::vector<std::filesystem::path> links;
+    };
+    void AddWrittenTile(const std::filesystem::path& source, const WrittenTile& tile);
+    std::map<std::filesystem::path, WrittenTile> WrittenTiles() const;
+
     // Files handled (written, failed or skipped), for the progress dialog.
     int HandledCount() const { return mHandled.load(std::memory_order_relaxed); }
     void AddHandled() { mHandled.fetch_add(1, std::memory_order_relaxed); }
@@ -71,6 +81,7 @@ private:
     mutable std::mutex mMutex;
     std::map<NerqUnicodeString, TileFolder> mFolders;
     std::set<std::filesystem::path> mClaimed;
+    std::map<std::filesystem::path, WrittenTile> mWrittenTiles;
     ConversionResult mCounts;
     std::atomic<int> mHandled{0};
 };
@@ -116,6 +127,9 @@ public:
     std::unique_ptr<KxPrjCoordSys> mCoordSys;
     NerqPoint3D mPosition;
     S3MBWorkShared* mShared = nullptr;
+    // Links (to source files, in KxFilePagedInfo::TileFileKey form) the tiles
+    // leave out without a word: the caller has named them.
+    std::set<std::filesystem::path> mLeftOutLinks;
 
 private:
     // Makes the links of a converted tile name the .s3mb files this
@@ -126,7 +140,12 @@ private:
                          const NerqUnicodeString& outputFolder, const NerqUnicodeString& relative);
 
     std::vector<NerqUnicodeString> mLinkedTiles; // claimed by this worker, not yet converted
+    std::vector<std::filesystem::path> mTileLinks; // the source files the links of the tile being converted name
 };
+
+// The key a tile folder is known by (S3MBWorkShared::BeginFolder): its root
+// tile's .s3mb name relative to the profile's folder.
+NerqUnicodeString RootTileKey(const NerqUnicodeString& profileFolder, const NerqUnicodeString& rootFile);
 
 // Starts a worker on its thread (KxThread::start); false when it could not be
 // started. Tests put a starter here that fails, as a system out of threads does.

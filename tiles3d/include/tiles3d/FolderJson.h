@@ -42,9 +42,19 @@ bool WriteChildTiles(TilesetJsonWriter& writer, const std::vector<KxModelPagedPa
 // output folder or the file cannot be written. `rootSphere` gets the volume of
 // the folder's root tile. Tile files that `known` holds are not read again;
 // source files in `unconverted` (KxFilePagedInfo::TileFileKey form) got no
-// output, so their tiles name no content.
+// output, so their tiles name no content. `reach`, when given, gets what the
+// written JSON reaches.
+// What a folder's JSON reaches, once written: every source tile file its tree
+// holds, and the links the tree left out as cycles (KxFilePagedInfo::TileFileKey form).
+struct FolderReach
+{
+    std::set<std::filesystem::path> files;
+    std::vector<KxFilePagedInfo::BackLink> backLinks;
+};
+
 bool WriteTileFolderJson(const NerqUnicodeString& sourceFolder, const NerqUnicodeString& outputFolder,
                          const NerqUnicodeString& rootFile, const NerqUnicodeString& extension,
                          KxBoundingSphere* rootSphere = nullptr,
                          const KxFilePagedInfo::TileFiles& known = KxFilePagedInfo::TileFiles(),
-                         const std::set<std::filesystem::path>& unconverted = std::set<std::filesystem::path>());
+                         const std::set<std::filesystem::path>& unconverted = std::set<std::filesystem::path>(),
+                         FolderReach* reach = nullptr);

@@ -4,7 +4,8 @@
 // nothing reaches, names that leave the output folder or are absolute, files
 // that cannot be read, and an output that holds no tile at all. A tileset must
 // be sound 3D Tiles (an asset, a bounding volume and a geometric error that
-// are not negative on every tile, no cycle of nested tilesets), and an image
+// are not negative on every tile, no cycle of nested tilesets), an S3M/S3MB
+// tile links to no tile on the way from the profile to it, and an image
 // kept beside a model must decode. It reads S3M/S3MB files through the
 // independent container reader and b3dm, pnts and glb files through the
 // independent content reader, never the program's own.
@@ -41,5 +42,15 @@ struct LinkReport
 // Tile files are the files with the extensions .s3m, .s3mb, .b3dm, .pnts,
 // .i3dm, .cmpt, .glb and, below a tileset, .json.
 LinkReport CheckLinks(const std::string& outputFolder, const std::string& start);
+
+// The other half of the check: the tile files (`tileExtension`, such as
+// ".osgb") a user finds below `sourceFolder` that are neither reached in the
+// output, at the same relative place with `outputExtension`, nor named by a
+// line of `failures` (by their absolute path or their path relative to
+// `sourceFolder`; bytes of a name that are no UTF-8 text read as U+FFFD each,
+// as a converter's messages show them). Relative paths, sorted.
+std::vector<std::string> SilentlyMissingTiles(const std::string& sourceFolder, const std::string& tileExtension,
+                                              const std::string& outputExtension, const LinkReport& report,
+                                              const std::vector<std::string>& failures);
 
 } // namespace testdata

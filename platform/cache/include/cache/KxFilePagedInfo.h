@@ -32,8 +32,10 @@ public:
     // missing or cannot be read, that is of another kind than the root file,
     // or whose resolved path (after "..", symbolic links) lies outside the
     // root file's folder, ends that branch unopened; a file met a second time
-    // (a cycle or a shared child) keeps its first place only. False when the
-    // root file cannot be read or itself leads outside; the tree is then empty.
+    // (a shared child) keeps its first place only. A link back to the linking
+    // file or to a file above it (a cycle) is left out of the tree and kept
+    // among GetBackLinks. False when the root file cannot be read or itself
+    // leads outside; the tree is then empty.
     bool OpenTile(const NerqUnicodeString& folder, const NerqUnicodeString& rootFile);
 
     // What one tile file gives the tree: the box of its own geometry and the
@@ -70,10 +72,20 @@ public:
     // Drops the tree.
     void Close();
 
+    // A link of `file` that leads back to it or to a file on the way from the
+    // root file down to it, both in TileFileKey form.
+    struct BackLink {
+        std::filesystem::path file;
+        std::filesystem::path link;
+    };
+    // The links OpenTile left out as cycles, in the order met.
+    const std::vector<BackLink>& GetBackLinks() const { return m_BackLinks; }
+
     // The tree: paged level 0 holds the root patch; null when there is none.
     // Owned by this object.
     KxModelNode* GetModelNode() const { return m_pNode.get(); }
 
 private:
     std::unique_ptr<KxModelNode> m_pNode;
+    std::vector<BackLink> m_BackLinks;
 };
