@@ -634,7 +634,7 @@ void ConvertFolders(const NerqUnicodeString& sourcePath, const NerqUnicodeString
             continue;
         jobs.push_back({folder, uint64_t(i), false, KxBoundingSphere(), FolderReach()});
         // No JSON would link the tiles of a folder without its root file.
-        if (!KxFile::IsRegularFile(KxFile::GetAbsolutePath(sourceRoot, roots[i]))) {
+        if (!KxFile::IsExist(KxFile::GetAbsolutePath(sourceRoot, roots[i]))) {
             rootlessFolders.emplace(folder.sourceFolder, roots[i]);
             continue;
         }
