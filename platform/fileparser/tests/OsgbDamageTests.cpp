@@ -259,44 +259,50 @@ osg::Node* LastChild(osg::Node& scene)
     return group && group->getNumChildren() ? group->getChild(group->getNumChildren() - 1) : nullptr;
 }
 
+// A group of `links` nodes, each linked by `link` to the one before it.
+osg::ref_ptr<osg::Node> LinkedNodes(unsigned links, void (*link)(osg::Node& node, osg::Node* before))
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Node> before;
+    for (unsigned k = 0; k < links; ++k) {
+        osg::ref_ptr<osg::Node> node = new osg::Node;
+        link(*node, before.get());
+        root->addChild(node);
+        before = node;
+    }
+    return root;
+}
+
+// The links of the chain from `first` on, `next` of each.
+template <typename Link, typename Next>
+unsigned ChainLength(Link* first, Next next)
+{
+    unsigned length = 0;
+    for (Link* link = first; link; link = next(*link))
+        ++length;
+    return length;
+}
+
 const LinkedChain kLinkedChains[] = {
     {"user data", "", 250, 300,
      [](unsigned links) {
-         osg::ref_ptr<osg::Group> root = new osg::Group;
-         osg::ref_ptr<osg::Node> before;
-         for (unsigned k = 0; k < links; ++k) {
-             osg::ref_ptr<osg::Node> node = new osg::Node;
-             node->setUserData(before);
-             root->addChild(node);
-             before = node;
-         }
-         return osg::ref_ptr<osg::Node>(root);
+         return LinkedNodes(links, [](osg::Node& node, osg::Node* before) { node.setUserData(before); });
      },
      [](osg::Node& scene) {
-         unsigned length = 0;
-         for (osg::Referenced* link = LastChild(scene); link; link = static_cast<osg::Node*>(link)->getUserData())
-             ++length;
-         return length;
+         return ChainLength(LastChild(scene),
+                            [](osg::Node& node) { return static_cast<osg::Node*>(node.getUserData()); });
      }},
     {"nested callbacks", "", 500, 600,
      [](unsigned links) {
-         osg::ref_ptr<osg::Group> root = new osg::Group;
-         osg::ref_ptr<osg::Callback> before;
-         for (unsigned k = 0; k < links; ++k) {
+         return LinkedNodes(links, [](osg::Node& node, osg::Node* before) {
              osg::ref_ptr<osg::Callback> callback = new osg::NodeCallback;
-             callback->setNestedCallback(before);
-             osg::ref_ptr<osg::Node> node = new osg::Node;
-             node->setUpdateCallback(callback);
-             root->addChild(node);
-             before = callback;
-         }
-         return osg::ref_ptr<osg::Node>(root);
+             callback->setNestedCallback(before ? before->getUpdateCallback() : nullptr);
+             node.setUpdateCallback(callback);
+         });
      },
      [](osg::Node& scene) {
-         unsigned length = 0;
-         for (osg::Callback* link = LastChild(scene)->getUpdateCallback(); link; link = link->getNestedCallback())
-             ++length;
-         return length;
+         return ChainLength(LastChild(scene)->getUpdateCallback(),
+                            [](osg::Callback& callback) { return callback.getNestedCallback(); });
      }},
     {"old index arrays", "TargetFileVersion=80", 500, 600,
      [](unsigned links) {
@@ -313,12 +319,8 @@ const LinkedChain kLinkedChains[] = {
          return osg::ref_ptr<osg::Node>(geode);
      },
      [](osg::Node& scene) {
-         unsigned length = 0;
-         const osg::Geometry* last = LastChild(scene)->asGeometry();
-         for (const osg::Referenced* link = last->getVertexArray(); link;
-              link = static_cast<const osg::Array*>(link)->getUserData())
-             ++length;
-         return length;
+         return ChainLength(LastChild(scene)->asGeometry()->getVertexArray(),
+                            [](osg::Array& array) { return static_cast<osg::Array*>(array.getUserData()); });
      }},
 };
 
