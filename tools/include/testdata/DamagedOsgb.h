@@ -36,7 +36,7 @@ enum class OsgbDamage {
     OldUnknownBinding,      // a file of version 80 whose vertex array's binding is no binding
     NestedDeepCompressed,   // the quad lies 100,000 groups deep in a compressed stream
     ChainByUserData,        // 150,000 nodes beside the quad, each the user data of the next, in a compressed stream
-    ChainByCallbacks,       // 150,000 nodes beside the quad whose update callbacks each nest the one before, the same
+    ChainByCallbacks,       // 150,000 nodes beside the quad, each update callback nesting the one before, the same
     InflatesJustUnder64MB,  // a compressed file whose stream inflates to 63 MB, twice the largest tile
     LinkToProxyOfObj,       // a good tile pages to an .osg file whose proxy names an OBJ file holding "f 1"
     LinkToObj,              // a good tile pages to an OBJ file holding "f 1"
