@@ -239,11 +239,11 @@ TEST(OsgbDamage, GroupsSharingGroupsBelowAreBounded)
     }
 }
 
-// Objects linked each to the one before by its id, through user data, nested
-// callbacks or (in files before version 112) arrays indexing one another: a
-// chain as long as a tile's nesting may be reads as the library reads it; a
-// longer one fails the tile before the library links more of it, as the
-// library would release such a chain by recursion as deep.
+// Objects linked each to the one before by its id, as children, through user
+// data, nested callbacks or (in files before version 112) arrays indexing one
+// another: a chain as long as a tile's nesting may be reads as the library
+// reads it; a longer one fails the tile before the library links more of it,
+// as the library would release such a chain by recursion as deep.
 struct LinkedChain
 {
     const char* name;
@@ -284,6 +284,22 @@ unsigned ChainLength(Link* first, Next next)
 }
 
 const LinkedChain kLinkedChains[] = {
+    {"children", "", 200, 300,
+     [](unsigned links) {
+         osg::ref_ptr<osg::Group> root = new osg::Group;
+         osg::ref_ptr<osg::Group> before;
+         for (unsigned k = 0; k < links; ++k) {
+             osg::ref_ptr<osg::Group> group = new osg::Group;
+             if (before)
+                 group->addChild(before);
+             root->addChild(group);
+             before = group;
+         }
+         return osg::ref_ptr<osg::Node>(root);
+     },
+     [](osg::Node& scene) {
+         return ChainLength(LastChild(scene), [](osg::Node& node) { return LastChild(node); });
+     }},
     {"user data", "", 250, 300,
      [](unsigned links) {
          return LinkedNodes(links, [](osg::Node& node, osg::Node* before) { node.setUserData(before); });
