@@ -24,6 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -356,6 +358,25 @@ bool ChainLonger(std::vector<unsigned char>& scene, size_t links)
     return true;
 }
 
+// Damages long to make are made once per program: the file they are made of
+// is written the same wherever it lies.
+bool MadeOnce(OsgbDamage damage, std::vector<unsigned char>& bytes,
+              const std::function<bool(std::vector<unsigned char>&)>& make)
+{
+    static std::mutex lock;
+    static std::map<OsgbDamage, std::vector<unsigned char>> made;
+    const std::lock_guard<std::mutex> held(lock);
+    const auto before = made.find(damage);
+    if (before != made.end()) {
+        bytes = before->second;
+        return true;
+    }
+    if (!make(bytes))
+        return false;
+    made[damage] = bytes;
+    return true;
+}
+
 const char kObjOfOneCorner[] = "v 0 0 0\nf 1\n";
 
 bool WriteText(const std::filesystem::path& file, const char* text)
@@ -622,8 +643,10 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         break;
     case OsgbDamage::ChainByUserData:
     case OsgbDamage::ChainByCallbacks:
-        damaged = Recompressed(
-            bytes, [](std::vector<unsigned char>& scene) { return ChainLonger(scene, 150000); }, 0);
+        damaged = MadeOnce(damage, bytes, [](std::vector<unsigned char>& file) {
+            return Recompressed(
+                file, [](std::vector<unsigned char>& scene) { return ChainLonger(scene, 150000); }, 0);
+        });
         break;
     case OsgbDamage::UnknownRootClass:
         damaged = Rename(bytes, "osg::Group", "zzz::Group");
