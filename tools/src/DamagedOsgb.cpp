@@ -4,6 +4,7 @@
 #include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Image>
+#include <osg/NodeCallback>
 #include <osg/PagedLOD>
 #include <osg/ProxyNode>
 #include <osg/Texture2D>
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -254,6 +257,125 @@ bool NestedDeeper(std::vector<unsigned char>& scene, size_t groups)
     return true;
 }
 
+// Nodes linked each to the one before by its id, beside the quad: through
+// their user data, or through their update callbacks, each nesting the one
+// before. Four are written; the stream is made longer by ChainLonger.
+constexpr int kChainWritten = 4;
+std::string ChainLinkName(int link)
+{
+    return "chain-link-" + std::to_string(link);
+}
+
+void AddChain(osg::Group& root, bool callbacks)
+{
+    osg::ref_ptr<osg::Node> before;
+    for (int link = 0; link < kChainWritten; ++link) {
+        osg::ref_ptr<osg::Node> node = new osg::Node;
+        node->setName(ChainLinkName(link));
+        if (callbacks) {
+            osg::ref_ptr<osg::Callback> callback = new osg::NodeCallback;
+            if (before)
+                callback->setNestedCallback(before->getUpdateCallback());
+            node->setUpdateCallback(callback);
+        } else {
+            node->setUserData(before);
+        }
+        root.addChild(node);
+        before = node;
+    }
+}
+
+// A stream written with AddChain, with the record of its third link repeated
+// until `links` nodes make the chain: each copy's ids lie past the one
+// before's as far as the fourth link's lie past the third's, so that each
+// names the one before; the root's child count and block sizes grow with
+// them. Written so, not as a scene graph with that chain, which the library
+// would release by recursion as deep.
+bool ChainLonger(std::vector<unsigned char>& scene, size_t links)
+{
+    const auto find = [&](const std::string& text) {
+        return std::search(scene.begin(), scene.end(), text.begin(), text.end());
+    };
+    const std::string node = std::string("\x09\0\0\0", 4) + "osg::Node";
+    // A link's record begins with the class name before its own name.
+    const auto recordOf = [&](int link) {
+        const auto name = find(ChainLinkName(link));
+        const auto start = std::find_end(scene.begin(), name, node.begin(), node.end());
+        return start == name ? scene.end() : start;
+    };
+    const std::string group = std::string("\x0a\0\0\0", 4) + "osg::Group";
+    const std::string geode = std::string("\x0a\0\0\0", 4) + "osg::Geode";
+    const auto root = find(group), quad = find(geode), third = recordOf(2), fourth = recordOf(3);
+    if (root == scene.end() || quad == scene.end() || quad - root < 12 || third >= fourth ||
+        fourth == scene.end() || links < kChainWritten)
+        return false;
+    const size_t recordSize = size_t(fourth - third);
+    if (size_t(scene.end() - fourth) < recordSize)
+        return false;
+    const std::vector<unsigned char> record(third, fourth), next(fourth, fourth + std::ptrdiff_t(recordSize));
+    // Besides the names, which every copy keeps, the ids differ, each in its lowest byte first.
+    const size_t nameAt = size_t(find(ChainLinkName(2)) - third), nameEnd = nameAt + ChainLinkName(2).size();
+    struct Id
+    {
+        size_t at;
+        std::uint32_t first, step;
+    };
+    std::vector<Id> ids;
+    for (size_t at = 0; at + 4 <= recordSize; ++at) {
+        if (record[at] == next[at] || (at >= nameAt && at < nameEnd))
+            continue;
+        std::uint32_t first = 0, second = 0;
+        std::memcpy(&first, &record[at], 4);
+        std::memcpy(&second, &next[at], 4);
+        ids.push_back({at, first, second - first});
+        at += 3;
+    }
+    const size_t copies = links - (kChainWritten - 2);
+    std::vector<unsigned char> longer(scene.begin(), third);
+    longer.reserve(scene.size() + copies * recordSize);
+    for (size_t copy = 0; copy < copies; ++copy) {
+        unsigned char* at = &*longer.insert(longer.end(), record.begin(), record.end());
+        for (const Id& id : ids) {
+            const std::uint32_t value = id.first + std::uint32_t(copy) * id.step;
+            std::memcpy(at + id.at, &value, 4);
+        }
+    }
+    longer.insert(longer.end(), fourth + std::ptrdiff_t(recordSize), scene.end());
+    // The root's block, and the count and block of its children, which begin with the quad.
+    const std::int64_t grown = std::int64_t((copies - 2) * recordSize);
+    const size_t objectSizeAt = size_t(root - scene.begin()) + group.size(), childrenAt = size_t(quad - scene.begin());
+    std::int64_t size = 0;
+    for (const size_t at : {objectSizeAt, childrenAt - 8}) {
+        std::memcpy(&size, &longer[at], 8);
+        size += grown;
+        std::memcpy(&longer[at], &size, 8);
+    }
+    std::uint32_t children = 0;
+    std::memcpy(&children, &longer[childrenAt - 12], 4);
+    children += std::uint32_t(copies - 2);
+    std::memcpy(&longer[childrenAt - 12], &children, 4);
+    scene.swap(longer);
+    return true;
+}
+
+// Damages long to make are made once per program: the file they are made of
+// is written the same wherever it lies.
+bool MadeOnce(OsgbDamage damage, std::vector<unsigned char>& bytes,
+              const std::function<bool(std::vector<unsigned char>&)>& make)
+{
+    static std::mutex lock;
+    static std::map<OsgbDamage, std::vector<unsigned char>> made;
+    const std::lock_guard<std::mutex> held(lock);
+    const auto before = made.find(damage);
+    if (before != made.end()) {
+        bytes = before->second;
+        return true;
+    }
+    if (!make(bytes))
+        return false;
+    made[damage] = bytes;
+    return true;
+}
 
 const char kObjOfOneCorner[] = "v 0 0 0\nf 1\n";
 
@@ -364,6 +486,8 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::ReadThrowsError: return "read throws an error";
     case OsgbDamage::OldUnknownBinding: return "old unknown binding";
     case OsgbDamage::NestedDeepCompressed: return "nested deep, compressed";
+    case OsgbDamage::ChainByUserData: return "chain by user data";
+    case OsgbDamage::ChainByCallbacks: return "chain by callbacks";
     case OsgbDamage::InflatesJustUnder64MB: return "inflates just under 64 MB";
     case OsgbDamage::LinkToProxyOfObj: return "link to a proxy of an OBJ file";
     case OsgbDamage::LinkToObj: return "link to an OBJ file";
@@ -390,7 +514,9 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::EndlessChildren: return "the file is damaged: its records run past its end";
     case OsgbDamage::NodeInsideItself: return "the scene holds a node inside itself";
     case OsgbDamage::NestedTooDeep:
-    case OsgbDamage::NestedDeepCompressed: return "the scene is nested deeper than any tile";
+    case OsgbDamage::NestedDeepCompressed:
+    case OsgbDamage::ChainByUserData:
+    case OsgbDamage::ChainByCallbacks: return "the scene is nested deeper than any tile";
     case OsgbDamage::ProxyOfObjFile:
     case OsgbDamage::ProxyOfItself:
     case OsgbDamage::FontFile: return "the tile names another file to read with it";
@@ -458,6 +584,8 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         MakeTexturedQuad(damage == OsgbDamage::NullPrimitiveSet, damage == OsgbDamage::OldIndicesOfMillions));
     if (damage == OsgbDamage::NodeInsideItself)
         root->addChild(root);
+    if (damage == OsgbDamage::ChainByUserData || damage == OsgbDamage::ChainByCallbacks)
+        AddChain(*root, damage == OsgbDamage::ChainByCallbacks);
     if (damage == OsgbDamage::ReadThrows || damage == OsgbDamage::ReadThrowsError)
         root->addChild(new ThrowingNode(damage == OsgbDamage::ReadThrows));
     if (damage == OsgbDamage::FontFile) {
@@ -484,6 +612,7 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
         optionString += " TargetFileVersion=80";
     if (damage == OsgbDamage::InflatesPastBound || damage == OsgbDamage::UnknownCompressor ||
         damage == OsgbDamage::UnknownRootClassCompressed || damage == OsgbDamage::NestedDeepCompressed ||
+        damage == OsgbDamage::ChainByUserData || damage == OsgbDamage::ChainByCallbacks ||
         damage == OsgbDamage::InflatesJustUnder64MB)
         optionString += " Compressor=zlib";
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options(optionString);
@@ -511,6 +640,13 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     case OsgbDamage::NestedDeepCompressed:
         damaged = Recompressed(
             bytes, [](std::vector<unsigned char>& scene) { return NestedDeeper(scene, 100000); }, 0);
+        break;
+    case OsgbDamage::ChainByUserData:
+    case OsgbDamage::ChainByCallbacks:
+        damaged = MadeOnce(damage, bytes, [](std::vector<unsigned char>& file) {
+            return Recompressed(
+                file, [](std::vector<unsigned char>& scene) { return ChainLonger(scene, 150000); }, 0);
+        });
         break;
     case OsgbDamage::UnknownRootClass:
         damaged = Rename(bytes, "osg::Group", "zzz::Group");

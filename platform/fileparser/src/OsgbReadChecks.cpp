@@ -24,13 +24,29 @@
 
 namespace {
 
+// An object whose property is being read, with the longest chain of objects
+// that property links it to so far.
+struct ReadingObject
+{
+    const osg::Object* object;
+    size_t linkedBelow;
+};
+
+// An object read, held until the read ends so that no other takes its address.
+struct ObjectRead
+{
+    osg::ref_ptr<const osg::Object> held;
+    size_t chain = 1;   // the most objects on a chain of links down from it, itself included
+    size_t groups = 1;  // for a group, the most groups on a path down from it, itself included
+};
+
 struct CheckState
 {
     bool active = false;
     const std::istream* file = nullptr;
     std::streamoff fileSize = 0;
     // The objects whose properties are being read, outermost first.
-    std::vector<const osg::Object*> reading;
+    std::vector<ReadingObject> reading;
     // The stream the library reads a compressed file from, and its end.
     const std::istream* other = nullptr;
     std::streamoff otherEnd = 0;
@@ -39,9 +55,8 @@ struct CheckState
     std::string folder;
     std::string setFolder;
     std::vector<std::string> imagesLeftOut;
-    // The groups read so far, held until the read ends so that no other
-    // takes their address, with the most groups on a path down from each.
-    std::unordered_map<const osg::Node*, std::pair<osg::ref_ptr<const osg::Node>, size_t>> heights;
+    // The objects read so far that link to others.
+    std::unordered_map<const osg::Object*, ObjectRead> objectsRead;
 };
 thread_local CheckState tl_Checks;
 
@@ -53,6 +68,12 @@ constexpr size_t kDeepestNesting = 256;
 // below it.
 constexpr size_t kDeepestReadNesting = 2 * kDeepestNesting;
 const char* const kNestedTooDeep = "the scene is nested deeper than any tile";
+// Objects linked one to the next, by their ids (a child, user data, a
+// callback, a state set, an array read before) or read inside one another:
+// the library releases such a chain by recursion as deep, and a file a
+// megabyte long holds one of hundreds of thousands though nothing in it is
+// nested. A tile's longest chain is its nesting.
+constexpr size_t kLongestChain = kDeepestReadNesting;
 
 // Reads after a failure that a read may still make before it is abandoned: the
 // library stops within a few once it sees the failure, except in its own
@@ -67,6 +88,28 @@ std::unordered_set<std::string>& KnownClasses()
 {
     static std::unordered_set<std::string> known;
     return known;
+}
+
+bool IsBeingRead(const osg::Object* object)
+{
+    const std::vector<ReadingObject>& reading = tl_Checks.reading;
+    return std::any_of(reading.begin(), reading.end(),
+                       [object](const ReadingObject& outer) { return outer.object == object; });
+}
+
+// The most objects on a chain of links down from an object read before.
+size_t ChainFrom(const osg::Object* object)
+{
+    const auto read = tl_Checks.objectsRead.find(object);
+    return read == tl_Checks.objectsRead.end() ? 1 : read->second.chain;
+}
+
+ObjectRead& Noted(const osg::Object& object)
+{
+    ObjectRead& read = tl_Checks.objectsRead[&object];
+    if (!read.held)
+        read.held = &object;
+    return read;
 }
 
 std::istream* StreamOf(osgDB::InputStream& is)
@@ -334,6 +377,12 @@ private:
         m_bHasIndexedArray = false;
         unsigned link = id;
         for (size_t steps = 0; steps <= m_IndexedBy.size(); ++steps) {
+            // Each array holds the one indexing it: a chain of them is
+            // released by recursion as deep.
+            if (steps == kLongestChain) {
+                KxOsgbRefuse(*_inputStream, kNestedTooDeep);
+                return;
+            }
             if (link == m_nIndexedArray) {
                 KxOsgbRefuse(*_inputStream, "an array is indexed by itself");
                 // The library looks the id up before it sees the failure:
@@ -375,9 +424,12 @@ private:
         m_bObjectIdNext = false;
         const osgDB::InputStream::IdentifierMap& objects = KxOsgStreamMembers::Identifiers(*_inputStream);
         const auto named = objects.find(id);
-        const std::vector<const osg::Object*>& reading = tl_Checks.reading;
-        if (named != objects.end() && std::find(reading.begin(), reading.end(), named->second.get()) != reading.end())
+        if (named == objects.end() || tl_Checks.reading.empty())
+            return;
+        if (IsBeingRead(named->second.get()))
             KxOsgbRefuse(*_inputStream, "the scene holds a node inside itself");
+        size_t& linked = tl_Checks.reading.back().linkedBelow;
+        linked = std::max(linked, ChainFrom(named->second.get()));
     }
 
     // Arrays and primitive sets stored inline (every array, and the primitive
@@ -521,15 +573,17 @@ public:
             Reading(osgDB::InputStream& is, osg::Object& object, bool children)
                 : is(is), object(object), children(children)
             {
-                tl_Checks.reading.push_back(&object);
+                tl_Checks.reading.push_back({&object, 0});
             }
             ~Reading()
             {
+                const size_t linkedBelow = tl_Checks.reading.back().linkedBelow;
                 tl_Checks.reading.pop_back();
                 if (children) {
                     CutLoops(is, object);
                     LimitHeight(is, object);
                 }
+                LimitChain(is, object, linkedBelow);
             }
             osgDB::InputStream& is;
             osg::Object& object;
@@ -550,10 +604,8 @@ private:
         osg::Group* group = object.asNode() ? object.asNode()->asGroup() : nullptr;
         if (!group)
             return;
-        const std::vector<const osg::Object*>& reading = tl_Checks.reading;
         for (unsigned i = group->getNumChildren(); i-- > 0;)
-            if (group->getChild(i) == group ||
-                std::find(reading.begin(), reading.end(), group->getChild(i)) != reading.end()) {
+            if (group->getChild(i) == group || IsBeingRead(group->getChild(i))) {
                 group->removeChild(i);
                 KxOsgbRefuse(is, "the scene holds a node inside itself");
             }
@@ -570,15 +622,38 @@ private:
             return;
         size_t height = 1;
         for (unsigned i = 0; i < group->getNumChildren(); ++i) {
-            const auto below = tl_Checks.heights.find(group->getChild(i));
-            height = std::max(height, 1 + (below == tl_Checks.heights.end() ? 1 : below->second.second));
+            const auto below = tl_Checks.objectsRead.find(group->getChild(i));
+            height = std::max(height, 1 + (below == tl_Checks.objectsRead.end() ? 1 : below->second.groups));
         }
         if (height > kDeepestNesting + 1) {
             group->removeChildren(0, group->getNumChildren());
             KxOsgbRefuse(is, kNestedTooDeep);
             height = 1;
         }
-        tl_Checks.heights[group] = {group, height};
+        Noted(*group).groups = height;
+    }
+
+    // Whatever links an object to others (its children, user data,
+    // callbacks, state set, arrays) may name objects read before it: a chain
+    // of them grows as long as the file, though no object of it is read inside
+    // another, and releasing it would recurse as deep. The read fails once an
+    // object heads a chain longer than any tile's, before the library links
+    // the next one to it.
+    // An object that links to none (most arrays, primitive sets and images)
+    // is not noted.
+    static void LimitChain(osgDB::InputStream& is, const osg::Object& object, size_t linkedBelow)
+    {
+        size_t chain = ChainFrom(&object);
+        if (linkedBelow >= chain) {
+            chain = 1 + linkedBelow;
+            Noted(object).chain = chain;
+        }
+        if (!tl_Checks.reading.empty()) {
+            size_t& outer = tl_Checks.reading.back().linkedBelow;
+            outer = std::max(outer, chain);
+        }
+        if (chain > kLongestChain)
+            KxOsgbRefuse(is, kNestedTooDeep);
     }
 
     unsigned m_nElementBytes;  // the least an element takes in the file; 0: no list
@@ -764,7 +839,7 @@ bool KxOsgbFits(osgDB::InputStream& is, std::uint64_t count, std::uint64_t bytes
 KxScopedOsgbChecks::KxScopedOsgbChecks(std::istream& file, std::streamoff size, const std::string& folder,
                                        const std::string& setFolder)
 {
-    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder, setFolder, {}};
+    tl_Checks = CheckState{true, &file, size, {}, nullptr, 0, {}, folder, setFolder, {}, {}};
 }
 
 const std::string& KxScopedOsgbChecks::Reason() const

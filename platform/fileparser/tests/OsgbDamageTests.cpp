@@ -2,6 +2,7 @@
 // image files and on the one that leaves them out, without the scene-graph
 // library taking the memory or time the damage claims.
 #include "AddressLimit.h"
+#include "OsgbSceneSummary.h"
 #include "TestSupport.h"
 
 #include <fileparser/KxOsgSceneReader.h>
@@ -10,13 +11,16 @@
 
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/NodeCallback>
 #include <osg/Texture2D>
 #include <osg/TextureCubeMap>
+#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 #include <osgDB/WriteFile>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -232,6 +236,135 @@ TEST(OsgbDamage, GroupsSharingGroupsBelowAreBounded)
         std::string error;
         EXPECT_FALSE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error));
         EXPECT_EQ(error, "cannot read " + path + ": " + c.reason);
+    }
+}
+
+// Objects linked each to the one before by its id, as children, through user
+// data, nested callbacks or (in files before version 112) arrays indexing one
+// another: a chain as long as a tile's nesting may be reads as the library
+// reads it; a longer one fails the tile before the library links more of it,
+// as the library would release such a chain by recursion as deep.
+struct LinkedChain
+{
+    const char* name;
+    const char* writeOptions;
+    unsigned within, past;                                   // the links of a chain that reads, and of one that fails
+    std::function<osg::ref_ptr<osg::Node>(unsigned)> make;  // a scene whose last part heads a chain of that many links
+    std::function<unsigned(osg::Node&)> length;              // the links of the chain the last part heads
+};
+
+osg::Node* LastChild(osg::Node& scene)
+{
+    osg::Group* group = scene.asGroup();
+    return group && group->getNumChildren() ? group->getChild(group->getNumChildren() - 1) : nullptr;
+}
+
+// A group of `links` nodes, each linked by `link` to the one before it.
+osg::ref_ptr<osg::Node> LinkedNodes(unsigned links, void (*link)(osg::Node& node, osg::Node* before))
+{
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Node> before;
+    for (unsigned k = 0; k < links; ++k) {
+        osg::ref_ptr<osg::Node> node = new osg::Node;
+        link(*node, before.get());
+        root->addChild(node);
+        before = node;
+    }
+    return root;
+}
+
+// The links of the chain from `first` on, `next` of each.
+template <typename Link, typename Next>
+unsigned ChainLength(Link* first, Next next)
+{
+    unsigned length = 0;
+    for (Link* link = first; link; link = next(*link))
+        ++length;
+    return length;
+}
+
+const LinkedChain kLinkedChains[] = {
+    {"children", "", 200, 300,
+     [](unsigned links) {
+         osg::ref_ptr<osg::Group> root = new osg::Group;
+         osg::ref_ptr<osg::Group> before;
+         for (unsigned k = 0; k < links; ++k) {
+             osg::ref_ptr<osg::Group> group = new osg::Group;
+             if (before)
+                 group->addChild(before);
+             root->addChild(group);
+             before = group;
+         }
+         return osg::ref_ptr<osg::Node>(root);
+     },
+     [](osg::Node& scene) {
+         return ChainLength(LastChild(scene), [](osg::Node& node) { return LastChild(node); });
+     }},
+    {"user data", "", 250, 300,
+     [](unsigned links) {
+         return LinkedNodes(links, [](osg::Node& node, osg::Node* before) { node.setUserData(before); });
+     },
+     [](osg::Node& scene) {
+         return ChainLength(LastChild(scene),
+                            [](osg::Node& node) { return static_cast<osg::Node*>(node.getUserData()); });
+     }},
+    {"nested callbacks", "", 500, 600,
+     [](unsigned links) {
+         return LinkedNodes(links, [](osg::Node& node, osg::Node* before) {
+             osg::ref_ptr<osg::Callback> callback = new osg::NodeCallback;
+             callback->setNestedCallback(before ? before->getUpdateCallback() : nullptr);
+             node.setUpdateCallback(callback);
+         });
+     },
+     [](osg::Node& scene) {
+         return ChainLength(LastChild(scene)->getUpdateCallback(),
+                            [](osg::Callback& callback) { return callback.getNestedCallback(); });
+     }},
+    {"old index arrays", "TargetFileVersion=80", 500, 600,
+     [](unsigned links) {
+         osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+         osg::ref_ptr<osg::UIntArray> before;
+         for (unsigned k = 0; k < links; ++k) {
+             osg::ref_ptr<osg::UIntArray> vertices = new osg::UIntArray(1);
+             vertices->setUserData(before);
+             osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+             geometry->setVertexArray(vertices);
+             geode->addDrawable(geometry);
+             before = vertices;
+         }
+         return osg::ref_ptr<osg::Node>(geode);
+     },
+     [](osg::Node& scene) {
+         return ChainLength(LastChild(scene)->asGeometry()->getVertexArray(),
+                            [](osg::Array& array) { return static_cast<osg::Array*>(array.getUserData()); });
+     }},
+};
+
+TEST(OsgbDamage, ChainsOfLinksReadUpToATilesNesting)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    const std::string path = folder.path + "/chain.osgb";
+    for (const LinkedChain& chain : kLinkedChains) {
+        for (const unsigned links : {chain.within, chain.past}) {
+            SCOPED_TRACE(std::string(chain.name) + ", " + std::to_string(links) + " links");
+            const osg::ref_ptr<osgDB::Options> options = new osgDB::Options(chain.writeOptions);
+            ASSERT_TRUE(osgDB::writeNodeFile(*chain.make(links), path, options.get()));
+            const osg::ref_ptr<osg::Node> plain = osgDB::readRefNodeFile(path);
+            ASSERT_TRUE(plain);
+            ASSERT_EQ(chain.length(*plain), links) << "as the library reads it";
+            std::string error;
+            const osg::ref_ptr<osg::Node> checked =
+                KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error);
+            if (links == chain.within) {
+                ASSERT_TRUE(checked) << error;
+                EXPECT_EQ(chain.length(*checked), links);
+                EXPECT_TRUE(SummarizeOsgbScene(*checked) == SummarizeOsgbScene(*plain));
+            } else {
+                EXPECT_FALSE(checked);
+                EXPECT_EQ(error, "cannot read " + path + ": the scene is nested deeper than any tile");
+            }
+        }
     }
 }
 

@@ -35,6 +35,8 @@ enum class OsgbDamage {
     ReadThrowsError,        // a node of a class whose read throws std::runtime_error (a class of the tests)
     OldUnknownBinding,      // a file of version 80 whose vertex array's binding is no binding
     NestedDeepCompressed,   // the quad lies 100,000 groups deep in a compressed stream
+    ChainByUserData,        // 150,000 nodes beside the quad, each the user data of the next, in a compressed stream
+    ChainByCallbacks,       // 150,000 nodes beside the quad, each update callback nesting the one before, the same
     InflatesJustUnder64MB,  // a compressed file whose stream inflates to 63 MB, twice the largest tile
     LinkToProxyOfObj,       // a good tile pages to an .osg file whose proxy names an OBJ file holding "f 1"
     LinkToObj,              // a good tile pages to an OBJ file holding "f 1"
@@ -58,7 +60,8 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::UnknownCompressor, OsgbDamage::FontFile,
                                           OsgbDamage::UnknownRootClass, OsgbDamage::UnknownRootClassCompressed,
                                           OsgbDamage::ReadThrowsError, OsgbDamage::OldUnknownBinding,
-                                          OsgbDamage::NestedDeepCompressed, OsgbDamage::InflatesJustUnder64MB,
+                                          OsgbDamage::NestedDeepCompressed, OsgbDamage::ChainByUserData,
+                                          OsgbDamage::ChainByCallbacks, OsgbDamage::InflatesJustUnder64MB,
                                           OsgbDamage::LinkToProxyOfObj, OsgbDamage::LinkToObj,
                                           OsgbDamage::LinkAboveTheSet, OsgbDamage::LinkByAbsolutePath,
                                           OsgbDamage::LinkUnderDatabasePath, OsgbDamage::LinkThroughSymlink,
