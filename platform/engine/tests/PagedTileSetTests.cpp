@@ -87,6 +87,7 @@ protected:
         std::string error;
         ASSERT_TRUE(WriteStrayFiles(set + kTileFolder, (root.path() + "/outside").toStdString(), Tile(), stray, error))
             << error;
+        servedFolder = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/set/";
         ASSERT_EQ(mkfifo(Pipe().c_str(), 0644), 0);
         ASSERT_TRUE(std::filesystem::create_directory(set + kTileFolder + "/folder.s3mb"));
     }
@@ -97,7 +98,7 @@ protected:
     osg::ref_ptr<osgDB::Options> Options(CacheKind kind) const
     {
         ServedTiles served;
-        served.folder = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/set/";
+        served.folder = servedFolder;
         switch (kind) {
         case CacheKind::LocalOsgb: return LocalTileReadOptions(set, TileKind::Osgb);
         case CacheKind::LocalS3mb: return LocalTileReadOptions(set, TileKind::S3mb);
@@ -107,6 +108,7 @@ protected:
 
     QTemporaryDir root;
     std::string set;
+    std::string servedFolder;   // where nothing answers
     StrayFiles stray;
 };
 
@@ -167,7 +169,23 @@ TEST_F(CacheWithStrayFiles, ATileOnThePathToTheTileNamingItIsNotReadAgain)
     const osg::ref_ptr<osg::Node> neighbour = osgDB::readNodeFile(set + kTileFolder + "/neighbour.osgb", below.get());
     ASSERT_TRUE(neighbour);
     EXPECT_FALSE(IsCoarserLevelStandIn(neighbour.get()));
-    EXPECT_FALSE(IsCoarserLevelStandIn(osgDB::readNodeFile(Tile(), options.get())));
+    const osg::ref_ptr<osg::Node> aboveItself = osgDB::readNodeFile(Tile(), options.get());
+    EXPECT_FALSE(IsCoarserLevelStandIn(aboveItself.get()));
+}
+
+// A served tile likewise, by its address with "." and ".." folded, as the server reads it: it is
+// not fetched again.
+TEST_F(CacheWithStrayFiles, AServedTileOnThePathToTheTileNamingItIsNotFetchedAgain)
+{
+    const std::string tile = servedFolder + "Data/Tile.osgb";
+    const osg::ref_ptr<osgDB::Options> below = OptionsBelowTile(tile, *Options(CacheKind::ServedOsgb));
+    NotReadLog log;
+    for (const std::string& name : {tile, servedFolder + "Data/./Tile/../Tile.osgb", servedFolder + "Data/%2e/Tile.osgb"}) {
+        const osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, below.get());
+        EXPECT_TRUE(IsCoarserLevelStandIn(read.get())) << name;
+    }
+    EXPECT_EQ(NotReadLog::Lines().size(), 1) << NotReadLog::Lines().join('\n').toStdString();
+    EXPECT_EQ(NotReadLog::Count("it lies on the path from the root tile to the tile that names it"), 1);
 }
 
 // The scene-graph library seeks a file that is not where it is named by its bare name in the

@@ -10,7 +10,7 @@
 #include <osgDB/FileNameUtils>
 
 #include <QByteArray>
-#include <QString>
+#include <QDir>
 #include <QUrl>
 
 #include <filesystem>
@@ -74,8 +74,9 @@ std::string PathInSet(const std::string& file, const osgDB::Options& options)
 std::string PlaceOfTile(const std::string& file, const osgDB::Options& options)
 {
     if (IsServedTile(file)) {
-        const QUrl url(QUrl::fromPercentEncoding(QByteArray::fromStdString(file)));
-        return url.adjusted(QUrl::NormalizePathSegments).toString().toStdString();
+        QUrl url(QUrl::fromPercentEncoding(QByteArray::fromStdString(file)));
+        url.setPath(QDir::cleanPath(url.path()));
+        return url.toString().toStdString();
     }
     const std::string path = PathInSet(file, options);
     std::error_code error;
