@@ -54,19 +54,19 @@ void PrintTo(const FaultCase& given, std::ostream* out)
     *out << given.name;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info)
+std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& info)
 {
     return info.param.name;
 }
 
-std::string Extension(CacheOf cache)
+std::string TileExtension(CacheOf cache)
 {
     return cache == CacheOf::Osgb ? ".osgb" : ".s3mb";
 }
 
 std::string WithExtension(const std::string& osgbPath, CacheOf cache)
 {
-    return osgDB::getNameLessExtension(osgbPath) + Extension(cache);
+    return osgDB::getNameLessExtension(osgbPath) + TileExtension(cache);
 }
 
 // The names of the tiles the paged levels below a node have read, each time it was read; stand-ins
@@ -221,7 +221,7 @@ const FaultCase kCycles[] = {
     {"S3mbTileLinkingToItsParent", CacheOf::S3mb, Fault::LinkToItsParent},
 };
 
-INSTANTIATE_TEST_SUITE_P(Links, CyclicLinkDrawingTest, ::testing::ValuesIn(kCycles), CaseName);
+INSTANTIATE_TEST_SUITE_P(Links, CyclicLinkDrawingTest, ::testing::ValuesIn(kCycles), FaultCaseName);
 
 using SpecialFileDrawingTest = FaultyFinestTileTest;
 
@@ -254,6 +254,6 @@ const FaultCase kSpecialFiles[] = {
     {"FolderAsOsgbTile", CacheOf::Osgb, Fault::Folder},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, SpecialFileDrawingTest, ::testing::ValuesIn(kSpecialFiles), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, SpecialFileDrawingTest, ::testing::ValuesIn(kSpecialFiles), FaultCaseName);
 
 } // namespace
