@@ -20,6 +20,7 @@
 #include <testdata/OsgbTileSet.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -265,7 +266,14 @@ TEST(ModelCache, TilesReadForDrawingLoseWhatTheDriverWouldReadOutOfBounds)
     EXPECT_EQ(checked->getNumPrimitiveSets(), 1u);
     std::vector<osg::PagedLOD*> lods = FindAll<osg::PagedLOD>(read.get());
     ASSERT_EQ(lods.size(), 1u);
-    EXPECT_EQ(lods.front()->getDatabaseOptions(), options.get()) << "finer tiles are read the same way";
+    // Finer tiles are read the same way, knowing the tiles above them.
+    const auto* finerOptions = dynamic_cast<const osgDB::Options*>(lods.front()->getDatabaseOptions());
+    ASSERT_TRUE(finerOptions);
+    EXPECT_EQ(finerOptions->getReadFileCallback(), options->getReadFileCallback());
+    const std::string sibling = (folder.path() + "/sibling.osgb").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(sibling)));
+    const osg::ref_ptr<osg::Node> siblingRead = osgDB::readNodeFile(sibling, finerOptions);
+    EXPECT_EQ(FindAll<osg::Geometry>(siblingRead.get()).size(), 1u) << "a tile of the set is read";
 
     // The converters read tiles without these options and keep every array.
     osg::ref_ptr<osg::Node> plain = osgDB::readNodeFile(path);

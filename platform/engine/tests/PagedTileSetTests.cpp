@@ -1,6 +1,7 @@
 // What the pager may read for a model cache: tiles of the cache's own kind, from inside its folder
-// by their resolved path. Files of any other kind, and files outside the folder however they are
-// reached, are left out with a named line, never opened, and never reach any reader.
+// by their resolved path, that are regular files. Files of any other kind, files outside the folder
+// however they are reached, and a named pipe or a folder where a tile is expected are left out with
+// a named line, never opened, and never reach any reader.
 #include "EngineTestSupport.h"
 #include "NotReadLog.h"
 #include "StrayFiles.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
@@ -48,6 +51,7 @@ void PrintTo(const LeftOut& given, std::ostream* out)
 
 const char* const kOtherKind = "it is not a tile of the cache's kind";
 const char* const kOutside = "it lies outside the cache's folder";
+const char* const kNoFile = "it is not a regular file";
 const std::string kTileFolder = "/Data/Tile_+000_+000";
 
 const LeftOut kLeftOut[] = {
@@ -67,6 +71,10 @@ const LeftOut kLeftOut[] = {
      [](const std::string& set, const std::string&) { return set + kTileFolder + "/link.osgb"; }, kOutside},
     {"LocalFileOfServedCache", "a file on disk named by a served cache", CacheKind::ServedOsgb,
      [](const std::string&, const std::string& outside) { return outside; }, kOutside},
+    {"NamedPipe", "a named pipe where a tile is expected", CacheKind::LocalOsgb,
+     [](const std::string& set, const std::string&) { return set + kTileFolder + "/pipe.osgb"; }, kNoFile},
+    {"Folder", "a folder where a tile is expected", CacheKind::LocalS3mb,
+     [](const std::string& set, const std::string&) { return set + kTileFolder + "/folder.s3mb"; }, kNoFile},
 };
 
 class CacheWithStrayFiles : public ::testing::Test
@@ -79,14 +87,18 @@ protected:
         std::string error;
         ASSERT_TRUE(WriteStrayFiles(set + kTileFolder, (root.path() + "/outside").toStdString(), Tile(), stray, error))
             << error;
+        servedFolder = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/set/";
+        ASSERT_EQ(mkfifo(Pipe().c_str(), 0644), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(set + kTileFolder + "/folder.s3mb"));
     }
 
     std::string Tile() const { return set + kTileFolder + "/Tile_+000_+000.osgb"; }
+    std::string Pipe() const { return set + kTileFolder + "/pipe.osgb"; }
 
     osg::ref_ptr<osgDB::Options> Options(CacheKind kind) const
     {
         ServedTiles served;
-        served.folder = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/set/";
+        served.folder = servedFolder;
         switch (kind) {
         case CacheKind::LocalOsgb: return LocalTileReadOptions(set, TileKind::Osgb);
         case CacheKind::LocalS3mb: return LocalTileReadOptions(set, TileKind::S3mb);
@@ -96,6 +108,7 @@ protected:
 
     QTemporaryDir root;
     std::string set;
+    std::string servedFolder;   // where nothing answers
     StrayFiles stray;
 };
 
@@ -107,7 +120,7 @@ TEST_P(PagedTileSetTest, IsLeftOutUnopened)
 {
     const LeftOut& given = GetParam();
     testdata::OpenedFiles opened;
-    for (const std::string& file : {stray.obj, stray.proxy, stray.outside, Tile()})
+    for (const std::string& file : {stray.obj, stray.proxy, stray.outside, Tile(), Pipe()})
         ASSERT_TRUE(opened.Watch(file)) << file;
     NotReadLog log;
     const std::string name = given.name(set, stray.outside);
@@ -135,6 +148,44 @@ TEST_F(CacheWithStrayFiles, TilesInsideTheFolderAreRead)
         ASSERT_TRUE(read) << name;
         EXPECT_FALSE(IsCoarserLevelStandIn(read.get())) << name;
     }
+}
+
+// A tile is not read again below itself, however its link names it, and the cache names that once;
+// its neighbours are read there.
+TEST_F(CacheWithStrayFiles, ATileOnThePathToTheTileNamingItIsNotReadAgain)
+{
+    const std::string alias = set + kTileFolder + "/alias.osgb";
+    std::filesystem::create_symlink("Tile_+000_+000.osgb", alias);
+    std::filesystem::copy_file(Tile(), set + kTileFolder + "/neighbour.osgb");
+    const osg::ref_ptr<osgDB::Options> options = Options(CacheKind::LocalOsgb);
+    const osg::ref_ptr<osgDB::Options> below = OptionsBelowTile(Tile(), *options);
+    NotReadLog log;
+    for (const std::string& name : {Tile(), alias, set + "/Data/../" + kTileFolder + "/Tile_+000_+000.osgb"}) {
+        const osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, below.get());
+        EXPECT_TRUE(IsCoarserLevelStandIn(read.get())) << name;
+    }
+    EXPECT_EQ(NotReadLog::Count("it lies on the path from the root tile to the tile that names it"), 1)
+        << NotReadLog::Lines().join('\n').toStdString();
+    const osg::ref_ptr<osg::Node> neighbour = osgDB::readNodeFile(set + kTileFolder + "/neighbour.osgb", below.get());
+    ASSERT_TRUE(neighbour);
+    EXPECT_FALSE(IsCoarserLevelStandIn(neighbour.get()));
+    const osg::ref_ptr<osg::Node> aboveItself = osgDB::readNodeFile(Tile(), options.get());
+    EXPECT_FALSE(IsCoarserLevelStandIn(aboveItself.get()));
+}
+
+// A served tile likewise, by its address with "." and ".." folded, as the server reads it: it is
+// not fetched again.
+TEST_F(CacheWithStrayFiles, AServedTileOnThePathToTheTileNamingItIsNotFetchedAgain)
+{
+    const std::string tile = servedFolder + "Data/Tile.osgb";
+    const osg::ref_ptr<osgDB::Options> below = OptionsBelowTile(tile, *Options(CacheKind::ServedOsgb));
+    NotReadLog log;
+    for (const std::string& name : {tile, servedFolder + "Data/./Tile/../Tile.osgb", servedFolder + "Data/%2e/Tile.osgb"}) {
+        const osg::ref_ptr<osg::Node> read = osgDB::readNodeFile(name, below.get());
+        EXPECT_TRUE(IsCoarserLevelStandIn(read.get())) << name;
+    }
+    EXPECT_EQ(NotReadLog::Lines().size(), 1) << NotReadLog::Lines().join('\n').toStdString();
+    EXPECT_EQ(NotReadLog::Count("it lies on the path from the root tile to the tile that names it"), 1);
 }
 
 // The scene-graph library seeks a file that is not where it is named by its bare name in the

@@ -112,7 +112,8 @@ private:
 // A finer file that cannot be read, or holds nothing to draw, is asked for once: a stand-in that
 // draws the level above it takes its place (a paged level asks for a child it did not get again in
 // every frame), so that a paged level naming a file its producer never wrote keeps its own content
-// at every distance.
+// at every distance. A link back to a tile on the path to it is named once for the cache, however
+// many of its paged levels hold it.
 class TileReadCallback : public osgDB::ReadFileCallback
 {
 public:
@@ -132,8 +133,10 @@ public:
         osgDB::ReaderWriter::ReadResult result = Read(file, options);
         std::string problem = result.message();
         if (result.validNode()) {
-            // Finer tiles are read with the options of the tile that links to them.
-            TileSanitizer sanitizer(const_cast<osgDB::Options*>(options));
+            // Finer tiles are read with the options of the tile that links to them, which know the
+            // tiles above them.
+            const osg::ref_ptr<osgDB::Options> below = OptionsBelowTile(file, *options);
+            TileSanitizer sanitizer(below.get());
             result.getNode()->accept(sanitizer);
             if (!HoldsNothingToDraw(*result.getNode()))
                 return result;
@@ -141,7 +144,8 @@ public:
         } else if (problem.empty()) {
             problem = "it is missing or cannot be read";
         }
-        qDebug().noquote() << "tile not read:" << QString::fromStdString(file) << QString::fromStdString(problem);
+        if (IsNamedNow(file, problem, options))
+            qDebug().noquote() << "tile not read:" << QString::fromStdString(file) << QString::fromStdString(problem);
         return osgDB::ReaderWriter::ReadResult(CreateCoarserLevelStandIn());
     }
 };
