@@ -156,6 +156,10 @@ TEST_P(TileReadingTest, DamagedOsgbTilesAreTilesNotRead)
             ASSERT_FALSE(link.empty());
             const osg::ref_ptr<osg::Node> linked = osgDB::readNodeFile(link, options.get());
             EXPECT_TRUE(IsCoarserLevelStandIn(linked.get())) << link;
+        } else if (testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::ImageFile) {
+            // Drawn without the image, which is left out undecoded.
+            ASSERT_TRUE(tile);
+            EXPECT_FALSE(IsCoarserLevelStandIn(tile.get())) << "a good tile";
         } else {
             EXPECT_TRUE(IsCoarserLevelStandIn(tile.get()));
         }
