@@ -55,7 +55,8 @@ void InstallOsgImagePassThrough();
 // While one lives, images read on this thread come back as KxEncodedOsgImage
 // when they are PNG or JPEG files that can pass unchanged; with `keepBytes`
 // false (a reader that needs no texture) every embedded image file comes back
-// as an empty image, its bytes skipped, neither kept nor decoded.
+// as an empty image, its bytes skipped, neither kept nor decoded, and no image
+// file a tile names is opened.
 class KxScopedImagePassThrough {
 public:
     explicit KxScopedImagePassThrough(bool keepBytes = true);

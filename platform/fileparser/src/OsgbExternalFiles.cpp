@@ -1,5 +1,6 @@
 #include "OsgbExternalFiles.h"
 
+#include "ImageFileHeaders.h"
 #include "OsgImagePassThrough.h"
 #include "OsgbCompressors.h"
 #include "OsgbReadChecks.h"
@@ -27,13 +28,9 @@ const char* const kNoRegularFile = "it is no regular file";
 
 using ReadResult = osgDB::ReaderWriter::ReadResult;
 
-// The kinds of image file a tile may keep beside it, each read by its image
-// plugin alone.
-const char* const kImageFileExtensions[] = {"jpg", "jpeg", "png", "bmp", "tga", "tif", "tiff", "dds"};
-
 // `file`, named by a tile of `folder`, as a path inside `setFolder` after
 // ".." and symbolic links are resolved; empty, with the reason, when it is
-// missing or lies outside.
+// missing, lies outside or is no regular file.
 std::filesystem::path InsideSet(const std::string& folder, const std::string& setFolder, const std::string& file,
                                 std::string& why)
 {
@@ -161,9 +158,7 @@ private:
 
 bool OsgbIsImageFileExtension(const std::string& extension)
 {
-    const std::string lower = osgDB::convertToLowerCase(extension);
-    return std::find(std::begin(kImageFileExtensions), std::end(kImageFileExtensions), lower) !=
-           std::end(kImageFileExtensions);
+    return KxImageFileKindOfExtension(extension) != KxImageFileKind::Unknown;
 }
 
 osgDB::ReadFileCallback* OsgbExternalFileGuard()
