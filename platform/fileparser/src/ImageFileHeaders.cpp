@@ -162,7 +162,8 @@ bool ReadDds(const unsigned char* b, std::size_t size, KxImageFileHeader& header
         return false;
     header.height = LittleEndian32(b + 12);
     header.width = LittleEndian32(b + 16);
-    header.decodedBytesPerPixel = 16;
+    // Channels of up to 32 bits, and the smaller levels read with the image.
+    header.decodedBytesPerPixel = 22;
     return header.width > 0 && header.height > 0;
 }
 

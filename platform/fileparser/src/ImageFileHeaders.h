@@ -22,8 +22,9 @@ struct KxImageFileHeader
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     // The most bytes a pixel takes once decoded by the kind's reader: three
-    // for BMP and TGA files of 24 bits, sixteen for DDS and TIFF files, whose
-    // channels may be of 16 or 32 bits, four for others.
+    // for BMP and TGA files of 24 bits, sixteen for TIFF files, whose channels
+    // may be of 16 or 32 bits, a third more for DDS files, whose smaller
+    // levels come with them, four for others.
     unsigned decodedBytesPerPixel = 4;
     // The fewest bytes any file of this kind and size holds (its pixels at the
     // best ratio the kind's coding reaches); 0 where the coding gives no bound.

@@ -178,6 +178,8 @@ TEST(ImageFileSizing, ImageFilesATileNamesAreSizedBeforeTheyAreDecoded)
     const Case cases[] = {
         {"small.tga", testdata::OneColourTgaFile(64, 48), ""},
         {"small.bmp", PluginImageFile("bmp", 64, 48), ""},
+        {"small.dds", PluginImageFile("dds", 64, 48), ""},
+        {"small.tif", PluginImageFile("tif", 64, 48), ""},
         {"wide.tga", testdata::OneColourTgaFile(16384, 8192),
          "its pixels alone need more than the 768 MB a conversion gives"},
         {"gif.tga", {'G', 'I', 'F', '8', '9', 'a', 64, 0, 48, 0}, "its size cannot be read from its header"},
