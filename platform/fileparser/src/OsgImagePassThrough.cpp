@@ -51,16 +51,17 @@ bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& byte
     return true;
 }
 
-// The memory one decode takes at its peak: the file, and two copies of the
-// pixels at a time, the decoder's and the texture's (three or four bytes a
-// pixel), then the texture's and the encoder's with the file it encodes (a
-// byte a pixel at most past them).
+// The memory one decode takes at its peak: the file (three times while a
+// plugin reads it from a stream of its own), and two copies of the pixels at
+// a time, the decoder's and the texture's (three or four bytes a pixel), then
+// the texture's and the encoder's with the file it encodes (a byte a pixel at
+// most past them).
 std::uint64_t DecodeBytes(const KxImageFileHeader& header, std::uint64_t fileBytes)
 {
-    constexpr std::uint64_t kEncodedBytesPerPixel = 1;
+    constexpr std::uint64_t kFileCopies = 3, kEncodedBytesPerPixel = 1;
     const std::uint64_t decoded = header.decodedBytesPerPixel;
     const std::uint64_t perPixel = decoded + std::min<std::uint64_t>(decoded, 4) + kEncodedBytesPerPixel;
-    return fileBytes + std::uint64_t(header.width) * header.height * perPixel;
+    return kFileCopies * fileBytes + std::uint64_t(header.width) * header.height * perPixel;
 }
 
 // The pixels of a file that cannot pass as it is: PNG and JPEG by our image
