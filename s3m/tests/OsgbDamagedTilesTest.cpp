@@ -4,7 +4,9 @@
 // read throws (out of memory) as well. A good tile whose link leads out of the
 // set or to a file of another kind is converted, its link left out by name; a
 // tile that is a symbolic link out of the set fails by name; nothing outside
-// the set is opened.
+// the set is opened. A good tile whose image file cannot be a texture (its
+// header claims more pixels than any, or than it holds; a pipe) is converted
+// without it, and the image is named.
 #include <s3m/S3MBTool.h>
 
 #include <base/NerqUnicodeString.h>
@@ -42,7 +44,8 @@ int TimesNamedWith(const std::vector<std::string>& failures, const std::string& 
 
 bool Converted(testdata::OsgbDamage damage)
 {
-    return testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::Link;
+    const testdata::OsgbDamagePlace place = testdata::OsgbDamagePlaceOf(damage);
+    return place == testdata::OsgbDamagePlace::Link || place == testdata::OsgbDamagePlace::ImageFile;
 }
 
 } // namespace
@@ -81,7 +84,9 @@ TEST(OsgbToS3MB, DamagedTilesFailAloneWithTheirReasons)
         SCOPED_TRACE(testdata::OsgbDamageName(damage));
         const std::string name = "Damaged_" + std::to_string(int(damage));
         const std::string reason = testdata::OsgbDamageReason(damage);
-        if (Converted(damage))
+        if (testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::ImageFile)
+            EXPECT_EQ(TimesNamedWith(result.failures, name + ".osgb: the image file ", reason), 1);
+        else if (Converted(damage))
             EXPECT_EQ(TimesNamedWith(result.failures, name + ".osgb: its link to ", reason), 1);
         else
             EXPECT_EQ(TimesNamed(result.failures, name + ".osgb: " + reason), 1);

@@ -4,7 +4,10 @@
 // called a success. One good tile's read throws (out of memory) as well. A
 // good tile whose link leads out of the set or to a file of another kind is
 // converted, its link left out by name; a tile that is a symbolic link out of
-// the set fails by name; nothing outside the set is opened.
+// the set fails by name; nothing outside the set is opened. A good tile whose
+// image file claims more pixels than any texture or than it holds, or is a
+// pipe, is converted without it, the image named on the b3dm road; the pnts
+// road opens no image file.
 #include <tiles3d/ExportDrivers.h>
 
 #include "TestFolder.h"
@@ -55,7 +58,13 @@ std::vector<std::string> OtherSceneFiles(const std::vector<std::string>& names)
 
 bool TileFails(testdata::OsgbDamage damage)
 {
-    return testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::Link;
+    const testdata::OsgbDamagePlace place = testdata::OsgbDamagePlaceOf(damage);
+    return place != testdata::OsgbDamagePlace::Link && place != testdata::OsgbDamagePlace::ImageFile;
+}
+
+bool ImageLeftOut(testdata::OsgbDamage damage)
+{
+    return testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::ImageFile;
 }
 
 int TileFailures()
@@ -83,10 +92,21 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
     struct Case {
         const char* road;
         Road convert;
+        bool takesImages;
     };
-    const Case cases[] = {{"b3dm", ConvertOSGBTo3DTiles}, {"pnts", ConvertOSGBToPnts}};
+    const Case cases[] = {{"b3dm", ConvertOSGBTo3DTiles, true}, {"pnts", ConvertOSGBToPnts, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
+        // The image files the damaged tiles name: points take no texture, and
+        // a pipe is never opened.
+        testdata::OpenedFiles images, pipe;
+        for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
+            const std::string tile = std::filesystem::path(set.rootFiles[0]).parent_path().string() + "/Damaged_" +
+                                     std::to_string(int(damage)) + ".osgb";
+            if (ImageLeftOut(damage))
+                ASSERT_TRUE((damage == testdata::OsgbDamage::ImageFileIsPipe ? pipe : images)
+                                .Watch(testdata::OsgbDamageImageFile(tile, damage)));
+        }
         TestFolder out;
         // Into the output of an earlier conversion, as a user converting again does.
         c.convert(NerqUnicodeString(set.profilePath.c_str()), out.Unicode());
@@ -97,7 +117,10 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
         for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
             SCOPED_TRACE(testdata::OsgbDamageName(damage));
             const std::string name = "Damaged_" + std::to_string(int(damage)) + ".osgb: ";
-            if (!TileFails(damage))
+            if (ImageLeftOut(damage))
+                EXPECT_EQ(TimesNamedWith(result.failures, name + "the image file ", testdata::OsgbDamageReason(damage)),
+                          c.takesImages ? 1 : 0);
+            else if (!TileFails(damage))
                 EXPECT_EQ(TimesNamedWith(result.failures, name + "its link to ", testdata::OsgbDamageReason(damage)), 1);
             else
                 EXPECT_EQ(TimesNamed(result.failures, name + testdata::OsgbDamageReason(damage)), 1);
@@ -134,6 +157,9 @@ TEST(DamagedTiles, FailAloneWithTheirReasonsOnBothRoads)
                   std::vector<std::string>());
         EXPECT_EQ(links.ReachedWithExtension(std::string(".") + c.road),
                   set.files.size() - 1 + std::size(testdata::kAllOsgbDamages) - TileFailures());
+        EXPECT_EQ(pipe.Opened(), std::vector<std::string>());
+        if (!c.takesImages)
+            EXPECT_EQ(images.Opened(), std::vector<std::string>());
     }
     EXPECT_EQ(outside.Opened(), std::vector<std::string>());
     EXPECT_EQ(OtherSceneFiles(tileFolder.Opened()), std::vector<std::string>());

@@ -1,5 +1,7 @@
 #include <testdata/DamagedOsgb.h>
 
+#include <testdata/ClaimingImages.h>
+
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Group>
@@ -29,6 +31,8 @@
 #include <new>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace testdata {
 
@@ -457,7 +461,49 @@ bool WriteTileLeadingAway(const std::string& path, OsgbDamage damage, const std:
     }
     return true;
 }
+// A good tile whose texture is an image file beside it that no reader should
+// decode: one whose header claims more pixels than any texture, or more than
+// its bytes hold, or a pipe, which would block whoever opens it.
+bool WriteTileNamingImage(const std::string& path, OsgbDamage damage, std::string& error)
+{
+    namespace fs = std::filesystem;
+    const std::string image = OsgbDamageImageFile(path, damage);
+    std::error_code notThere;
+    fs::remove(path, notThere);
+    fs::remove(image, notThere);
+    osg::ref_ptr<osg::Geode> quad = MakeTexturedQuad(false, false);
+    auto* texture = static_cast<osg::Texture2D*>(
+        quad->getDrawable(0)->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    texture->getImage()->setFileName(fs::path(image).filename().string());
+    const osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=UseExternal");
+    if (!osgDB::writeNodeFile(*quad, path, options.get())) {
+        error = "cannot write " + path;
+        return false;
+    }
+    fs::remove(image, notThere);
+    if (damage == OsgbDamage::ImageFileIsPipe) {
+        if (mkfifo(image.c_str(), 0644) != 0)
+            error = "cannot make the pipe " + image;
+        return error.empty();
+    }
+    const std::vector<unsigned char> bytes = damage == OsgbDamage::ImagePngOf20000 ? PngFileClaiming(20000, 20000)
+                                             : damage == OsgbDamage::ImageCutShort ? JpegFileClaiming(14000, 14000)
+                                                                                   : JpegFileClaiming(20000, 20000);
+    std::ofstream out(image, std::ios::binary | std::ios::trunc);
+    if (bytes.empty() || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        error = "cannot write " + image;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string OsgbDamageImageFile(const std::string& path, OsgbDamage damage)
+{
+    const std::string stem = path.substr(0, path.find_last_of('.'));
+    return stem + (damage == OsgbDamage::ImagePngOf20000 ? ".png" : ".jpg");
+}
 
 const char* OsgbDamageName(OsgbDamage damage)
 {
@@ -496,6 +542,10 @@ const char* OsgbDamageName(OsgbDamage damage)
     case OsgbDamage::LinkUnderDatabasePath: return "link under a stored database path";
     case OsgbDamage::LinkThroughSymlink: return "link through a symbolic link";
     case OsgbDamage::SymlinkOutOfTheSet: return "symbolic link out of the set";
+    case OsgbDamage::ImageJpegOf20000: return "image file of JPEG claiming 20000 x 20000";
+    case OsgbDamage::ImagePngOf20000: return "image file of PNG claiming 20000 x 20000";
+    case OsgbDamage::ImageCutShort: return "image file cut short inside the side cap";
+    case OsgbDamage::ImageFileIsPipe: return "image file that is a pipe";
     }
     return "";
 }
@@ -537,6 +587,10 @@ const char* OsgbDamageReason(OsgbDamage damage)
     case OsgbDamage::LinkUnderDatabasePath:
     case OsgbDamage::LinkThroughSymlink: return "leads outside the tile set's folder; left out";
     case OsgbDamage::SymlinkOutOfTheSet: return "the file leads outside the tile set's folder; not converted";
+    case OsgbDamage::ImageJpegOf20000:
+    case OsgbDamage::ImagePngOf20000: return "an image of 20000 x 20000 pixels is past the cap of 16384 a side";
+    case OsgbDamage::ImageCutShort: return "bytes cannot hold 14000 x 14000 pixels";
+    case OsgbDamage::ImageFileIsPipe: return "it is no regular file";
     }
     return "";
 }
@@ -551,6 +605,10 @@ OsgbDamagePlace OsgbDamagePlaceOf(OsgbDamage damage)
     case OsgbDamage::LinkUnderDatabasePath:
     case OsgbDamage::LinkThroughSymlink: return OsgbDamagePlace::Link;
     case OsgbDamage::SymlinkOutOfTheSet: return OsgbDamagePlace::TilePlace;
+    case OsgbDamage::ImageJpegOf20000:
+    case OsgbDamage::ImagePngOf20000:
+    case OsgbDamage::ImageCutShort:
+    case OsgbDamage::ImageFileIsPipe: return OsgbDamagePlace::ImageFile;
     default: return OsgbDamagePlace::TileBytes;
     }
 }
@@ -564,6 +622,8 @@ std::string OsgbSetOutsideFolder(const std::string& folder)
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error,
                       const std::string& outsideFolder)
 {
+    if (OsgbDamagePlaceOf(damage) == OsgbDamagePlace::ImageFile)
+        return WriteTileNamingImage(path, damage, error);
     if (OsgbDamagePlaceOf(damage) != OsgbDamagePlace::TileBytes)
         return WriteTileLeadingAway(path, damage, outsideFolder, error);
     // What an earlier damage left at the path may be a symbolic link: the
@@ -678,6 +738,10 @@ bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& e
     case OsgbDamage::NullPrimitiveSet:
     case OsgbDamage::NodeInsideItself:
     case OsgbDamage::NestedTooDeep:
+    case OsgbDamage::ImageJpegOf20000:
+    case OsgbDamage::ImagePngOf20000:
+    case OsgbDamage::ImageCutShort:
+    case OsgbDamage::ImageFileIsPipe:
         break;
     case OsgbDamage::PixelsOfGigabytes:
         damaged = SetFieldBefore(bytes, kFirstPixel, sizeof kFirstPixel, 0xF0000000u);

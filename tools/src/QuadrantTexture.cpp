@@ -2,6 +2,7 @@
 
 #include "SampleData.h"
 
+#include <testdata/ClaimingImages.h>
 #include <testdata/GltfTiles.h>
 #include <testdata/OsgbTileSet.h>
 
@@ -18,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace testdata {
 
@@ -134,6 +137,31 @@ Bytes QuadrantB3dm(int version, QuadrantImageFile image)
                     "{\"BATCH_LENGTH\":0}");
 }
 
+// The picture as the library's plugin for `extension` writes it.
+std::vector<unsigned char> QuadrantPictureFile(int side, const char* extension, const char* options)
+{
+    osgDB::ReaderWriter* writer = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+    if (!writer)
+        return {};
+    std::ostringstream out;
+    const osg::ref_ptr<osgDB::Options> writing = new osgDB::Options(options);
+    if (!writer->writeImage(*QuadrantImage(side), out, writing.get()).success())
+        return {};
+    const std::string bytes = out.str();
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// The image file of the set's Textures folder for the kinds that lie there.
+std::vector<unsigned char> SetFolderImageBytes(QuadrantImageFile imageFile)
+{
+    switch (imageFile) {
+    case QuadrantImageFile::BmpInSetFolder: return QuadrantPictureFile(64, "bmp", "");
+    case QuadrantImageFile::HeaderOf20000: return JpegFileClaiming(20000, 20000);
+    case QuadrantImageFile::CutShortInSideCap: return JpegFileClaiming(14000, 14000);
+    default: return QuadrantPictureFile(64, "jpg", "JPEG_QUALITY 95");
+    }
+}
+
 } // namespace
 
 const std::vector<QuadrantVertex>& QuadrantMesh()
@@ -156,15 +184,7 @@ unsigned QuadrantColour(double u, double vFromBottom)
 
 std::vector<unsigned char> QuadrantJpeg(int side)
 {
-    osgDB::ReaderWriter* writer = osgDB::Registry::instance()->getReaderWriterForExtension("jpg");
-    if (!writer)
-        return {};
-    std::ostringstream out;
-    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("JPEG_QUALITY 95");
-    if (!writer->writeImage(*QuadrantImage(side), out, options.get()).success())
-        return {};
-    const std::string bytes = out.str();
-    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+    return QuadrantPictureFile(side, "jpg", "JPEG_QUALITY 95");
 }
 
 bool WriteQuadrantJpegFile(const std::string& path)
@@ -187,8 +207,14 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
     // "Include file" mode copies the image file beside the tile into it; the
     // other modes name a file the tile's reader finds on its own.
     std::string name = kQuadrantImageName, hint = "WriteImageHint=IncludeFile", imageFolder = tileFolder;
-    if (imageFile == QuadrantImageFile::InSetFolder) {
-        name = std::string("../../Textures/") + kQuadrantImageName;
+    const bool inSetFolder = imageFile == QuadrantImageFile::InSetFolder ||
+                             imageFile == QuadrantImageFile::BmpInSetFolder ||
+                             imageFile == QuadrantImageFile::PipeInSetFolder ||
+                             imageFile == QuadrantImageFile::HeaderOf20000 ||
+                             imageFile == QuadrantImageFile::CutShortInSideCap;
+    const std::string fileName = imageFile == QuadrantImageFile::BmpInSetFolder ? "quadrants.bmp" : kQuadrantImageName;
+    if (inSetFolder) {
+        name = "../../Textures/" + fileName;
         hint = "WriteImageHint=UseExternal";
         imageFolder = JoinPath(folder, "Textures");
     } else if (imageFile == QuadrantImageFile::OutsideSet || imageFile == QuadrantImageFile::LinkedOutOfSet) {
@@ -196,9 +222,12 @@ bool WriteQuadrantOsgbSet(const std::string& folder, const double position[3], s
         hint = "WriteImageHint=UseExternal";
         imageFolder = JoinPath(folder, "../outside");
     }
-    const std::string imagePath = JoinPath(imageFolder, kQuadrantImageName);
+    const std::string imagePath = JoinPath(imageFolder, fileName);
+    const bool pipe = imageFile == QuadrantImageFile::PipeInSetFolder;
     if (!MakeFolder(imageFolder) ||
-        !WriteFile(imagePath, imageFile == QuadrantImageFile::Undecodable ? kNoJpeg : QuadrantJpeg())) {
+        !(pipe ? mkfifo(imagePath.c_str(), 0644) == 0
+               : WriteFile(imagePath, imageFile == QuadrantImageFile::Undecodable ? kNoJpeg
+                                                                                   : SetFolderImageBytes(imageFile)))) {
         error = "cannot write " + imagePath;
         return false;
     }

@@ -158,7 +158,7 @@ TEST_F(FilePagedInfoTest, TilesLeadingAwayAreNotOpened)
     fs::create_directories(set);
     for (const testdata::OsgbDamage damage : testdata::kAllOsgbDamages) {
         const testdata::OsgbDamagePlace place = testdata::OsgbDamagePlaceOf(damage);
-        if (place == testdata::OsgbDamagePlace::TileBytes)
+        if (place == testdata::OsgbDamagePlace::TileBytes || place == testdata::OsgbDamagePlace::ImageFile)
             continue;
         SCOPED_TRACE(testdata::OsgbDamageName(damage));
         std::string error;

@@ -17,7 +17,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,30 @@ std::string FinerFileOf(osg::Node& tile)
         return std::string();
     return first.found->getDatabasePath() + first.found->getFileName(1);
 }
+
+// The viewer's debug lines naming an image it left out ("image not read: <tile>: <image> is left
+// out: <why>"), kept while one lives; tiles are read on the test's thread.
+class ImagesNotRead
+{
+public:
+    ImagesNotRead() : mPrevious(qInstallMessageHandler(&Keep)) { Lines().clear(); }
+    ~ImagesNotRead() { qInstallMessageHandler(mPrevious); }
+    ImagesNotRead(const ImagesNotRead&) = delete;
+    ImagesNotRead& operator=(const ImagesNotRead&) = delete;
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Keep(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (message.startsWith("image not read:"))
+            Lines().append(message);
+    }
+    QtMessageHandler mPrevious;
+};
 
 // A reader whose every read throws, as a read that runs out of memory does.
 class ThrowingReader : public osgDB::ReaderWriter
@@ -148,6 +174,7 @@ TEST_P(TileReadingTest, DamagedOsgbTilesAreTilesNotRead)
         for (const char* stray : {"/damaged.obj", "/damaged.osg"})
             if (QFile::exists(folder.path() + stray))
                 ASSERT_TRUE(opened.Watch((folder.path() + stray).toStdString()));
+        const ImagesNotRead imagesNotRead;
         const osg::ref_ptr<osg::Node> tile = Read("damaged.osgb");
         if (testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::Link) {
             ASSERT_TRUE(tile);
@@ -156,6 +183,14 @@ TEST_P(TileReadingTest, DamagedOsgbTilesAreTilesNotRead)
             ASSERT_FALSE(link.empty());
             const osg::ref_ptr<osg::Node> linked = osgDB::readNodeFile(link, options.get());
             EXPECT_TRUE(IsCoarserLevelStandIn(linked.get())) << link;
+        } else if (testdata::OsgbDamagePlaceOf(damage) == testdata::OsgbDamagePlace::ImageFile) {
+            // Drawn without the image, which is left out undecoded; a tile read from a folder names it.
+            ASSERT_TRUE(tile);
+            EXPECT_FALSE(IsCoarserLevelStandIn(tile.get())) << "a good tile";
+            if (!GetParam()) {
+                EXPECT_EQ(ImagesNotRead::Lines().filter(testdata::OsgbDamageReason(damage)).size(), 1)
+                    << ImagesNotRead::Lines().join('\n').toStdString();
+            }
         } else {
             EXPECT_TRUE(IsCoarserLevelStandIn(tile.get()));
         }

@@ -1,6 +1,10 @@
 #include "OsgImagePassThrough.h"
 
+#include "ImageFileHeaders.h"
+#include "ImageMemoryBudget.h"
+#include "OsgImageConversion.h"
 #include "OsgPropertyStandIn.h"
+#include "OsgbCompressors.h"
 #include "OsgbReadChecks.h"
 
 #include <fileparser/KxImageOperator.h>
@@ -23,6 +27,12 @@ namespace {
 // What the readers do with an embedded image file on this thread.
 enum ImageFileMode { kDecode, kKeep, kLeaveOut };
 thread_local int tl_nImageFileMode = kDecode;
+// What the image files named by the file being read on this thread took.
+thread_local std::uint64_t tl_nImageFileBytes = 0;
+// The image files a tile names are kept with it, as those it holds are: they
+// take together no more than the largest tile, which bounds what a worker
+// holds (docs/osgb-reading.md).
+constexpr std::uint64_t kMostImageFileBytes = kOsgbLargestTileBytes;
 
 // An embedded image file is read this much at a time, so that a size field
 // larger than what the file holds costs no more memory than the file.
@@ -41,16 +51,84 @@ bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& byte
     return true;
 }
 
-bool IsPngOrJpeg(const std::vector<unsigned char>& bytes)
+// The memory one decode takes at its peak: the file (three times while a
+// plugin reads it from a stream of its own), and two copies of the pixels at
+// a time, the decoder's and the texture's (three or four bytes a pixel), then
+// the texture's and the encoder's with the file it encodes (a byte a pixel at
+// most past them).
+std::uint64_t DecodeBytes(const KxImageFileHeader& header, std::uint64_t fileBytes)
 {
-    static const unsigned char kPng[4] = {0x89, 'P', 'N', 'G'};
-    return (bytes.size() >= 4 && std::equal(kPng, kPng + 4, bytes.begin())) ||
-           (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
+    constexpr std::uint64_t kFileCopies = 3, kEncodedBytesPerPixel = 1;
+    const std::uint64_t decoded = header.decodedBytesPerPixel;
+    const std::uint64_t perPixel = decoded + std::min<std::uint64_t>(decoded, 4) + kEncodedBytesPerPixel;
+    return kFileCopies * fileBytes + std::uint64_t(header.width) * header.height * perPixel;
 }
 
-// An embedded image file as the thread asks for it: kept as it is when it is a
-// PNG or JPEG file that can pass unchanged, otherwise decoded by the reader for
-// its extension; with images left out, an empty image.
+// The pixels of a file that cannot pass as it is: PNG and JPEG by our image
+// code (the scene-graph library's PNG reader leaks what it allocated on a
+// damaged file), any other kind by the reader for its extension.
+bool DecodePixels(KxImageFileKind kind, const std::string& extension, const std::vector<unsigned char>& bytes,
+                  const osgDB::Options* options, KxTextureData& pixels)
+{
+    if (kind == KxImageFileKind::Png || kind == KxImageFileKind::Jpeg)
+        return KxImageOperator::DecodeImageFile(bytes.data(), bytes.size(), pixels);
+    osgDB::ReaderWriter* decoder = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+    if (!decoder)
+        return false;
+    std::istringstream file(std::string(bytes.begin(), bytes.end()));
+    osgDB::ReaderWriter::ReadResult result = decoder->readImage(file, options);
+    return result.validImage() && OsgImageToTextureData(*result.getImage(), pixels);
+}
+
+// True when the file is a PNG or JPEG file that can pass unchanged, or a
+// file whose pixels were decoded and encoded again; `why` says why not.
+bool KeepOrEncode(std::vector<unsigned char>& bytes, const std::string& extension, const osgDB::Options* options,
+                  KxTextureData& texture, std::string& why)
+{
+    const KxImageFileKind signature = KxImageFileKindOfSignature(bytes.data(), bytes.size());
+    const KxImageFileKind kind =
+        signature != KxImageFileKind::Unknown ? signature : KxImageFileKindOfExtension(extension);
+    KxImageFileHeader header;
+    if (kind == KxImageFileKind::Unknown) {
+        why = "it is of no kind whose size can be read before it is decoded";
+        return false;
+    }
+    if (!KxReadImageFileHeader(kind, bytes.data(), bytes.size(), header)) {
+        why = "its size cannot be read from its header";
+        return false;
+    }
+    why = KxImageFileHeaderRefusal(header, bytes.size());
+    if (!why.empty())
+        return false;
+    if (header.passesUnchanged && KxImageOperator::MakeEncodedTexture(std::move(bytes), texture))
+        return true;
+    KxImageMemoryBudget& budget = KxImageMemoryBudget::Conversions();
+    const KxImageMemoryBudget::Share share(budget, DecodeBytes(header, bytes.size()));
+    if (!share) {
+        why = "its pixels alone need more than the " + std::to_string(budget.Bytes() >> 20) +
+              " MB a conversion gives decoded images";
+        return false;
+    }
+    KxTextureData pixels;
+    const bool decoded = DecodePixels(kind, extension, bytes, options, pixels);
+    bytes = std::vector<unsigned char>();
+    if (!decoded) {
+        why = "it does not decode";
+        return false;
+    }
+    std::vector<unsigned char> encoded = KxTextureData::HasAlpha(pixels.m_enFormat)
+                                             ? KxImageOperator::EncodePng(pixels, KxImageOperator::kFastPngLevel)
+                                             : KxImageOperator::EncodeJpeg(pixels);
+    pixels = KxTextureData();
+    if (!KxImageOperator::MakeEncodedTexture(std::move(encoded), texture)) {
+        why = "it cannot be encoded again";
+        return false;
+    }
+    return true;
+}
+
+// An embedded image file as the thread asks for it (see KxKeepImageFile);
+// with images left out, an empty image.
 osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in, const std::string& name)
 {
     const unsigned size = is.readSize();
@@ -67,42 +145,9 @@ osg::ref_ptr<osg::Image> ReadImageFile(osgDB::InputStream& is, std::istream& in,
         is.throwException("an embedded image file is cut short");
         return nullptr;
     }
-    KxTextureData texture;
-    std::string refusal;
-    if (KxImageOperator::MakeEncodedTexture(std::move(bytes), texture, &refusal))
-        return new KxEncodedOsgImage(std::move(texture));
-    // The read goes on without the image, and says so.
-    const std::string label = "the embedded image " + (name.empty() ? std::string("without a name") : name);
-    const auto leftOut = [&](const std::string& why) {
-        OSG_WARN << label << " is left out: " << why << std::endl;
-        KxOsgbNoteImageLeftOut(label, why);
-        return nullptr;
-    };
-    // Too large to keep is too large to decode: the texture is left out.
-    if (!refusal.empty())
-        return leftOut(refusal);
-    // PNG and JPEG files that cannot pass are decoded by our image code: the
-    // scene-graph library's PNG reader leaks what it allocated on a damaged file.
-    if (IsPngOrJpeg(bytes)) {
-        KxTextureData pixels;
-        if (!KxImageOperator::DecodeImageFile(bytes.data(), bytes.size(), pixels))
-            return leftOut("it does not decode");
-        const GLenum format = pixels.m_enFormat == PF_RGBA8 ? GL_RGBA : GL_RGB;
-        osg::ref_ptr<osg::Image> image = new osg::Image;
-        image->allocateImage(int(pixels.m_nWidth), int(pixels.m_nHeight), 1, format, GL_UNSIGNED_BYTE);
-        std::copy(pixels.m_Pixels.begin(), pixels.m_Pixels.end(), image->data());
-        image->setOrigin(osg::Image::TOP_LEFT);
-        return image;
-    }
-    const std::string extension = osgDB::getFileExtension(name);
-    osgDB::ReaderWriter* decoder = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
-    if (!decoder)
-        return leftOut("no reader knows its kind");
-    std::istringstream file(std::string(bytes.begin(), bytes.end()));
-    osgDB::ReaderWriter::ReadResult result = decoder->readImage(file, is.getOptions());
-    if (!result.validImage())
-        return leftOut("it does not decode");
-    return osg::ref_ptr<osg::Image>(result.takeImage());
+    return KxKeepImageFile(std::move(bytes), osgDB::getFileExtension(name),
+                           "the embedded image " + (name.empty() ? std::string("without a name") : name),
+                           is.getOptions());
 }
 
 // True when the rows an image's sides, row length and packing claim lie within
@@ -278,12 +323,41 @@ void InstallOsgImagePassThrough()
     }
 }
 
-KxScopedImagePassThrough::KxScopedImagePassThrough(bool keepBytes) : m_nWas(tl_nImageFileMode)
+osg::ref_ptr<osg::Image> KxKeepImageFile(std::vector<unsigned char>&& bytes, const std::string& extension,
+                                         const std::string& label, const osgDB::Options* options)
+{
+    KxTextureData texture;
+    std::string why;
+    if (KeepOrEncode(bytes, extension, options, texture, why))
+        return new KxEncodedOsgImage(std::move(texture));
+    // The read goes on without the image, and says so.
+    OSG_WARN << label << " is left out: " << why << std::endl;
+    KxOsgbNoteImageLeftOut(label, why);
+    return nullptr;
+}
+
+bool KxImageFilesLeftUnread()
+{
+    return tl_nImageFileMode == kLeaveOut;
+}
+
+bool KxTakeImageFileBytes(std::uint64_t bytes)
+{
+    if (bytes > kMostImageFileBytes - tl_nImageFileBytes)
+        return false;
+    tl_nImageFileBytes += bytes;
+    return true;
+}
+
+KxScopedImagePassThrough::KxScopedImagePassThrough(bool keepBytes)
+    : m_nWas(tl_nImageFileMode), m_nBytesWere(tl_nImageFileBytes)
 {
     tl_nImageFileMode = keepBytes ? kKeep : kLeaveOut;
+    tl_nImageFileBytes = 0;
 }
 
 KxScopedImagePassThrough::~KxScopedImagePassThrough()
 {
     tl_nImageFileMode = m_nWas;
+    tl_nImageFileBytes = m_nBytesWere;
 }

@@ -1,6 +1,12 @@
 #include "OsgbExternalFiles.h"
 
+#include "ImageFileHeaders.h"
+#include "OsgImagePassThrough.h"
+#include "OsgbCompressors.h"
 #include "OsgbReadChecks.h"
+
+#include <base/NerqUnicodeString.h>
+#include <stream/KxFile.h>
 
 #include <osg/Notify>
 #include <osgDB/FileNameUtils>
@@ -10,19 +16,21 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const char* const kOsgbNamesAnotherFile = "the tile names another file to read with it";
 
 namespace {
 
-using ReadResult = osgDB::ReaderWriter::ReadResult;
+const char* const kNoRegularFile = "it is no regular file";
 
-// The kinds of image file a tile may keep beside it, each read by its image
-// plugin alone.
-const char* const kImageFileExtensions[] = {"jpg", "jpeg", "png", "bmp", "tga", "tif", "tiff", "dds"};
+using ReadResult = osgDB::ReaderWriter::ReadResult;
 
 // `file`, named by a tile of `folder`, as a path inside `setFolder` after
 // ".." and symbolic links are resolved; empty, with the reason, when it is
-// missing or lies outside.
+// missing, lies outside or is no regular file.
 std::filesystem::path InsideSet(const std::string& folder, const std::string& setFolder, const std::string& file,
                                 std::string& why)
 {
@@ -32,7 +40,7 @@ std::filesystem::path InsideSet(const std::string& folder, const std::string& se
     const fs::path here = error ? fs::path() : fs::canonical(fs::u8path(folder.empty() ? "." : folder), error);
     const fs::path named = fs::u8path(file);
     const fs::path found = error ? fs::path() : fs::canonical(named.is_absolute() ? named : here / named, error);
-    if (error || !fs::is_regular_file(found, error)) {
+    if (error) {
         why = "it is missing";
         return {};
     }
@@ -41,7 +49,49 @@ std::filesystem::path InsideSet(const std::string& folder, const std::string& se
         why = "it lies outside the tile set's folder";
         return {};
     }
+    // A pipe would block the read for ever, a device never end.
+    if (!KxFile::IsRegularFile(NerqUnicodeString().FromStd(found.u8string()))) {
+        why = kNoRegularFile;
+        return {};
+    }
     return found;
+}
+
+// The bytes of the image file at `path`, within what the image files of the
+// tile being read may take together; false with the reason when they cannot
+// be read. The file is opened without waiting, and read only when it is still
+// a regular file once open: it may have been replaced since it was looked at.
+bool ReadImageFileBytes(const std::filesystem::path& path, std::vector<unsigned char>& bytes, std::string& why)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (file < 0 || fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = file < 0 ? "it cannot be opened" : kNoRegularFile;
+        if (file >= 0)
+            close(file);
+        return false;
+    }
+    const std::uint64_t size = std::uint64_t(info.st_size);
+    if (!KxTakeImageFileBytes(size)) {
+        close(file);
+        why = "the image files the tile names take more than " + std::to_string(kOsgbLargestTileBytes >> 20) +
+              " MB together";
+        return false;
+    }
+    bytes.resize(size);
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(file, bytes.data() + done, size - done);
+        if (got <= 0)
+            break;
+        done += std::uint64_t(got);
+    }
+    close(file);
+    if (done != size) {
+        why = "it cannot be read";
+        return false;
+    }
+    return true;
 }
 
 class ExternalFileGuard : public osgDB::ReadFileCallback {
@@ -76,24 +126,23 @@ public:
         const std::string* folder = KxOsgbCheckedFolder();
         if (!folder)
             return ReadFileCallback::readImage(file, options);
+        // A reader that needs no texture opens no image file.
+        if (KxImageFilesLeftUnread())
+            return ReadResult(new osg::Image);
         const std::string extension = osgDB::getFileExtension(file);
+        const std::string label = "the image file " + file;
         std::string why = "it is no image file";
+        std::vector<unsigned char> bytes;
         const std::filesystem::path found = OsgbIsImageFileExtension(extension)
                                                 ? InsideSet(*folder, *KxOsgbCheckedSetFolder(), file, why)
                                                 : std::filesystem::path();
-        osgDB::ReaderWriter* reader =
-            found.empty() ? nullptr : osgDB::Registry::instance()->getReaderWriterForExtension(extension);
-        if (!found.empty() && !reader)
-            why = "no reader knows its kind";
-        ReadResult result =
-            reader ? reader->readImage(found.u8string(), options) : ReadResult(ReadResult::FILE_NOT_FOUND);
-        if (reader && !result.validImage())
-            why = "it does not decode";
-        if (!result.validImage()) {
-            OSG_WARN << "the image file " << file << " is left out: " << why << std::endl;
-            KxOsgbNoteImageLeftOut("the image file " + file, why);
+        if (!found.empty() && ReadImageFileBytes(found, bytes, why)) {
+            const osg::ref_ptr<osg::Image> image = KxKeepImageFile(std::move(bytes), extension, label, options);
+            return image ? ReadResult(image.get()) : ReadResult(ReadResult::FILE_NOT_FOUND);
         }
-        return result;
+        OSG_WARN << label << " is left out: " << why << std::endl;
+        KxOsgbNoteImageLeftOut(label, why);
+        return ReadResult(ReadResult::FILE_NOT_FOUND);
     }
 
 private:
@@ -109,9 +158,7 @@ private:
 
 bool OsgbIsImageFileExtension(const std::string& extension)
 {
-    const std::string lower = osgDB::convertToLowerCase(extension);
-    return std::find(std::begin(kImageFileExtensions), std::end(kImageFileExtensions), lower) !=
-           std::end(kImageFileExtensions);
+    return KxImageFileKindOfExtension(extension) != KxImageFileKind::Unknown;
 }
 
 osgDB::ReadFileCallback* OsgbExternalFileGuard()

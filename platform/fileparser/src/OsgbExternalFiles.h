@@ -2,10 +2,12 @@
 // of a tile can name other files that the library loads while it reads the
 // tile: a proxy node's files, an image kept in a file of its own, a font, a
 // texture of an effect. While a thread reads a tile under KxScopedOsgbChecks,
-// an image file is read only from inside the tile set's folder and only by an
-// image reader (another is left out, and noted for the read), and any other file fails
-// the tile's read: such a file could be any file, of any kind, even the tile
-// itself.
+// an image file is read only from inside the tile set's folder, only when it
+// is a regular file (a pipe would block the read), and taken as an image the
+// tile holds is, sized from its header before anything decodes it
+// (KxKeepImageFile); another is left out, and noted for the read. A read that
+// takes no images opens none. Any other file fails the tile's read: such a
+// file could be any file, of any kind, even the tile itself.
 #pragma once
 
 #include <osgDB/Callbacks>

@@ -98,8 +98,9 @@ TEST(Import, ImagesBesideTheFileAreFoundAndCutFilesRefused)
     model->GetMapTextureData(textures);
     ASSERT_EQ(textures.size(), 1u);
     const KxTextureData* data = textures.begin()->second->GetTextureData();
-    ASSERT_TRUE(data && data->IsValid());
-    EXPECT_EQ(data->m_Pixels.front(), 90);
+    KxTextureData pixels;
+    ASSERT_TRUE(data && KxImageOperator::DecodeTexture(*data, pixels));
+    EXPECT_EQ(pixels.m_Pixels.front(), 90);
 
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -5,6 +5,7 @@
 #include "OsgbSceneSummary.h"
 #include "TestSupport.h"
 
+#include <fileparser/KxOsgKeptImage.h>
 #include <fileparser/KxOsgSceneReader.h>
 #include <testdata/DamagedOsgb.h>
 #include <testdata/OpenedFiles.h>
@@ -188,8 +189,53 @@ TEST(OsgbDamage, ExternalImageFilesAreReadFromTheTilesFolderOnly)
         const auto* texture = dynamic_cast<const osg::Texture2D*>(
             scene->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
         ASSERT_TRUE(texture);
+        // Kept as the file it is, undecoded, byte for byte, as an embedded one is.
         const osg::Image* read = texture->getImage();
-        EXPECT_EQ(read && read->data(), c.read);
+        const KxTextureData* kept = read ? KxKeptImageFile(*read) : nullptr;
+        EXPECT_EQ(kept && kept->m_nWidth == 2 && kept->m_nHeight == 2, c.read);
+        std::ifstream file(c.writtenAt, std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept && kept->m_Encoded == bytes, c.read);
+    }
+}
+
+// A good tile naming an image file beside it that can be no texture (its
+// header claims more pixels than any texture or than it holds; a pipe) is
+// read, the image left out by name undecoded; a read that takes no images
+// never opens the file, and none opens a pipe.
+TEST(OsgbDamage, ImageFilesThatCanBeNoTextureAreLeftOutUndecoded)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    for (const OsgbDamage damage : testdata::kAllOsgbDamages) {
+        if (testdata::OsgbDamagePlaceOf(damage) != testdata::OsgbDamagePlace::ImageFile)
+            continue;
+        SCOPED_TRACE(testdata::OsgbDamageName(damage));
+        const std::string path = folder.path + "/damaged.osgb";
+        std::string error;
+        ASSERT_TRUE(testdata::WriteDamagedOsgb(path, damage, error)) << error;
+        const std::string image = testdata::OsgbDamageImageFile(path, damage);
+        testdata::OpenedFiles opened;
+        ASSERT_TRUE(opened.Watch(image));
+        for (bool withImages : {false, true}) {
+            KxOsgbImageScope images;
+            std::string readError;
+            EXPECT_TRUE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), readError, withImages, &images))
+                << readError;
+            if (!withImages) {
+                EXPECT_EQ(images.imagesLeftOut, std::vector<std::string>());
+                EXPECT_EQ(opened.Opened(), std::vector<std::string>()) << "geometry only";
+                continue;
+            }
+            ASSERT_EQ(images.imagesLeftOut.size(), 1u);
+            const std::string& line = images.imagesLeftOut.front();
+            EXPECT_EQ(line.rfind(path + ": the image file " + std::filesystem::path(image).filename().string(), 0), 0u)
+                << line;
+            EXPECT_NE(line.find(testdata::OsgbDamageReason(damage)), std::string::npos) << line;
+        }
+        if (damage == OsgbDamage::ImageFileIsPipe)
+            EXPECT_EQ(opened.Opened(), std::vector<std::string>());
     }
 }
 

@@ -313,8 +313,10 @@ INSTANTIATE_TEST_SUITE_P(Roads, TextureRoads, ::testing::ValuesIn(kRoads),
 
 // Image files of an OSGB tile on the roads that read OSGB: one the tile keeps
 // that does not decode or is too wide for any texture, one in a folder of
-// the set beside the tile's, one outside the set, and one named inside the
-// set that is a symbolic link out of it. An image inside the set is read wherever it lies, as links are; one
+// the set beside the tile's, one outside the set, one named inside the
+// set that is a symbolic link out of it, a BMP file (decoded and encoded
+// again), a pipe, and files whose headers claim more pixels than any texture
+// or than they hold. An image inside the set is read wherever it lies, as links are; one
 // left out is a line of the conversion naming the tile and the image, and the
 // tile is converted without it.
 struct ImageCase
@@ -342,6 +344,14 @@ const ImageCase kImageCases[] = {
     {"UndecodableEmbeddedImageToS3mb", testdata::QuadrantImageFile::Undecodable, OsgbToS3mb, ".s3mb", false},
     {"ImagePastTheSideCapToB3dm", testdata::QuadrantImageFile::PastSideCap, OsgbToB3dm, ".b3dm", false},
     {"ImagePastTheSideCapToS3mb", testdata::QuadrantImageFile::PastSideCap, OsgbToS3mb, ".s3mb", false},
+    {"BmpFileToB3dm", testdata::QuadrantImageFile::BmpInSetFolder, OsgbToB3dm, ".b3dm", true},
+    {"BmpFileToS3mb", testdata::QuadrantImageFile::BmpInSetFolder, OsgbToS3mb, ".s3mb", true},
+    {"PipeAsImageFileToB3dm", testdata::QuadrantImageFile::PipeInSetFolder, OsgbToB3dm, ".b3dm", false},
+    {"PipeAsImageFileToS3mb", testdata::QuadrantImageFile::PipeInSetFolder, OsgbToS3mb, ".s3mb", false},
+    {"HeaderOf20000ToB3dm", testdata::QuadrantImageFile::HeaderOf20000, OsgbToB3dm, ".b3dm", false},
+    {"HeaderOf20000ToS3mb", testdata::QuadrantImageFile::HeaderOf20000, OsgbToS3mb, ".s3mb", false},
+    {"CutShortInsideTheSideCapToB3dm", testdata::QuadrantImageFile::CutShortInSideCap, OsgbToB3dm, ".b3dm", false},
+    {"CutShortInsideTheSideCapToS3mb", testdata::QuadrantImageFile::CutShortInSideCap, OsgbToS3mb, ".s3mb", false},
 };
 
 class OsgbImageFiles : public ::testing::TestWithParam<ImageCase>

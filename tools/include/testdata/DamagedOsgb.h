@@ -45,6 +45,10 @@ enum class OsgbDamage {
     LinkUnderDatabasePath,  // the same, below a folder its paged level stores
     LinkThroughSymlink,     // the same, through a symbolic link to a folder, in the tile's folder
     SymlinkOutOfTheSet,     // the tile is a symbolic link to a tile outside the set
+    ImageJpegOf20000,       // the tile's texture is a JPEG file beside it whose header claims 20000 x 20000
+    ImagePngOf20000,        // the same, a PNG file
+    ImageCutShort,          // the same, a JPEG file of a few hundred bytes claiming 14000 x 14000, inside the side cap
+    ImageFileIsPipe,        // the texture named beside the tile is a named pipe
 };
 
 // Every kind, for tests that run them all.
@@ -65,7 +69,9 @@ constexpr OsgbDamage kAllOsgbDamages[] = {OsgbDamage::ArrayLongerThanFile, OsgbD
                                           OsgbDamage::LinkToProxyOfObj, OsgbDamage::LinkToObj,
                                           OsgbDamage::LinkAboveTheSet, OsgbDamage::LinkByAbsolutePath,
                                           OsgbDamage::LinkUnderDatabasePath, OsgbDamage::LinkThroughSymlink,
-                                          OsgbDamage::SymlinkOutOfTheSet};
+                                          OsgbDamage::SymlinkOutOfTheSet, OsgbDamage::ImageJpegOf20000,
+                                          OsgbDamage::ImagePngOf20000, OsgbDamage::ImageCutShort,
+                                          OsgbDamage::ImageFileIsPipe};
 const char* OsgbDamageName(OsgbDamage damage);
 // The reason the program's reader gives when it refuses such a tile; for a
 // damage that lies where the tile leads, the reason a road gives.
@@ -73,19 +79,26 @@ const char* OsgbDamageReason(OsgbDamage damage);
 
 // Where a damage lies: in the tile's own bytes (its reader refuses it), in
 // where a good tile links (a road converts the tile and leaves the link out,
-// unopened), or in where the tile's file leads (a road refuses the tile
-// unopened; a reader that knows no set reads it).
-enum class OsgbDamagePlace { TileBytes, Link, TilePlace };
+// unopened), in where the tile's file leads (a road refuses the tile
+// unopened; a reader that knows no set reads it), or in the image file a good
+// tile names beside it (a reader that takes images reads the tile and leaves
+// the image out undecoded, by name; one that takes none never opens it).
+enum class OsgbDamagePlace { TileBytes, Link, TilePlace, ImageFile };
 OsgbDamagePlace OsgbDamagePlaceOf(OsgbDamage damage);
 
 // Writes the damaged tile at `path` (a textured quad, as a tile of a real set
 // holds, with the damage), and the files it names: for ProxyOfObjFile the OBJ
-// file beside it; for the damages where a tile leads, what it leads to, the
+// file beside it; for the damages of an image file, that file beside it named
+// after the tile (OsgbDamageImageFile); for the damages where a tile leads, what it leads to, the
 // tiles outside the set in `outsideFolder` (by default the folder beside the
 // tile's folder named after it with "_outside"). False with a message when it
 // cannot.
 bool WriteDamagedOsgb(const std::string& path, OsgbDamage damage, std::string& error,
                       const std::string& outsideFolder = std::string());
+
+// The image file beside the tile at `path` that its damage of an image file
+// names.
+std::string OsgbDamageImageFile(const std::string& path, OsgbDamage damage);
 
 // A small good set of two folders in `folder`, with a tile of every damage kind,
 // "Damaged_<kind number>.osgb", added beside the first folder's root tile: one

@@ -44,6 +44,10 @@ enum class QuadrantImageFile
     OutsideSet,      // ../../../outside/quadrants.jpg: beside the set's folder
     LinkedOutOfSet,  // ../../Textures/quadrants.jpg, a symbolic link to that file beside the set's folder
     PastSideCap,     // raw pixels inside the tile, named quadrants.jpg, 16385 wide: past any texture's side
+    BmpInSetFolder,  // ../../Textures/quadrants.bmp: a BMP file, which no texture keeps as it is
+    PipeInSetFolder, // ../../Textures/quadrants.jpg, a named pipe
+    HeaderOf20000,   // ../../Textures/quadrants.jpg, a JPEG file whose header claims 20000 x 20000
+    CutShortInSideCap, // ../../Textures/quadrants.jpg, a JPEG file of 629 bytes whose header claims 14000 x 14000
 };
 
 // The tile's name in the set, and the name of its picture.

@@ -37,9 +37,11 @@ struct DamageCase
     int drawnLevel;                               // the level drawn where the tile lies
 };
 
-bool OnlyTheLinkIsBad(const DamageCase& given)
+// The tile is good, what it names is not: a link, or an image file.
+bool OnlyWhatItNamesIsBad(const DamageCase& given)
 {
-    return given.damage && testdata::OsgbDamagePlaceOf(*given.damage) == testdata::OsgbDamagePlace::Link;
+    const auto place = given.damage ? testdata::OsgbDamagePlaceOf(*given.damage) : testdata::OsgbDamagePlace::TileBytes;
+    return place == testdata::OsgbDamagePlace::Link || place == testdata::OsgbDamagePlace::ImageFile;
 }
 
 void PrintTo(const DamageCase& given, std::ostream* out)
@@ -142,7 +144,7 @@ TEST_P(DamagedTileDrawingTest, TheLevelAboveADamagedTileStaysDrawn)
 
     EXPECT_EQ(opened.Opened(), std::vector<std::string>());
     ASSERT_FALSE(tileGiven.empty()) << "the pager answered the tile";
-    if (OnlyTheLinkIsBad(given)) {
+    if (OnlyWhatItNamesIsBad(given)) {
         // The good tile's own quad lies away from the view: that it was read is what shows.
         for (const osg::Node* each : tileGiven)
             EXPECT_NE(each->getName(), "coarser level stand-in");
