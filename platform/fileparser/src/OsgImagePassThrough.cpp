@@ -54,13 +54,14 @@ bool ReadBytes(std::istream& in, unsigned size, std::vector<unsigned char>& byte
 // The memory one decode takes at its peak: the file (three times while a
 // plugin reads it from a stream of its own), and two copies of the pixels at
 // a time, the decoder's and the texture's (three or four bytes a pixel), then
-// the texture's and the encoder's with the file it encodes (a byte a pixel at
-// most past them).
+// the texture's and the PNG file it is encoded to (at worst as large as the
+// pixels).
 std::uint64_t DecodeBytes(const KxImageFileHeader& header, std::uint64_t fileBytes)
 {
-    constexpr std::uint64_t kFileCopies = 3, kEncodedBytesPerPixel = 1;
+    constexpr std::uint64_t kFileCopies = 3;
     const std::uint64_t decoded = header.decodedBytesPerPixel;
-    const std::uint64_t perPixel = decoded + std::min<std::uint64_t>(decoded, 4) + kEncodedBytesPerPixel;
+    const std::uint64_t texture = std::min<std::uint64_t>(decoded, 4);
+    const std::uint64_t perPixel = decoded + texture + texture;
     return kFileCopies * fileBytes + std::uint64_t(header.width) * header.height * perPixel;
 }
 
@@ -116,9 +117,9 @@ bool KeepOrEncode(std::vector<unsigned char>& bytes, const std::string& extensio
         why = "it does not decode";
         return false;
     }
-    std::vector<unsigned char> encoded = KxTextureData::HasAlpha(pixels.m_enFormat)
-                                             ? KxImageOperator::EncodePng(pixels, KxImageOperator::kFastPngLevel)
-                                             : KxImageOperator::EncodeJpeg(pixels);
+    // Kept as PNG, which loses nothing: a cache stores it as it is, and a road
+    // that wants JPEG for opaque pixels may still make one from it.
+    std::vector<unsigned char> encoded = KxImageOperator::EncodePng(pixels, KxImageOperator::kFastPngLevel);
     pixels = KxTextureData();
     if (!KxImageOperator::MakeEncodedTexture(std::move(encoded), texture)) {
         why = "it cannot be encoded again";

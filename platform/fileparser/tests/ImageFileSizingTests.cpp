@@ -215,7 +215,7 @@ TEST(ImageFileSizing, ImageFilesATileNamesAreSizedBeforeTheyAreDecoded)
         const KxTextureData* kept = texture->getImage() ? KxKeptImageFile(*texture->getImage()) : nullptr;
         if (*c.leftOut == 0) {
             ASSERT_TRUE(kept);
-            EXPECT_EQ(kept->m_enEncoding, IE_JPEG);
+            EXPECT_EQ(kept->m_enEncoding, IE_PNG);
             KxTextureData pixels;
             ASSERT_TRUE(KxImageOperator::DecodeTexture(*kept, pixels));
             EXPECT_EQ(pixels.m_nWidth, 64u);
