@@ -57,6 +57,8 @@ struct CheckState
     std::vector<std::string> imagesLeftOut;
     // The objects read so far that link to others.
     std::unordered_map<const osg::Object*, ObjectRead> objectsRead;
+    // The objects the file has named by a new id so far.
+    size_t objectsNamed = 0;
 };
 thread_local CheckState tl_Checks;
 
@@ -68,6 +70,11 @@ constexpr size_t kDeepestNesting = 256;
 // below it.
 constexpr size_t kDeepestReadNesting = 2 * kDeepestNesting;
 const char* const kNestedTooDeep = "the scene is nested deeper than any tile";
+// Objects in one tile: real tiles hold some tens to a few thousand (about a
+// hundred for each megabyte of the file). Each costs the library a few hundred
+// bytes however little the file spends on it, so a file of empty nodes within
+// the size bound would take gigabytes before the scene could be checked.
+constexpr size_t kMostObjects = 262144;
 // Objects linked one to the next, by their ids (a child, user data, a
 // callback, a state set, an array read before) or read inside one another:
 // the library releases such a chain by recursion as deep, and a file a
@@ -424,6 +431,8 @@ private:
         m_bObjectIdNext = false;
         const osgDB::InputStream::IdentifierMap& objects = KxOsgStreamMembers::Identifiers(*_inputStream);
         const auto named = objects.find(id);
+        if (named == objects.end() && ++tl_Checks.objectsNamed > kMostObjects)
+            KxOsgbRefuse(*_inputStream, "the scene holds more objects than any tile");
         if (named == objects.end() || tl_Checks.reading.empty())
             return;
         if (IsBeingRead(named->second.get()))

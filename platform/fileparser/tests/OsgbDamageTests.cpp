@@ -12,6 +12,7 @@
 
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/Group>
 #include <osg/NodeCallback>
 #include <osg/Texture2D>
 #include <osg/TextureCubeMap>
@@ -412,6 +413,26 @@ TEST(OsgbDamage, ChainsOfLinksReadUpToATilesNesting)
             }
         }
     }
+}
+
+// A file of plain nodes side by side is nested nowhere and links nothing, yet
+// a megabyte of it names hundreds of thousands of objects, a hundred times
+// the largest real tile's: the read fails by name before the library makes
+// them all.
+TEST(OsgbDamage, ScenesOfMoreObjectsThanAnyTileFail)
+{
+    KxFileParseManager::Initialize();
+    TempFolder folder;
+    const std::string path = folder.path + "/crowded.osgb";
+    osg::ref_ptr<osg::Group> group = new osg::Group;
+    for (int i = 0; i < 270000; ++i)
+        group->addChild(new osg::Node);
+    ASSERT_TRUE(osgDB::writeNodeFile(*group, path, new osgDB::Options("Compressor=zlib")));
+    group = nullptr;
+    ASSERT_LT(std::filesystem::file_size(path), std::uintmax_t(4) << 20);
+    std::string error;
+    EXPECT_FALSE(KxReadOsgScene(path, osgDB::Registry::instance()->getOptions(), error));
+    EXPECT_EQ(error, "cannot read " + path + ": the scene holds more objects than any tile");
 }
 
 // A tile file is read up to the largest tile's size and refused past it, before
