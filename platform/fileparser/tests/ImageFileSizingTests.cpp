@@ -202,7 +202,8 @@ TEST(ImageFileSizing, ImageFilesATileNamesAreSizedBeforeTheyAreDecoded)
         osg::ref_ptr<osg::Geode> geode = new osg::Geode;
         geode->getOrCreateStateSet()->setTextureAttribute(0, new osg::Texture2D(named));
         const std::string path = folder.path + "/tile.osgb";
-        ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, new osgDB::Options("WriteImageHint=UseExternal")));
+        const osg::ref_ptr<osgDB::Options> external = new osgDB::Options("WriteImageHint=UseExternal");
+        ASSERT_TRUE(osgDB::writeNodeFile(*geode, path, external.get()));
 
         KxOsgbImageScope images;
         std::string error;

@@ -427,7 +427,8 @@ TEST(OsgbDamage, ScenesOfMoreObjectsThanAnyTileFail)
     osg::ref_ptr<osg::Group> group = new osg::Group;
     for (int i = 0; i < 270000; ++i)
         group->addChild(new osg::Node);
-    ASSERT_TRUE(osgDB::writeNodeFile(*group, path, new osgDB::Options("Compressor=zlib")));
+    const osg::ref_ptr<osgDB::Options> compressed = new osgDB::Options("Compressor=zlib");
+    ASSERT_TRUE(osgDB::writeNodeFile(*group, path, compressed.get()));
     group = nullptr;
     ASSERT_LT(std::filesystem::file_size(path), std::uintmax_t(4) << 20);
     std::string error;
