@@ -52,6 +52,9 @@ endif()
 # target and out of CTest.
 set(VELMOR_TESTS_ELSEWHERE "" CACHE STRING "Folders whose test programs, drawing tests apart, this build leaves out")
 option(VELMOR_DRAWING_TESTS "Build and register the drawing tests (label gl)" ON)
+# With CMAKE_UNITY_BUILD, whether the test programs are compiled in batches as well. The
+# drawing tests and the tests of the widgets are written one file at a time and are not.
+option(VELMOR_UNITY_TESTS "Compile the test programs in batches too in a unity build" ON)
 
 # velmor_add_test_program(<name> SOURCES <files>... [DEPS <libs>...] [AREA <label>]
 #                         [LABELS <labels>...] [ENV <VAR=value>...] [SERIAL_CASES <regex>])
@@ -62,6 +65,9 @@ option(VELMOR_DRAWING_TESTS "Build and register the drawing tests (label gl)" ON
 function(velmor_add_test_program name)
   cmake_parse_arguments(ARG "" "AREA;SERIAL_CASES" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(NOT VELMOR_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   if(NOT TARGET Qt5::Core)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   endif()

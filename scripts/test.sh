@@ -8,9 +8,12 @@
 #   build-tsan   ThreadSanitizer: the cases where several threads share state.
 # Each test program is built and run in one of the first two only (cmake/Velmor.cmake).
 # The test builds optimise lightly and keep line tables only (enough for every stack trace): that
-# halves the build time of -O2 -g, which dominates the run. The sanitizer builds also compile each
-# target's files in batches (CMake's unity build); the plain build compiles every file on its own,
-# as users build, so that a file missing an include cannot pass unseen.
+# halves the build time of -O2 -g, which dominates the run. Every build compiles the libraries'
+# files in batches (CMake's unity build): a file spends most of its compile time in the headers of
+# OpenSceneGraph and Qt, and a batch parses them once. The sanitizer builds batch their test
+# programs too; the plain build compiles the test programs of the widgets and the drawing tests
+# one file at a time, as they are written. Users' builds (scripts/run.sh) compile every file on
+# its own.
 # No test waits on a delay for work of another thread or for the screen: a test that presses
 # Cancel, waits on a worker or reads the screen acts on a state it can see (a progress step, a
 # request the server holds, a file the pager has read). Such a test passes 30 runs in a row on
@@ -32,7 +35,8 @@ test_build_options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 sanitized_folders="platform/base;platform/math;platform/stream;platform/toolkit;platform/projection;platform/model;platform/fileparser;platform/cache;platform/gltf;platform/engine;common;tools;tiles3d;s3m"
 
 time {
-  cmake -S . -B build-check "${test_build_options[@]}" "-DVELMOR_TESTS_ELSEWHERE=$sanitized_folders"
+  cmake -S . -B build-check "${test_build_options[@]}" -DCMAKE_UNITY_BUILD=ON -DVELMOR_UNITY_TESTS=OFF \
+    "-DVELMOR_TESTS_ELSEWHERE=$sanitized_folders"
   cmake --build build-check -j "$jobs"
 }
 time (cd build-check && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --no-tests=error --timeout 900)

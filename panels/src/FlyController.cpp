@@ -32,12 +32,6 @@ namespace {
 const char* const kButtonStyle = "background-color: rgb(66, 66, 66, 200); color: rgb(255, 255, 255);"
                                  " border-radius: 3px; min-height: 25px;";
 
-// A partly checked switch counts as off.
-bool IsOn(int state)
-{
-    return state == Qt::Checked;
-}
-
 Qt::CheckState StateOf(bool on)
 {
     return on ? Qt::Checked : Qt::Unchecked;

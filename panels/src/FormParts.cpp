@@ -40,6 +40,11 @@ QCheckBox* WhiteCheckBox(QWidget* parent, const char* name, const char* text)
     return check;
 }
 
+bool IsOn(int state)
+{
+    return state == Qt::Checked;
+}
+
 QComboBox* FilledCombo(QWidget* parent, const char* name, const QStringList& items)
 {
     QComboBox* combo = new QComboBox(parent);

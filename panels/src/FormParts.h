@@ -28,6 +28,8 @@ QSpacerItem* HorizontalSpacer();
 QLabel* WhiteLabel(QWidget* parent, const char* name, const char* text);
 // A check box with white text.
 QCheckBox* WhiteCheckBox(QWidget* parent, const char* name, const char* text);
+// Whether a check box's new state switches its option on: partly checked counts as off.
+bool IsOn(int state);
 // A combo box holding the given items, in order.
 QComboBox* FilledCombo(QWidget* parent, const char* name, const QStringList& items);
 // A plain container widget at a fixed place holding a grid without margins.

@@ -41,11 +41,6 @@ const char* const kRestoreText = "还原";
 // The engine's cull mode of each render-mode item: both sides, counter-clockwise, clockwise.
 const unsigned int kCullModes[] = {1, 3, 2};
 
-bool IsOn(int state)
-{
-    return state == Qt::Checked;
-}
-
 // The packed colour of colour item index, or false for an index outside the list.
 bool ColorOfItem(int index, unsigned int& value)
 {
