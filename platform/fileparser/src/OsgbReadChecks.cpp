@@ -70,10 +70,11 @@ constexpr size_t kDeepestNesting = 256;
 // below it.
 constexpr size_t kDeepestReadNesting = 2 * kDeepestNesting;
 const char* const kNestedTooDeep = "the scene is nested deeper than any tile";
-// Objects in one tile: real tiles hold some tens to a few thousand (about a
-// hundred for each megabyte of the file). Each costs the library a few hundred
-// bytes however little the file spends on it, so a file of empty nodes within
-// the size bound would take gigabytes before the scene could be checked.
+// Objects in one tile: real tiles hold a few dozen, their geometries being
+// large (the producers' tiles we have hold 1 to 74, in files of up to a
+// megabyte). Each costs the library a few hundred bytes however little the
+// file spends on it, so a file of empty nodes within the size bound would take
+// gigabytes before the scene could be checked.
 constexpr size_t kMostObjects = 262144;
 // Objects linked one to the next, by their ids (a child, user data, a
 // callback, a state set, an array read before) or read inside one another:

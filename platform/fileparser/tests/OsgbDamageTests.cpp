@@ -416,7 +416,7 @@ TEST(OsgbDamage, ChainsOfLinksReadUpToATilesNesting)
 }
 
 // A file of plain nodes side by side is nested nowhere and links nothing, yet
-// a megabyte of it names hundreds of thousands of objects, a hundred times
+// a megabyte of it names hundreds of thousands of objects, thousands of times
 // the largest real tile's: the read fails by name before the library makes
 // them all.
 TEST(OsgbDamage, ScenesOfMoreObjectsThanAnyTileFail)
