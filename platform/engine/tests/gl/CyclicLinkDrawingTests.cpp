@@ -127,7 +127,7 @@ protected:
             const bool replaced = QFile::remove(QString::fromStdString(tile)) &&
                                   (fault == Fault::NamedPipe ? mkfifo(tile.c_str(), 0644) == 0
                                                              : QDir().mkdir(QString::fromStdString(tile)));
-            EXPECT_TRUE(replaced) << "cannot put a special file in place of " << tile;
+            EXPECT_TRUE(replaced) << "cannot put a pipe or a folder in place of " << tile;
         }
         return profile;
     }
@@ -223,14 +223,14 @@ const FaultCase kCycles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Links, CyclicLinkDrawingTest, ::testing::ValuesIn(kCycles), FaultCaseName);
 
-using SpecialFileDrawingTest = FaultyFinestTileTest;
+using NoRegularFileDrawingTest = FaultyFinestTileTest;
 
-TEST_P(SpecialFileDrawingTest, IsATileNotReadAndTheLevelAboveStaysDrawn)
+TEST_P(NoRegularFileDrawingTest, IsATileNotReadAndTheLevelAboveStaysDrawn)
 {
     const std::string profile = WriteCache((root.path() + "/set").toStdString(), GetParam().fault);
     ASSERT_FALSE(profile.empty());
     NotReadLog log;
-    Add(profile, "special");
+    Add(profile, "pipes");
     View(40.0, 0.0);
     std::vector<const osg::Node*> given;
     // The limit only ends a test whose pager would hang.
@@ -248,12 +248,12 @@ TEST_P(SpecialFileDrawingTest, IsATileNotReadAndTheLevelAboveStaysDrawn)
     EXPECT_GT(LevelShare(0), 0.95) << "the level above is drawn";
 }
 
-const FaultCase kSpecialFiles[] = {
+const FaultCase kNoRegularFiles[] = {
     {"NamedPipeAsOsgbTile", CacheOf::Osgb, Fault::NamedPipe},
     {"NamedPipeAsS3mbTile", CacheOf::S3mb, Fault::NamedPipe},
     {"FolderAsOsgbTile", CacheOf::Osgb, Fault::Folder},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, SpecialFileDrawingTest, ::testing::ValuesIn(kSpecialFiles), FaultCaseName);
+INSTANTIATE_TEST_SUITE_P(Files, NoRegularFileDrawingTest, ::testing::ValuesIn(kNoRegularFiles), FaultCaseName);
 
 } // namespace

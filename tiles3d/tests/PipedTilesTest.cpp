@@ -28,7 +28,7 @@ namespace {
 // the profile lists, and the third folder's finer tile, which its root links to.
 constexpr size_t kPipedRoot = 2, kPipedChild = 5;
 
-struct SpecialFileRoad {
+struct PipedTileRoad {
     const char* name;
     bool fromS3mb;  // reads the S3MB cache made of the set, not the set
     const char* extension;
@@ -38,7 +38,7 @@ struct SpecialFileRoad {
     std::function<ConversionResult(const std::string& profile, const std::string& out)> convert;
 };
 
-const SpecialFileRoad kSpecialFileRoads[] = {
+const PipedTileRoad kPipedTileRoads[] = {
     {"OSGB to b3dm", false, ".b3dm", 3,
      [](const std::string& profile, const std::string& out) {
          return ConvertOSGBTo3DTiles(NerqUnicodeString(profile.c_str()), NerqUnicodeString(out.c_str()));
@@ -66,7 +66,7 @@ int LinesNamingAsNoRegularFile(const std::vector<std::string>& lines, const std:
 
 } // namespace
 
-TEST(SpecialFiles, APipeAsTileOrLinkedTileIsNamedAndNeverOpened)
+TEST(PipedTiles, APipeAsTileOrLinkedTileIsNamedAndNeverOpened)
 {
     EnsureTestApplication();
     TestFolder source;
@@ -99,7 +99,7 @@ TEST(SpecialFiles, APipeAsTileOrLinkedTileIsNamedAndNeverOpened)
             ASSERT_TRUE(opened.Watch(fileOf(k, inCache).parent_path().string()));
         }
 
-    for (const SpecialFileRoad& road : kSpecialFileRoads) {
+    for (const PipedTileRoad& road : kPipedTileRoads) {
         SCOPED_TRACE(road.name);
         TestFolder out;
         const ConversionResult result = road.convert(road.fromS3mb ? cacheProfile : set.profilePath, out.Path());
