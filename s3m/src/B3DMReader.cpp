@@ -64,7 +64,7 @@ B3DMReadResult ReadFile(S3MBTool& tool, const NerqUnicodeString& b3dmPath, const
 {
     B3DMReadResult result;
     // A named pipe would block the read until some writer came.
-    if (KxFile::IsExist(b3dmPath) && !KxFile::IsRegularFile(b3dmPath)) {
+    if (KxFile::IsNoRegularFile(b3dmPath)) {
         result.report.error(KxFile::GetName(b3dmPath).ToStd() + ": is no regular file");
         Log(result);
         return result;

@@ -341,7 +341,7 @@ bool ReadImageUri(const rapidjson::Value& image, const NerqUnicodeString& folder
         return false;
     }
     // A named pipe would block the read until some writer came.
-    if (KxFile::IsExist(path) && !KxFile::IsRegularFile(path)) {
+    if (KxFile::IsNoRegularFile(path)) {
         why = "names a file that is no regular file (" + *uri + ")";
         return false;
     }

@@ -55,7 +55,7 @@ bool ObjToS3MB::ReadMetadata()
         mResult.AddProblem(path + ": " + why);
         return false;
     };
-    if (KxFile::IsExist(mMetadataPath) && !KxFile::IsRegularFile(mMetadataPath))
+    if (KxFile::IsNoRegularFile(mMetadataPath))
         return refuse("the metadata file is no regular file");
     std::ifstream file(path, std::ios::binary);
     if (!file)

@@ -258,7 +258,7 @@ private:
     KxRenderOperationGeometry* ReadPoints(const GLTFTreeNode* tile, const KxMatrix4d& chain)
     {
         // A named pipe would block the read until some writer came.
-        if (KxFile::IsExist(tile->name) && !KxFile::IsRegularFile(tile->name)) {
+        if (KxFile::IsNoRegularFile(tile->name)) {
             mTool.mResult.AddFailure(KxFile::GetName(tile->name).ToStd() + ": is no regular file");
             return nullptr;
         }

@@ -83,7 +83,7 @@ public:
         if (mOpen.count(path) != 0)
             return Refuse(name + ": names itself through its nested tilesets (a cycle)");
         // A named pipe would block the read until some writer came.
-        if (KxFile::IsExist(path) && !KxFile::IsRegularFile(path))
+        if (KxFile::IsNoRegularFile(path))
             return Refuse(name + ": is no regular file");
         std::string bytes;
         if (!ReadWholeFile(path, bytes))

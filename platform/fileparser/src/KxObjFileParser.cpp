@@ -24,7 +24,7 @@ bool KxOBJFileParser::Open(const KxModelImportParams& params)
     Close();
     const std::string path = params.GetFilePathName().ToStd();
     // Opening a named pipe would wait for a writer for ever.
-    if (KxFile::IsExist(params.GetFilePathName()) && !KxFile::IsRegularFile(params.GetFilePathName()))
+    if (KxFile::IsNoRegularFile(params.GetFilePathName()))
         return Refuse(path + ": is no regular file");
     const std::filesystem::path file = std::filesystem::u8path(path);
     std::ifstream stream(file, std::ios::binary);

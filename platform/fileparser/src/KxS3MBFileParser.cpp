@@ -41,7 +41,7 @@ bool KxS3MBFileParser::Open(const KxModelImportParams& params)
 {
     Close();
     // A named pipe would block the read until some writer came.
-    if (KxFile::IsExist(params.GetFilePathName()) && !KxFile::IsRegularFile(params.GetFilePathName()))
+    if (KxFile::IsNoRegularFile(params.GetFilePathName()))
         return Fail(NerqUnicodeString().FromStd("cannot read " + params.GetFilePathName().ToStd() +
                                                 ": the file is no regular file"));
     std::vector<unsigned char> bytes;

@@ -74,6 +74,12 @@ bool KxFile::IsRegularFile(const NerqUnicodeString& path)
     return stat(ToProgramForm(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool KxFile::IsNoRegularFile(const NerqUnicodeString& path)
+{
+    struct stat info;
+    return stat(ToProgramForm(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 bool KxFile::MkDirEx(const NerqUnicodeString& folder)
 {
     const std::string text = ToProgramForm(folder);

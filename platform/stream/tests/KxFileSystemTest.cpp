@@ -139,6 +139,12 @@ TEST(KxFileSystem, OnlyRegularFilesAreRegularFiles)
     EXPECT_FALSE(KxFile::IsRegularFile(temp.Path().c_str()));
     EXPECT_FALSE(KxFile::IsRegularFile(u"/dev/null"));
     EXPECT_FALSE(KxFile::IsRegularFile((temp.Path() + "missing.osgb").c_str()));
+
+    for (const std::string& other : {pipe, linkToPipe, temp.Path()})
+        EXPECT_TRUE(KxFile::IsNoRegularFile(other.c_str())) << other;
+    EXPECT_TRUE(KxFile::IsNoRegularFile(u"/dev/null"));
+    for (const std::string& plain : {file, linkToFile, temp.Path() + "missing.osgb"})
+        EXPECT_FALSE(KxFile::IsNoRegularFile(plain.c_str())) << plain;
 }
 
 TEST(KxFileSystem, TemporaryPathIsAFolderAndFollowsTmpdir)

@@ -56,6 +56,10 @@ public:
     // before they open a file named by input data: opening a named pipe blocks
     // until a writer comes, and a device or a folder is no file to read.
     static bool IsRegularFile(const NerqUnicodeString& path);
+    // Whether something stands at path, after symbolic links, that is no
+    // regular file (a pipe, a device, a folder): a reader names it so rather
+    // than as missing.
+    static bool IsNoRegularFile(const NerqUnicodeString& path);
     // Creates the folder and every missing parent. A folder that exists
     // already, or that another thread creates at the same time, is success.
     static bool MkDirEx(const NerqUnicodeString& folder);
