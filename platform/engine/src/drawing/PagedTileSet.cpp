@@ -69,19 +69,26 @@ std::string PathInSet(const std::string& file, const osgDB::Options& options)
     return resolved.ToStd();
 }
 
-// What a tile is, whatever names it: a local tile's path with symbolic links followed, a served
-// tile's address with "." and ".." folded, as the server will read it; empty outside the set.
+// What a tile is, whatever names it: a served tile's address with "." and ".." folded, as the
+// server will read it; a local tile's path in the set with symbolic links followed (empty
+// outside the set).
+std::string PlaceOfServedTile(const std::string& file)
+{
+    QUrl url(QUrl::fromPercentEncoding(QByteArray::fromStdString(file)));
+    url.setPath(QDir::cleanPath(url.path()));
+    return url.toString().toStdString();
+}
+
+std::string PlaceOfLocalTile(const std::string& pathInSet)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::u8path(pathInSet), error);
+    return pathInSet.empty() || error ? pathInSet : real.u8string();
+}
+
 std::string PlaceOfTile(const std::string& file, const osgDB::Options& options)
 {
-    if (IsServedTile(file)) {
-        QUrl url(QUrl::fromPercentEncoding(QByteArray::fromStdString(file)));
-        url.setPath(QDir::cleanPath(url.path()));
-        return url.toString().toStdString();
-    }
-    const std::string path = PathInSet(file, options);
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::u8path(path), error);
-    return path.empty() || error ? path : real.u8string();
+    return IsServedTile(file) ? PlaceOfServedTile(file) : PlaceOfLocalTile(PathInSet(file, options));
 }
 
 bool IsOnThePath(const std::string& place, const osgDB::Options& options)
@@ -133,12 +140,15 @@ ReadResult ReadTileOfSet(const std::string& file, const osgDB::Options* options)
     const std::optional<TileKind> kind = KindOfSet(options);
     if (!kind || TileKindOfFile(file) != kind)
         return ReadResult("it is not a tile of the cache's kind");
-    const std::string place = PlaceOfTile(file, *options);
-    if (!place.empty() && IsOnThePath(place, *options))
-        return ReadResult(kOnThePath);
-    if (IsServedTile(file))
+    if (IsServedTile(file)) {
+        if (IsOnThePath(PlaceOfServedTile(file), *options))
+            return ReadResult(kOnThePath);
         return ReadServedTile(file, *kind, options);
-    return ReadLocalTile(PathInSet(file, *options), *kind, *options);
+    }
+    const std::string path = PathInSet(file, *options);
+    if (!path.empty() && IsOnThePath(PlaceOfLocalTile(path), *options))
+        return ReadResult(kOnThePath);
+    return ReadLocalTile(path, *kind, *options);
 }
 
 osgDB::Options* OptionsBelowTile(const std::string& file, const osgDB::Options& options)
